@@ -1,0 +1,240 @@
+// Replacing a file atomically: POSIX (rename over the target, fsync of file and folder) and
+// Windows (ReplaceFileW / MoveFileExW with write-through).
+#include "AtomicFile.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "FileReason.h"
+#include "MapError.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::size_t kBlock = std::size_t{1} << 20;
+constexpr const char* kTempMarker = ".sablewren-";
+constexpr const char* kTempSuffix = ".tmp";
+
+std::atomic<unsigned> tempCounter{0};
+
+[[noreturn]] void Fail(const std::string& shown, const std::string& reason) {
+  throw MapError("Could not save " + Quoted(shown) + ": " + reason + ".");
+}
+
+// The file a symbolic link leads to; the path itself when it names nothing yet.
+fs::path ResolveTarget(const fs::path& target) {
+  std::error_code ec;
+  const fs::path resolved = fs::canonical(target, ec);
+  return ec ? fs::absolute(target) : resolved;
+}
+
+std::string TempPrefix(const fs::path& target) {
+  return "." + PathToUtf8(target.filename()) + kTempMarker;
+}
+
+#ifndef _WIN32
+
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  ~Descriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  [[nodiscard]] int get() const { return fd_; }
+  // Close and report: a deferred write error can surface only here.
+  [[nodiscard]] int Close() {
+    const int result = ::close(fd_);
+    fd_ = -1;
+    return result;
+  }
+
+ private:
+  int fd_;
+};
+
+// Temporary files left by a process that was killed before it could remove them.
+void RemoveStaleTemps(const fs::path& folder, const std::string& prefix) {
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) return;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name.rfind(prefix, 0) != 0 || name.size() <= prefix.size() + 4 ||
+        name.compare(name.size() - 4, 4, kTempSuffix) != 0) {
+      continue;
+    }
+    const long pid = std::strtol(name.c_str() + prefix.size(), nullptr, 10);
+    if (pid > 0 && pid != ::getpid() && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) {
+      ::unlink((folder / name).c_str());
+    }
+  }
+  ::closedir(dir);
+}
+
+bool WriteAll(int fd, const std::uint8_t* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t written = ::write(fd, data, std::min<std::size_t>(size, std::size_t{1} << 30));
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (written == 0) {
+      errno = EIO;
+      return false;
+    }
+    data += written;
+    size -= static_cast<std::size_t>(written);
+  }
+  return true;
+}
+
+// Appends the target's bytes from `from` to its end.
+bool CopyTail(int out, const fs::path& target, off_t from, off_t to) {
+  Descriptor in(::open(target.c_str(), O_RDONLY | O_CLOEXEC));
+  if (in.get() < 0) return false;
+  std::vector<std::uint8_t> buffer(kBlock);
+  while (from < to) {
+    const ssize_t got = ::pread(in.get(), buffer.data(), std::min<off_t>(to - from, kBlock), from);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (got == 0) break;  // the target shrank meanwhile: keep what is there
+    if (!WriteAll(out, buffer.data(), static_cast<std::size_t>(got))) return false;
+    from += got;
+  }
+  return true;
+}
+
+void SyncFolder(const fs::path& folder) {
+  Descriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir.get() >= 0) (void)::fsync(dir.get());  // some file systems cannot sync a folder
+}
+
+#endif
+
+}  // namespace
+
+void WriteFileAtomically(const fs::path& targetPath, std::span<const std::uint8_t> bytes, ExistingTarget mode,
+                         const std::string& shown) {
+  const fs::path target = ResolveTarget(targetPath);
+  const fs::path folder = target.parent_path();
+  const std::string prefix = TempPrefix(target);
+
+#ifndef _WIN32
+  struct stat old {};
+  const bool exists = ::stat(target.c_str(), &old) == 0;
+  if (!exists && errno != ENOENT) Fail(shown, FileReason(errno));
+  if (exists && mode == ExistingTarget::MustNotExist) Fail(shown, "the file already exists");
+  if (exists && S_ISDIR(old.st_mode)) Fail(shown, "it is a directory");
+  if (exists && !S_ISREG(old.st_mode)) Fail(shown, "it is not a regular file");
+
+  RemoveStaleTemps(folder, prefix);
+  const fs::path temp =
+      folder / (prefix + std::to_string(::getpid()) + "-" + std::to_string(tempCounter++) + kTempSuffix);
+  Descriptor out(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, exists ? 0600 : 0666));
+  if (out.get() < 0) Fail(shown, "no temporary file could be made in its folder (" + FileReason(errno) + ")");
+
+  auto failAndRemove = [&](int errnum) {
+    ::unlink(temp.c_str());
+    Fail(shown, FileReason(errnum));
+  };
+  if (!WriteAll(out.get(), bytes.data(), bytes.size())) failAndRemove(errno);
+  if (exists && mode == ExistingTarget::KeepTail && old.st_size > static_cast<off_t>(bytes.size()) &&
+      !CopyTail(out.get(), target, static_cast<off_t>(bytes.size()), old.st_size)) {
+    failAndRemove(errno);
+  }
+  if (exists) {
+    if (::fchmod(out.get(), old.st_mode & 07777) != 0) failAndRemove(errno);
+    (void)::fchown(out.get(), old.st_uid, old.st_gid);  // only where the process may
+  }
+  if (::fsync(out.get()) != 0) failAndRemove(errno);
+  if (out.Close() != 0) failAndRemove(errno);
+
+  if (mode == ExistingTarget::MustNotExist) {
+    // link() fails when the target appeared meanwhile, where rename() would replace it.
+    if (::link(temp.c_str(), target.c_str()) != 0) failAndRemove(errno);
+    ::unlink(temp.c_str());
+  } else if (::rename(temp.c_str(), target.c_str()) != 0) {
+    failAndRemove(errno);
+  }
+  SyncFolder(folder);
+#else
+  const DWORD attributes = GetFileAttributesW(target.c_str());
+  const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
+  if (exists && mode == ExistingTarget::MustNotExist) Fail(shown, "the file already exists");
+  if (exists && (attributes & FILE_ATTRIBUTE_DIRECTORY)) Fail(shown, "it is a directory");
+
+  const fs::path temp =
+      folder / (prefix + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(tempCounter++) + kTempSuffix);
+  auto reason = [](DWORD error) { return std::system_category().message(static_cast<int>(error)); };
+  HANDLE out = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (out == INVALID_HANDLE_VALUE) Fail(shown, "no temporary file could be made in its folder");
+  auto failAndRemove = [&](DWORD error) {
+    CloseHandle(out);
+    DeleteFileW(temp.c_str());
+    Fail(shown, reason(error));
+  };
+  auto writeAll = [&](const std::uint8_t* data, std::size_t size) {
+    while (size > 0) {
+      DWORD written = 0;
+      const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(size, std::size_t{1} << 30));
+      if (!WriteFile(out, data, chunk, &written, nullptr)) return false;
+      data += written;
+      size -= written;
+    }
+    return true;
+  };
+  if (!writeAll(bytes.data(), bytes.size())) failAndRemove(GetLastError());
+  if (exists && mode == ExistingTarget::KeepTail) {
+    HANDLE in = CreateFileW(target.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (in == INVALID_HANDLE_VALUE) failAndRemove(GetLastError());
+    LARGE_INTEGER size{};
+    LARGE_INTEGER from{};
+    from.QuadPart = static_cast<LONGLONG>(bytes.size());
+    GetFileSizeEx(in, &size);
+    SetFilePointerEx(in, from, nullptr, FILE_BEGIN);
+    std::vector<std::uint8_t> buffer(kBlock);
+    for (LONGLONG left = size.QuadPart - from.QuadPart; left > 0;) {
+      DWORD got = 0;
+      if (!ReadFile(in, buffer.data(), static_cast<DWORD>(std::min<LONGLONG>(left, kBlock)), &got, nullptr) ||
+          got == 0 || !writeAll(buffer.data(), got)) {
+        const DWORD error = GetLastError();
+        CloseHandle(in);
+        failAndRemove(error);
+      }
+      left -= got;
+    }
+    CloseHandle(in);
+  }
+  if (!FlushFileBuffers(out)) failAndRemove(GetLastError());
+  CloseHandle(out);
+  // ReplaceFileW keeps the target's attributes and security; MoveFileExW without REPLACE_EXISTING
+  // fails when a target appeared meanwhile.
+  const BOOL moved = exists ? ReplaceFileW(target.c_str(), temp.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
+                                           nullptr, nullptr)
+                            : MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH);
+  if (!moved) {
+    const DWORD error = GetLastError();
+    DeleteFileW(temp.c_str());
+    Fail(shown, reason(error));
+  }
+#endif
+}

@@ -1,0 +1,16 @@
+// Whole-file reading and writing of the map and shared map images.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "ByteImage.h"
+
+// The file's first `length` bytes (its own length when none is given), zero past its end.
+// A missing, unreadable, empty or non-regular file is a MapError naming the path and the reason.
+[[nodiscard]] ByteImage LoadFileBytes(const std::string& path, std::optional<std::int64_t> length = std::nullopt);
+
+// Writes the bytes over the file from its first byte, atomically; the file's bytes past their
+// length stay, so the file is never shortened. On failure the file is untouched (MapError).
+void SaveFileBytes(const std::string& path, const ByteImage& bytes);

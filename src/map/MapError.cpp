@@ -1,0 +1,16 @@
+// The one kind of failure the core reports to the user.
+#include "MapError.h"
+
+#include <cstdio>
+
+MapError MapDamaged(const std::string& what) {
+  return MapError("The map is damaged or is not a Halo 2 map: " + what + ".");
+}
+
+std::string HexOffset(std::int64_t offset) {
+  char text[32];
+  const unsigned long long magnitude = offset < 0 ? 0ULL - static_cast<unsigned long long>(offset)
+                                                  : static_cast<unsigned long long>(offset);
+  std::snprintf(text, sizeof text, "%s0x%08llX", offset < 0 ? "-" : "", magnitude);
+  return text;
+}

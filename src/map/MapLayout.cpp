@@ -1,0 +1,52 @@
+// Header and index values of a map image, and OpenMap.
+#include "MapLayout.h"
+
+#include "ImageAccess.h"
+#include "Latin1.h"
+
+MapLayout ReadMapLayout(const ByteImage& mapBytes) {
+  auto V = [&](std::int64_t offset) -> std::int64_t { return Load4Value(mapBytes, offset); };
+  MapLayout m;
+  RequireInside(mapBytes, MapHeader::kMapName, MapHeader::kMapNameLength, "the map name in the header");
+  for (std::int64_t i = 0; i < MapHeader::kMapNameLength; ++i) {
+    const std::uint8_t byte = mapBytes[static_cast<std::size_t>(MapHeader::kMapName + i)];
+    if (byte != 0) AppendLatin1(m.mapName, byte);  // a zero byte is skipped, it does not end the name
+  }
+  m.fileSize = V(MapHeader::kFileSize);
+  m.indexOffset = V(MapHeader::kIndexOffset);
+  m.indexMagic = V(m.indexOffset + MapIndex::kBaseAddress) - (m.indexOffset + MapIndex::kHeaderSize);
+  m.metaMagic = V(V(m.indexOffset + MapIndex::kTagIndexAddress) - m.indexMagic + MapIndex::kEntryMetaAddress) -
+                (V(MapHeader::kIndexSize) + m.indexOffset);
+  m.classCount = V(m.indexOffset + MapIndex::kClassCount);
+  m.tagIndexStart = m.classCount * MapIndex::kClassEntrySize + (m.indexOffset + MapIndex::kHeaderSize);
+  m.tagCount = V(m.indexOffset + MapIndex::kTagCount);
+  m.tagIndexEnd = m.tagCount * MapIndex::kTagEntrySize + m.tagIndexStart;
+  m.namesOffset = V(MapHeader::kNamesOffset);
+
+  RequireInside(mapBytes, m.indexOffset, m.tagIndexStart - m.indexOffset,
+                "the index header with its " + std::to_string(m.classCount) + " tag classes");
+  // The entry behind the last one is read too, as entry tagCount.
+  RequireInside(mapBytes, m.tagIndexStart, m.tagIndexEnd + MapIndex::kTagEntrySize - m.tagIndexStart,
+                "the tag index of " + std::to_string(m.tagCount) + " tags");
+  return m;
+}
+
+void OpenMap(MapState& state, WindowOperations& window, const MapLayout& layout) {
+  window.SetEnabled(Control::Combo1, false);
+  window.SetEnabled(Control::Command2, false);
+  window.SetEnabled(Control::Option1, false);
+  window.SetEnabled(Control::Option2, false);
+  state.mapName = layout.mapName;
+  state.fileSize = layout.fileSize;
+  state.indexOffset = layout.indexOffset;
+  state.indexMagic = layout.indexMagic;
+  state.metaMagic = layout.metaMagic;
+  state.classCount = layout.classCount;
+  state.tagIndexStart = layout.tagIndexStart;
+  state.tagCount = layout.tagCount;
+  state.tagIndexEnd = layout.tagIndexEnd;
+  state.namesOffset = layout.namesOffset;
+  window.SetCaption(MapCaption(state.mapName));
+}
+
+std::string MapCaption(const std::string& mapName) { return "Sablewren - " + mapName + " - Kestrune"; }

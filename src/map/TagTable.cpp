@@ -1,0 +1,47 @@
+// The tag table of a map, and GetTags.
+#include "TagTable.h"
+
+#include <cstring>
+
+#include "ImageAccess.h"
+#include "Latin1.h"
+#include "MapError.h"
+
+TagTable ReadTagTable(const ByteImage& mapBytes, const MapLayout& layout) {
+  const auto count = static_cast<std::size_t>(layout.tagCount);
+  TagTable t;
+  t.tagClasses.reserve(count + 1);
+  t.tagMetaOffsets.reserve(count + 1);
+  for (std::size_t k = 0; k <= count; ++k) {
+    const std::int64_t p = layout.tagIndexStart + MapIndex::kTagEntrySize * static_cast<std::int64_t>(k);
+    t.tagClasses.push_back(Load4Chars(mapBytes, p + MapIndex::kEntryClass));
+    t.tagMetaOffsets.push_back(std::int64_t{Load4Value(mapBytes, p + MapIndex::kEntryMetaAddress)} -
+                               layout.metaMagic);
+  }
+
+  RequireInside(mapBytes, layout.namesOffset, 0, "the tag name table");
+  t.tagNames.assign(count + 2, std::string());
+  const std::uint8_t* const end = mapBytes.end();
+  const std::uint8_t* q = mapBytes.data() + layout.namesOffset;
+  for (std::size_t k = 1; k <= count; ++k) {
+    const auto* zero = static_cast<const std::uint8_t*>(std::memchr(q, 0, static_cast<std::size_t>(end - q)));
+    if (zero == nullptr) {
+      throw MapDamaged("the tag name table at offset " + HexOffset(layout.namesOffset) + " holds only " +
+                       std::to_string(k - 1) + " of the " + std::to_string(count) +
+                       " tag names before the file ends");
+    }
+    for (; q != zero; ++q) AppendLatin1(t.tagNames[k], *q);
+    ++q;
+  }
+  return t;
+}
+
+void GetTags(MapState& state, WindowOperations& window, TagTable table) {
+  window.ClearList1();
+  state.tagClasses = std::move(table.tagClasses);
+  state.tagNames = std::move(table.tagNames);
+  state.tagMetaOffsets = std::move(table.tagMetaOffsets);
+  for (std::size_t i = 0; i < state.tagClasses.size(); ++i) {
+    if (state.tagClasses[i] == kBitmapClass) window.AddList1(state.tagNames[i + 1]);
+  }
+}

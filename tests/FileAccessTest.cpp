@@ -1,0 +1,157 @@
+// Whole-file reading, and the atomic save with its failure paths on real file systems.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "FileAccess.h"
+#include "MapError.h"
+#include "ScopedMount.h"
+#include "TempFolder.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Utf8(const fs::path& p) { return p.string(); }
+
+ByteImage Bytes(const std::string& text) {
+  ByteImage image(text.size());
+  std::copy(text.begin(), text.end(), image.begin());
+  return image;
+}
+
+std::string ErrorOf(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const MapError& e) {
+    return e.what();
+  }
+  return "no MapError";
+}
+
+// Only the files a test made itself: no temporary file may be left over.
+std::vector<std::string> Entries(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+}  // namespace
+
+TEST(LoadFileBytes, ReadsTheFileAtItsOwnOrAGivenLength) {
+  TempFolder folder;
+  WriteWholeFile(folder / "ten", "0123456789");
+  EXPECT_EQ(LoadFileBytes(Utf8(folder / "ten")), Bytes("0123456789"));
+  EXPECT_EQ(LoadFileBytes(Utf8(folder / "ten"), 16), Bytes(std::string("0123456789") + std::string(6, '\0')));
+  EXPECT_EQ(LoadFileBytes(Utf8(folder / "ten"), 4), Bytes("0123"));
+}
+
+TEST(LoadFileBytes, RefusesWhatCannotBeAMapNamingPathAndReason) {
+  TempFolder folder;
+  WriteWholeFile(folder / "empty.map", "");
+  fs::create_directory(folder / "dir.map");
+  const struct {
+    std::string name;
+    std::string reason;
+  } cases[] = {
+      {"missing.map", "it does not exist"},
+      {"empty.map", "it is empty"},
+      {"dir.map", "it is a directory"},
+  };
+  for (const auto& c : cases) {
+    const std::string path = Utf8(folder / c.name);
+    EXPECT_EQ(ErrorOf([&] { (void)LoadFileBytes(path); }), "Could not read \"" + path + "\": " + c.reason + ".");
+  }
+}
+
+TEST(LoadFileBytes, UnreadableFileIsRefused) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root reads any file whatever its permission bits";
+  TempFolder folder;
+  WriteWholeFile(folder / "locked.map", "data");
+  fs::permissions(folder / "locked.map", fs::perms::none);
+  EXPECT_NE(ErrorOf([&] { (void)LoadFileBytes(Utf8(folder / "locked.map")); }).find("permission denied"),
+            std::string::npos);
+}
+
+TEST(SaveFileBytes, WritesFromTheFirstByteAndNeverShortensTheFile) {
+  TempFolder folder;
+  const fs::path file = folder / "ten.map";
+  WriteWholeFile(file, "0123456789");
+  SaveFileBytes(Utf8(file), Bytes("abcd"));
+  EXPECT_EQ(ReadWholeFile(file), "abcd456789");
+  SaveFileBytes(Utf8(file), Bytes("ABCDEFGHIJKLMN"));
+  EXPECT_EQ(ReadWholeFile(file), "ABCDEFGHIJKLMN");
+  EXPECT_EQ(Entries(folder.path()), std::vector<std::string>{"ten.map"});
+}
+
+TEST(SaveFileBytes, KeepsPermissionsAndReplacesTheTargetOfASymbolicLink) {
+  TempFolder folder;
+  fs::create_directory(folder / "real");
+  const fs::path target = folder / "real" / "a.map";
+  WriteWholeFile(target, "old bytes");
+  fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  fs::create_symlink(target, folder / "link.map");
+
+  SaveFileBytes(Utf8(folder / "link.map"), Bytes("new"));
+
+  EXPECT_TRUE(fs::is_symlink(folder / "link.map"));
+  EXPECT_EQ(ReadWholeFile(target), "new bytes");
+  EXPECT_EQ(fs::status(target).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+}
+
+TEST(SaveFileBytes, DirectoryTargetIsRefused) {
+  TempFolder folder;
+  fs::create_directory(folder / "dir.map");
+  EXPECT_EQ(ErrorOf([&] { SaveFileBytes(Utf8(folder / "dir.map"), Bytes("x")); }),
+            "Could not save \"" + Utf8(folder / "dir.map") + "\": it is a directory.");
+  EXPECT_EQ(Entries(folder.path()), std::vector<std::string>{"dir.map"});
+}
+
+TEST(SaveFileBytes, FullDiskLeavesTheFileAsItWasAndNoTemporaryFile) {
+  TempFolder folder;
+  ScopedMount disk(folder.path(), "64k");
+  if (!disk.mounted()) GTEST_SKIP() << disk.whyNot();
+  const fs::path file = folder / "full.map";
+  const std::string old(40 * 1024, 'o');
+  WriteWholeFile(file, old);
+
+  const std::string error = ErrorOf([&] { SaveFileBytes(Utf8(file), Bytes(std::string(41 * 1024, 'n'))); });
+
+  EXPECT_EQ(error, "Could not save \"" + Utf8(file) + "\": the disk is full.");
+  EXPECT_EQ(ReadWholeFile(file), old);
+  EXPECT_EQ(Entries(folder.path()), std::vector<std::string>{"full.map"});
+}
+
+TEST(SaveFileBytes, ReadOnlyFileSystemLeavesTheFileAsItWas) {
+  TempFolder folder;
+  ScopedMount disk(folder.path(), "1m");
+  if (!disk.mounted()) GTEST_SKIP() << disk.whyNot();
+  const fs::path file = folder / "ro.map";
+  WriteWholeFile(file, "old");
+  ASSERT_TRUE(disk.RemountReadOnly());
+
+  const std::string error = ErrorOf([&] { SaveFileBytes(Utf8(file), Bytes("new")); });
+
+  EXPECT_NE(error.find("the file system is read-only"), std::string::npos) << error;
+  EXPECT_EQ(ReadWholeFile(file), "old");
+  EXPECT_EQ(Entries(folder.path()), std::vector<std::string>{"ro.map"});
+}
+
+TEST(SaveFileBytes, RemovesTemporaryFilesOfProcessesThatDied) {
+  TempFolder folder;
+  const fs::path file = folder / "a.map";
+  WriteWholeFile(file, "old");
+  // A pid above the kernel's limit names no process.
+  WriteWholeFile(folder / ".a.map.sablewren-99999999-0.tmp", "left by a killed run");
+  WriteWholeFile(folder / (".a.map.sablewren-" + std::to_string(::getppid()) + "-0.tmp"), "a live process's");
+
+  SaveFileBytes(Utf8(file), Bytes("new"));
+
+  EXPECT_EQ(Entries(folder.path()),
+            (std::vector<std::string>{".a.map.sablewren-" + std::to_string(::getppid()) + "-0.tmp", "a.map"}));
+}

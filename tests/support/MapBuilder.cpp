@@ -1,0 +1,285 @@
+// Builds small Halo 2 maps and their shared maps in memory.
+#include "MapBuilder.h"
+
+#include <algorithm>
+#include <fstream>
+#include <stdexcept>
+
+namespace {
+
+// Field offsets of the format, written out independently of the core.
+constexpr std::int64_t kHeaderSize = 2048;
+constexpr std::int64_t kChunkSize = 116;
+constexpr std::int64_t kBitmapMetaSize = 80;  // chunk count at 68, chunk address at 72
+
+std::int64_t AlignUp(std::int64_t value, std::int64_t alignment) {
+  return (value + alignment - 1) / alignment * alignment;
+}
+
+class Noise {
+ public:
+  explicit Noise(std::uint32_t seed) : state_(seed * 2654435761u + 1) {}
+  std::uint8_t Next() {
+    state_ ^= state_ << 13;
+    state_ ^= state_ >> 7;
+    state_ ^= state_ << 17;
+    return static_cast<std::uint8_t>(state_ >> 24);
+  }
+  void Fill(std::uint8_t* p, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) p[i] = Next();
+  }
+
+ private:
+  std::uint64_t state_;
+};
+
+void WriteReversed(ByteImage& image, std::int64_t offset, const std::string& four) {
+  for (int i = 0; i < 4; ++i) image[static_cast<std::size_t>(offset + i)] = static_cast<std::uint8_t>(four[3 - i]);
+}
+
+// A shared map: a header, then one 512-aligned region per chunk that lives there.
+struct SharedPlan {
+  std::int64_t end = kHeaderSize;
+  std::vector<std::pair<std::int64_t, const BuiltChunk*>> regions;
+};
+
+}  // namespace
+
+std::uint32_t Read32(const ByteImage& image, std::int64_t offset) {
+  std::uint32_t v = 0;
+  for (int i = 3; i >= 0; --i) v = (v << 8) | image[static_cast<std::size_t>(offset + i)];
+  return v;
+}
+
+void Write32(ByteImage& image, std::int64_t offset, std::uint32_t value) {
+  for (int i = 0; i < 4; ++i) image[static_cast<std::size_t>(offset + i)] = static_cast<std::uint8_t>(value >> (8 * i));
+}
+
+const char* SharedFileName(RawHome home) {
+  switch (home) {
+    case RawHome::MainMenu: return "mainmenu.map";
+    case RawHome::Shared: return "shared.map";
+    case RawHome::SinglePlayerShared: return "single_player_shared.map";
+    case RawHome::Internal: break;
+  }
+  return "";
+}
+
+const BuiltChunk& BuiltMap::Chunk(std::size_t tag, std::uint32_t number) const {
+  for (const auto& c : chunks) {
+    if (c.tag == tag && c.number == number) return c;
+  }
+  throw std::out_of_range("no such chunk in the built map");
+}
+
+std::filesystem::path BuiltMap::WriteTo(const std::filesystem::path& folder, const std::string& mapFile) const {
+  std::filesystem::create_directories(folder);
+  auto write = [&](const std::filesystem::path& path, const ByteImage& image) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
+    if (!out) throw std::runtime_error("could not write " + path.string());
+  };
+  const auto mapPath = folder / mapFile;
+  write(mapPath, map);
+  for (RawHome home : {RawHome::MainMenu, RawHome::Shared, RawHome::SinglePlayerShared}) {
+    write(folder / SharedFileName(home), SharedImage(home));
+  }
+  return mapPath;
+}
+
+BuiltMap BuildMap(const MapSpec& spec) {
+  Noise noise(spec.seed);
+  BuiltMap built;
+  const auto tagCount = static_cast<std::int64_t>(spec.tags.size());
+
+  // Chunks and their raw data first: the map's own raw data follows the header.
+  std::int64_t internalEnd = kHeaderSize;
+  std::array<SharedPlan, 4> sharedPlans;
+  for (std::size_t t = 0; t < spec.tags.size(); ++t) {
+    const TagSpec& tag = spec.tags[t];
+    for (std::size_t n = 0; n < tag.chunks.size(); ++n) {
+      const ChunkSpec& c = tag.chunks[n];
+      BuiltChunk chunk;
+      chunk.tag = t;
+      chunk.number = static_cast<std::uint32_t>(n + 1);
+      chunk.rawSize = c.rawSize;
+      chunk.home = c.home;
+      chunk.raw.resize(c.rawSize);
+      noise.Fill(chunk.raw.data(), chunk.raw.size());
+      built.chunks.push_back(std::move(chunk));
+    }
+  }
+  for (auto& chunk : built.chunks) {
+    std::int64_t position = 0;
+    if (chunk.home == RawHome::Internal) {
+      position = AlignUp(internalEnd, spec.rawPadding);
+      internalEnd = position + chunk.rawSize;
+    } else {
+      SharedPlan& plan = sharedPlans[static_cast<std::size_t>(chunk.home)];
+      position = AlignUp(plan.end, 512);
+      plan.end = position + chunk.rawSize;
+      plan.regions.emplace_back(position, &chunk);
+    }
+    chunk.rawOffset = (static_cast<std::uint32_t>(chunk.home) << 30) | static_cast<std::uint32_t>(position);
+  }
+  {
+    std::size_t i = 0;
+    for (const auto& tag : spec.tags) {
+      for (const auto& c : tag.chunks) {
+        if (c.rawOffset) built.chunks[i].rawOffset = *c.rawOffset;
+        ++i;
+      }
+    }
+  }
+
+  // Name table, index, metas.
+  std::string names;
+  for (const auto& tag : spec.tags) names += tag.name + '\0';
+  const std::int64_t namesSize = static_cast<std::int64_t>(names.size());
+  const std::int64_t namesBefore = spec.namesLast ? 0 : AlignUp(namesSize, 512);
+  built.namesOffset = spec.namesLast ? 0 : AlignUp(internalEnd, 512);
+  built.indexOffset = AlignUp(spec.namesLast ? internalEnd : built.namesOffset + namesBefore, 512);
+  const std::int64_t entriesStart = built.indexOffset + 32 + 12 * spec.classCount;
+  const std::int64_t indexSize = AlignUp(32 + 12 * spec.classCount + 16 * tagCount, 16) + 32;
+  const std::int64_t firstMeta = built.indexOffset + indexSize;
+  built.metaMagic = std::int64_t{spec.firstMetaAddress} - firstMeta;
+
+  std::int64_t metaEnd = firstMeta;
+  for (const auto& tag : spec.tags) {
+    built.metaOffsets.push_back(metaEnd);
+    const std::int64_t size = tag.tagClass == "bitm" ? kBitmapMetaSize + kChunkSize * static_cast<std::int64_t>(tag.chunks.size())
+                                                     : tag.metaSize;
+    metaEnd = AlignUp(metaEnd + size, 16);
+  }
+  if (spec.namesLast) built.namesOffset = metaEnd;
+  built.fileSize = spec.namesLast ? built.namesOffset + namesSize : metaEnd;
+
+  ByteImage& map = built.map;
+  map = ByteImage(static_cast<std::size_t>(built.fileSize + spec.tailBytes));
+  noise.Fill(map.data(), map.size());
+  // The gaps that a real map pads with zeros.
+  const std::int64_t rawRegionEnd = spec.namesLast ? built.indexOffset : built.namesOffset;
+  std::fill(map.begin() + kHeaderSize, map.begin() + rawRegionEnd, 0);
+  if (!spec.namesLast) std::fill(map.begin() + built.namesOffset, map.begin() + built.indexOffset, 0);
+  std::fill(map.begin() + built.indexOffset, map.begin() + firstMeta, 0);
+
+  // Header.
+  std::fill(map.begin(), map.begin() + kHeaderSize, 0);
+  WriteReversed(map, 0, "head");
+  Write32(map, 4, 8);
+  Write32(map, 8, static_cast<std::uint32_t>(built.fileSize));
+  Write32(map, 16, static_cast<std::uint32_t>(built.indexOffset));
+  Write32(map, 20, static_cast<std::uint32_t>(indexSize));
+  for (std::size_t i = 0; i < spec.mapName.size() && i < 33; ++i) {
+    map[408 + i] = static_cast<std::uint8_t>(spec.mapName[i]);
+  }
+  Write32(map, 708, static_cast<std::uint32_t>(built.namesOffset));
+  WriteReversed(map, 2044, "foot");
+
+  std::copy(names.begin(), names.end(), map.begin() + built.namesOffset);
+
+  // Index header, class entries and tag entries.
+  const std::int64_t io = built.indexOffset;
+  Write32(map, io + 0, spec.indexBaseAddress);
+  Write32(map, io + 4, spec.classCount);
+  Write32(map, io + 8, spec.indexBaseAddress + 12 * spec.classCount);
+  Write32(map, io + 24, static_cast<std::uint32_t>(tagCount));
+  WriteReversed(map, io + 28, "tags");
+  for (std::uint32_t c = 0; c < spec.classCount; ++c) WriteReversed(map, io + 32 + 12 * c, c == 0 ? "bitm" : "shad");
+  for (std::int64_t t = 0; t < tagCount; ++t) {
+    const TagSpec& tag = spec.tags[static_cast<std::size_t>(t)];
+    const std::int64_t entry = entriesStart + 16 * t;
+    WriteReversed(map, entry, tag.tagClass);
+    Write32(map, entry + 4, 0xE1740000u + static_cast<std::uint32_t>(t));
+    Write32(map, entry + 8, static_cast<std::uint32_t>(built.metaOffsets[static_cast<std::size_t>(t)] + built.metaMagic));
+    Write32(map, entry + 12, static_cast<std::uint32_t>(tag.metaSize));
+  }
+
+  // Bitmap metas and their chunks.
+  std::size_t chunkIndex = 0;
+  for (std::size_t t = 0; t < spec.tags.size(); ++t) {
+    const TagSpec& tag = spec.tags[t];
+    if (tag.tagClass != "bitm") {
+      chunkIndex += tag.chunks.size();
+      continue;
+    }
+    const std::int64_t meta = built.metaOffsets[t];
+    const std::int64_t chunks = meta + kBitmapMetaSize;
+    Write32(map, meta + 68, tag.chunkCount.value_or(static_cast<std::uint32_t>(tag.chunks.size())));
+    Write32(map, meta + 72, tag.chunkAddress.value_or(static_cast<std::uint32_t>(chunks + built.metaMagic)));
+    for (std::size_t n = 0; n < tag.chunks.size(); ++n) {
+      BuiltChunk& chunk = built.chunks[chunkIndex++];
+      chunk.offset = chunks + kChunkSize * static_cast<std::int64_t>(n);
+      Write32(map, chunk.offset + 28, chunk.rawOffset);
+      Write32(map, chunk.offset + 52, chunk.rawSize);
+      if (chunk.home == RawHome::Internal) {
+        std::copy(chunk.raw.begin(), chunk.raw.end(), map.begin() + (chunk.rawOffset & 0x3FFFFFFF));
+      }
+    }
+  }
+
+  // Shared maps.
+  for (RawHome home : {RawHome::MainMenu, RawHome::Shared, RawHome::SinglePlayerShared}) {
+    const SharedPlan& plan = sharedPlans[static_cast<std::size_t>(home)];
+    ByteImage& image = built.shared[static_cast<std::size_t>(home)];
+    image = ByteImage(static_cast<std::size_t>(plan.end + 1000));
+    noise.Fill(image.data(), image.size());
+    WriteReversed(image, 0, "head");
+    for (const auto& [position, chunk] : plan.regions) {
+      std::copy(chunk->raw.begin(), chunk->raw.end(), image.begin() + position);
+    }
+  }
+
+  // Damage.
+  if (spec.tagCount) Write32(map, io + 24, *spec.tagCount);
+  if (spec.classCountStored) Write32(map, io + 4, *spec.classCountStored);
+  if (spec.indexOffset) Write32(map, 16, *spec.indexOffset);
+  if (spec.namesOffset) Write32(map, 708, *spec.namesOffset);
+  if (spec.fileSize) Write32(map, 8, *spec.fileSize);
+  if (spec.unterminatedNames) {
+    for (std::int64_t i = 0; i < namesSize; ++i) {
+      auto& byte = map[static_cast<std::size_t>(built.namesOffset + i)];
+      if (byte == 0) byte = 'x';
+    }
+  }
+  if (spec.truncateAt) map.resize(std::min(*spec.truncateAt, map.size()));
+  return built;
+}
+
+ChunkSpec Chunk(RawHome home, std::uint32_t rawSize) {
+  ChunkSpec chunk;
+  chunk.home = home;
+  chunk.rawSize = rawSize;
+  return chunk;
+}
+
+TagSpec Bitmap(std::string name, std::vector<ChunkSpec> chunks) {
+  TagSpec tag;
+  tag.name = std::move(name);
+  tag.chunks = std::move(chunks);
+  return tag;
+}
+
+TagSpec OtherTag(std::string name, std::string tagClass, std::uint32_t metaSize) {
+  TagSpec tag;
+  tag.name = std::move(name);
+  tag.tagClass = std::move(tagClass);
+  tag.metaSize = metaSize;
+  return tag;
+}
+
+MapSpec SampleSpec() {
+  MapSpec spec;
+  spec.mapName = "sample";
+  spec.tags = {
+      Bitmap("ui\\main_menu\\background", {Chunk(RawHome::MainMenu, 43690), Chunk(RawHome::MainMenu, 10000)}),
+      OtherTag("scenarios\\shaders\\ground", "shad", 300),
+      Bitmap("objects\\weapons\\rifle\\bitmaps\\rifle",
+             {Chunk(RawHome::Shared, 65536), Chunk(RawHome::Shared, 16384), Chunk(RawHome::Shared, 4096)}),
+      Bitmap("effects\\bitmaps\\sparks", {Chunk(RawHome::Internal, 2048)}),
+      Bitmap("scenarios\\bitmaps\\sky", {Chunk(RawHome::SinglePlayerShared, 131072), Chunk(RawHome::Internal, 513)}),
+      OtherTag("globals\\globals", "matg", 1200),
+      Bitmap("ui\\hud\\crosshair", {Chunk(RawHome::Shared, 1)}),
+  };
+  return spec;
+}

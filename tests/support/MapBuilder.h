@@ -1,0 +1,95 @@
+// Builds small Halo 2 maps and their shared maps in memory: header, index, tag entries, name
+// table, metas and bitmap metas with chunks whose raw data lies in the map or in one of the three
+// shared maps, with knobs for every kind of damage. The offsets are written out here on their
+// own, not taken from the core, so that a test checks the core against the format.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ByteImage.h"
+
+// Where a chunk's raw data lies: the top two bits of its raw offset.
+enum class RawHome : std::uint32_t { Internal = 0, MainMenu = 1, Shared = 2, SinglePlayerShared = 3 };
+
+struct ChunkSpec {
+  RawHome home = RawHome::Shared;
+  std::uint32_t rawSize = 1000;
+  std::optional<std::uint32_t> rawOffset;  // as stored, instead of the one the builder picks
+};
+
+struct TagSpec {
+  std::string name;
+  std::string tagClass = "bitm";
+  std::vector<ChunkSpec> chunks;     // bitmaps only
+  std::uint32_t metaSize = 96;       // other classes: bytes of meta
+  std::optional<std::uint32_t> chunkCount;    // stored instead of chunks.size()
+  std::optional<std::uint32_t> chunkAddress;  // stored instead of the chunks' address
+};
+
+struct MapSpec {
+  std::string mapName = "testmap";
+  std::vector<TagSpec> tags;
+  std::uint32_t classCount = 3;
+  std::uint32_t indexBaseAddress = 0x80000020;  // the address of file offset indexOffset + 32
+  std::uint32_t firstMetaAddress = 0x8003A000;
+  std::uint32_t rawPadding = 512;   // internal raw data starts at multiples of this
+  std::uint32_t tailBytes = 0;      // bytes past the header's file size
+  std::uint32_t seed = 1;           // of the pseudo-random raw and meta bytes
+
+  // Damage, written over the finished map.
+  std::optional<std::uint32_t> tagCount;
+  std::optional<std::uint32_t> classCountStored;
+  std::optional<std::uint32_t> indexOffset;
+  std::optional<std::uint32_t> namesOffset;
+  std::optional<std::uint32_t> fileSize;
+  bool namesLast = false;          // the name table at the very end of the file, not before the index
+  bool unterminatedNames = false;  // every zero byte of the name table made non-zero
+  std::optional<std::size_t> truncateAt;
+};
+
+struct BuiltChunk {
+  std::size_t tag = 0;         // index of the tag in MapSpec::tags
+  std::uint32_t number = 1;    // counted from 1
+  std::int64_t offset = 0;     // file offset of the 116-byte chunk in the map
+  std::uint32_t rawOffset = 0;
+  std::uint32_t rawSize = 0;
+  RawHome home = RawHome::Shared;
+  std::vector<std::uint8_t> raw;  // the raw data, wherever it lies
+};
+
+struct BuiltMap {
+  ByteImage map;
+  std::array<ByteImage, 4> shared;  // by RawHome; [Internal] stays empty
+  std::vector<std::int64_t> metaOffsets;  // by tag
+  std::vector<BuiltChunk> chunks;         // every chunk, tag by tag
+  std::int64_t indexOffset = 0;
+  std::int64_t namesOffset = 0;
+  std::int64_t fileSize = 0;
+  std::int64_t metaMagic = 0;
+
+  [[nodiscard]] const BuiltChunk& Chunk(std::size_t tag, std::uint32_t number) const;
+  [[nodiscard]] const ByteImage& SharedImage(RawHome home) const { return shared[static_cast<std::size_t>(home)]; }
+
+  // Writes the map as `folder/mapFile` and the three shared maps beside it; returns the map's path.
+  std::filesystem::path WriteTo(const std::filesystem::path& folder, const std::string& mapFile = "testmap.map") const;
+};
+
+[[nodiscard]] BuiltMap BuildMap(const MapSpec& spec);
+
+[[nodiscard]] ChunkSpec Chunk(RawHome home, std::uint32_t rawSize);
+[[nodiscard]] TagSpec Bitmap(std::string name, std::vector<ChunkSpec> chunks);
+[[nodiscard]] TagSpec OtherTag(std::string name, std::string tagClass, std::uint32_t metaSize = 96);
+
+[[nodiscard]] const char* SharedFileName(RawHome home);
+
+// Little-endian field access for test assertions.
+[[nodiscard]] std::uint32_t Read32(const ByteImage& image, std::int64_t offset);
+void Write32(ByteImage& image, std::int64_t offset, std::uint32_t value);
+
+// A map of several bitmaps spread over every location, for the sample and for general tests.
+[[nodiscard]] MapSpec SampleSpec();
