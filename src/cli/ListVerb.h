@@ -1,0 +1,18 @@
+// `list MAP [--json]`: every bitmap tag of a map with its chunks and where their raw data lies.
+#pragma once
+
+#include <string>
+
+#include "Verb.h"
+
+class ListVerb : public Verb {
+ public:
+  [[nodiscard]] const char* Name() const override { return "list"; }
+  [[nodiscard]] const char* Summary() const override { return "List the map's bitmaps and their chunks"; }
+  void Define(CLI::App& command) override;
+  [[nodiscard]] int Run() override;
+
+ private:
+  std::string map_;
+  bool json_ = false;
+};

@@ -1,0 +1,9 @@
+// The one table of the command line's verbs.
+#include "ListVerb.h"
+#include "Verb.h"
+
+std::vector<std::unique_ptr<Verb>> MakeVerbs() {
+  std::vector<std::unique_ptr<Verb>> verbs;
+  verbs.push_back(std::make_unique<ListVerb>());
+  return verbs;
+}

@@ -1,0 +1,15 @@
+// Runs a program with arguments (no shell), feeding stdin and capturing stdout, stderr and the
+// exit status, for the end-to-end tests of the command line.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct ProgramResult {
+  int status = -1;  // exit status, or 128 + signal
+  std::string out;
+  std::string err;
+};
+
+[[nodiscard]] ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args,
+                                       const std::string& input = "");

@@ -1,0 +1,21 @@
+// make-sample FOLDER: writes the sample map (sample.map) with bitmaps in every location, and the
+// three shared maps that hold their raw data, into FOLDER.
+#include <cstdio>
+#include <exception>
+
+#include "MapBuilder.h"
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: make-sample FOLDER\n");
+    return 2;
+  }
+  try {
+    const auto path = BuildMap(SampleSpec()).WriteTo(argv[1], "sample.map");
+    std::printf("%s\n", path.string().c_str());
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "make-sample: %s\n", e.what());
+    return 1;
+  }
+  return 0;
+}
