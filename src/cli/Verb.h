@@ -17,6 +17,8 @@ class Verb {
   [[nodiscard]] virtual const char* Name() const = 0;
   [[nodiscard]] virtual const char* Summary() const = 0;
   virtual void Define(CLI::App& command) = 0;
+  // After parsing: throws CLI::ValidationError for arguments that do not go together.
+  virtual void Validate() {}
   // A MapError that escapes is printed on stderr and gives kExitRefused.
   [[nodiscard]] virtual int Run() = 0;
 };

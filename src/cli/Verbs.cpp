@@ -1,9 +1,11 @@
 // The one table of the command line's verbs.
+#include "InternalizeVerb.h"
 #include "ListVerb.h"
 #include "Verb.h"
 
 std::vector<std::unique_ptr<Verb>> MakeVerbs() {
   std::vector<std::unique_ptr<Verb>> verbs;
   verbs.push_back(std::make_unique<ListVerb>());
+  verbs.push_back(std::make_unique<InternalizeVerb>());
   return verbs;
 }

@@ -19,7 +19,10 @@ int main(int argc, char** argv) {
   for (auto& verb : verbs) {
     CLI::App* command = app.add_subcommand(verb->Name(), verb->Summary());
     verb->Define(*command);
-    command->callback([&chosen, v = verb.get()] { chosen = v; });
+    command->callback([&chosen, v = verb.get()] {
+      v->Validate();
+      chosen = v;
+    });
   }
 
   try {

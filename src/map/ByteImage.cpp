@@ -47,6 +47,10 @@ void ByteImage::resize(std::size_t size) {
     return;
   }
   auto* p = static_cast<std::uint8_t*>(std::realloc(data_, size));
+  if (p == nullptr && size < size_) {
+    size_ = size;  // a block that could not shrink still holds the bytes
+    return;
+  }
   if (p == nullptr) throw std::bad_alloc();
   if (size > size_) std::memset(p + size_, 0, size - size_);
   data_ = p;

@@ -29,7 +29,8 @@ class ByteImage {
   [[nodiscard]] const std::uint8_t* end() const noexcept { return data_ + size_; }
   [[nodiscard]] std::span<const std::uint8_t> bytes() const noexcept { return {data_, size_}; }
 
-  // New bytes are zero; throws std::bad_alloc and keeps the image when memory runs out.
+  // New bytes are zero; growing throws std::bad_alloc and keeps the image when memory runs out,
+  // shrinking never throws.
   void resize(std::size_t size);
 
   friend void swap(ByteImage& a, ByteImage& b) noexcept;

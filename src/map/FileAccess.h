@@ -2,13 +2,23 @@
 #pragma once
 
 #include <cstdint>
+#include <fstream>
 #include <optional>
 #include <string>
 
 #include "ByteImage.h"
 
+// A file opened for reading with its length. A missing, unreadable, empty or non-regular file is a
+// MapError naming the path and the reason.
+struct OpenedFile {
+  std::ifstream stream;
+  std::int64_t length = 0;
+};
+[[nodiscard]] OpenedFile OpenForReading(const std::string& path);
+
+[[noreturn]] void ThrowCannotRead(const std::string& path, const std::string& reason);
+
 // The file's first `length` bytes (its own length when none is given), zero past its end.
-// A missing, unreadable, empty or non-regular file is a MapError naming the path and the reason.
 [[nodiscard]] ByteImage LoadFileBytes(const std::string& path, std::optional<std::int64_t> length = std::nullopt);
 
 // Writes the bytes over the file from its first byte, atomically; the file's bytes past their

@@ -6,10 +6,15 @@
 #include <utility>
 
 #include "FileAccess.h"
+#include "InternalizeAll.h"
+#include "InternalizeCommand.h"
 #include "MapError.h"
 #include "MapView.h"
+#include "Selection.h"
 
 namespace {
+
+constexpr const char* kMapUnchanged = "The map was not changed.";
 
 // The one place a failure becomes a message box.
 CommandOutcome RunEvent(WindowOperations& window, const std::string& unchanged,
@@ -45,4 +50,21 @@ void WindowLoad(MapState&, WindowOperations& window) { window.SetHeight(WindowHe
 CommandOutcome ClickCommand1(MapState& state, WindowOperations& window) {
   const std::string unchanged = state.mapPath.empty() ? "No map was opened." : "The map that was open stays open.";
   return RunEvent(window, unchanged, [&] { return OpenCommand(state, window); });
+}
+
+CommandOutcome ClickList1(MapState& state, WindowOperations& window) {
+  return RunEvent(window, kMapUnchanged, [&] { return SelectBitmap(state, window); });
+}
+
+CommandOutcome ClickCombo1(MapState& state, WindowOperations& window) {
+  return RunEvent(window, kMapUnchanged, [&] { return SelectChunk(state, window); });
+}
+
+CommandOutcome ClickCommand2(MapState& state, WindowOperations& window) {
+  return RunEvent(window, kMapUnchanged, [&] { return InternalizeCommand(state, window); });
+}
+
+CommandOutcome InternalizeEveryChunk(MapState& state, WindowOperations& window, const std::string& sharedFolder,
+                                     PlacementMethod method) {
+  return RunEvent(window, kMapUnchanged, [&] { return InternalizeAll(state, window, sharedFolder, method); });
 }

@@ -3,16 +3,12 @@
 // and what was left unchanged.
 #pragma once
 
-#include "MapState.h"
-#include "WindowOperations.h"
+#include <string>
 
-enum class CommandOutcome {
-  Done,             // the command did its work
-  NothingChanged,   // cancelled, or nothing to do
-  AlreadyInternal,  // "Bitmap Is Already Internal."
-  Declined,         // the proper method's question answered No
-  Refused           // a MapError was shown; nothing was changed
-};
+#include "CommandOutcome.h"
+#include "MapState.h"
+#include "Placement.h"
+#include "WindowOperations.h"
 
 inline constexpr const char* kMapFilter = "Halo 2 Map(*.map)|*.map";
 
@@ -22,3 +18,14 @@ void WindowLoad(MapState& state, WindowOperations& window);
 // Open command (Command1): choose a map in CMD1, read it whole, show its header and bitmaps.
 // A map that cannot be read or is damaged leaves the open one, its caption and list as they were.
 CommandOutcome ClickCommand1(MapState& state, WindowOperations& window);
+
+// Click on List1 and on Combo1: choosing a bitmap and a chunk number.
+CommandOutcome ClickList1(MapState& state, WindowOperations& window);
+CommandOutcome ClickCombo1(MapState& state, WindowOperations& window);
+
+// Click on Command2: the internalize command.
+CommandOutcome ClickCommand2(MapState& state, WindowOperations& window);
+
+// Not an event of the window: the command line's batch over every chunk in a shared map.
+CommandOutcome InternalizeEveryChunk(MapState& state, WindowOperations& window, const std::string& sharedFolder,
+                                     PlacementMethod method);

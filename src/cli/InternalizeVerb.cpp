@@ -1,0 +1,104 @@
+// `internalize`: the window's internalize command, or the batch, from the arguments.
+#include "InternalizeVerb.h"
+
+#include <iostream>
+
+#include "CliSession.h"
+#include "FileReason.h"
+#include "Terminal.h"
+#include "WindowEvents.h"
+
+namespace {
+
+MessageAnswer AskOnTerminal(const std::string& question) {
+  std::fprintf(stderr, "%s [y/N] ", question.c_str());
+  std::fflush(stderr);
+  std::string answer;
+  std::getline(std::cin, answer);
+  return answer == "y" || answer == "Y" || answer == "yes" || answer == "Yes" ? MessageAnswer::Yes : MessageAnswer::No;
+}
+
+}  // namespace
+
+void InternalizeVerb::Define(CLI::App& command) {
+  command.add_option("MAP", map_, "The map file; it is changed in place")->required();
+  bitmapOption_ = command.add_option("--bitmap", bitmap_, "The bitmap's name, as list shows it");
+  chunkOption_ = command.add_option("--chunk", chunk_, "The chunk's (reflexive) number, from 1");
+  allOption_ = command.add_flag("--all", all_, "Every chunk of every bitmap whose raw data lies in a shared map");
+  auto* shared = command.add_option("--shared", shared_, "The shared map that holds the chunk's raw data");
+  auto* dir = command.add_option("--shared-dir", sharedDir_,
+                                 "The folder of the shared maps, found there by name (default: the map's folder)");
+  shared->excludes(dir);
+  allOption_->excludes(bitmapOption_)->excludes(chunkOption_)->excludes(shared);
+  command.add_option("--method", method_, "Where the data goes: appended (non-proper) or in front of the index (proper)")
+      ->check(CLI::IsMember({"non-proper", "proper"}));
+  command.add_flag("--yes", yes_, "Answer Yes to the proper method's question");
+}
+
+void InternalizeVerb::Validate() {
+  if (!all_ && (bitmapOption_->count() == 0 || chunkOption_->count() == 0)) {
+    throw CLI::ValidationError("internalize", "give --bitmap NAME and --chunk N, or --all");
+  }
+}
+
+std::string InternalizeVerb::SharedFolder() const {
+  if (!sharedDir_.empty()) return sharedDir_;
+  const auto folder = PathFromUtf8(map_).parent_path();
+  return folder.empty() ? "." : PathToUtf8(folder);
+}
+
+int InternalizeVerb::Run() {
+  CliSession session;
+  if (!session.Open(map_)) return kExitRefused;
+  MapState& state = session.state;
+  ConsoleWindow& window = session.window;
+  window.answerYesNo = [this](const std::string& question) {
+    if (yes_) return MessageAnswer::Yes;
+    return IsTerminal(stdin) ? AskOnTerminal(question) : MessageAnswer::No;
+  };
+  const PlacementMethod method = method_ == "proper" ? PlacementMethod::Proper : PlacementMethod::NonProper;
+
+  CommandOutcome outcome;
+  if (all_) {
+    outcome = InternalizeEveryChunk(state, window, SharedFolder(), method);
+  } else {
+    if (!window.SelectList1(bitmap_)) {
+      std::fprintf(stderr, "%s has no bitmap named \"%s\". The map was not changed.\n", map_.c_str(), bitmap_.c_str());
+      return kExitRefused;
+    }
+    if (ClickList1(state, window) != CommandOutcome::Done) {
+      PrintLines(stderr, window.TakeMessages());
+      return kExitRefused;
+    }
+    if (!window.SelectCombo1(std::to_string(chunk_))) {
+      std::fprintf(stderr, "The bitmap \"%s\" has reflexive numbers 1 to %zu: there is no %lld. The map was not changed.\n",
+                   bitmap_.c_str(), window.Combo1Items().size(), static_cast<long long>(chunk_));
+      return kExitRefused;
+    }
+    (void)ClickCombo1(state, window);
+    window.ChooseOption(method == PlacementMethod::Proper ? Control::Option1 : Control::Option2);
+    window.sharedFile = [&] {
+      if (!shared_.empty()) return shared_;
+      // A chunk whose data is already internal names no shared map: any map answers the dialog.
+      if (state.sharedName.empty()) return map_;
+      return PathToUtf8(PathFromUtf8(SharedFolder()) / state.sharedName);
+    };
+    outcome = ClickCommand2(state, window);
+  }
+
+  const auto messages = window.TakeMessages();
+  switch (outcome) {
+    case CommandOutcome::Done:
+    case CommandOutcome::NothingChanged:
+      PrintLines(stdout, messages);
+      return kExitDone;
+    case CommandOutcome::Declined:
+      std::fputs("The proper method was not confirmed (give --yes to confirm it). The map was not changed.\n", stderr);
+      return kExitRefused;
+    case CommandOutcome::AlreadyInternal:
+    case CommandOutcome::Refused:
+      break;
+  }
+  PrintLines(stderr, messages);
+  return kExitRefused;
+}

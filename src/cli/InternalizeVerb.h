@@ -1,0 +1,34 @@
+// `internalize MAP --bitmap NAME --chunk N | --all [...]`: the window's internalize command run
+// from the arguments, or the batch over every chunk whose raw data lies in a shared map.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "Verb.h"
+
+class InternalizeVerb : public Verb {
+ public:
+  [[nodiscard]] const char* Name() const override { return "internalize"; }
+  [[nodiscard]] const char* Summary() const override {
+    return "Copy a bitmap chunk's raw data out of its shared map into the map";
+  }
+  void Define(CLI::App& command) override;
+  void Validate() override;
+  [[nodiscard]] int Run() override;
+
+ private:
+  [[nodiscard]] std::string SharedFolder() const;
+
+  std::string map_;
+  std::string bitmap_;
+  std::int64_t chunk_ = 0;
+  bool all_ = false;
+  std::string shared_;
+  std::string sharedDir_;
+  std::string method_ = "non-proper";
+  bool yes_ = false;
+  CLI::Option* bitmapOption_ = nullptr;
+  CLI::Option* chunkOption_ = nullptr;
+  CLI::Option* allOption_ = nullptr;
+};

@@ -1,0 +1,138 @@
+// Placing one chunk's raw data in the map image.
+#include "Placement.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "BitmapChunks.h"
+#include "FileAccess.h"
+#include "FileReason.h"
+#include "HandleRounded.h"
+#include "HandleToHex.h"
+#include "ImageAccess.h"
+#include "MapError.h"
+#include "MapLayout.h"
+#include "RawLocation.h"
+#include "TagTable.h"
+
+namespace {
+
+constexpr std::int64_t kCopyBlock = std::int64_t{1} << 20;
+constexpr std::int64_t kLargestMap = std::int64_t{1} << 32;  // the header's 32-bit file size
+
+// The raw data at `at`, then zero bytes up to paddedSize; PB1 counts each byte.
+void WriteRaw(ImageEdit& edit, std::int64_t at, const ChunkPlan& plan, std::span<const std::uint8_t> raw,
+              Progress& progress) {
+  edit.Keep(at, plan.paddedSize);
+  std::uint8_t* const target = edit.image().data() + at;
+  for (std::int64_t done = 0; done < plan.rawSize;) {
+    const std::int64_t block = std::min(kCopyBlock, plan.rawSize - done);
+    std::memcpy(target + done, raw.data() + done, static_cast<std::size_t>(block));
+    done += block;
+    progress.Reached(done - 1);
+  }
+  std::memset(target + plan.rawSize, 0, static_cast<std::size_t>(plan.paddedSize - plan.rawSize));
+  progress.Finish(plan.paddedSize);
+}
+
+// The proper method moves everything from the index to the end of the file up. Raw data that
+// already lies there (appended by the non-proper method) would move away from its chunk.
+void RequireNoRawDataBehindIndex(const MapState& state) {
+  for (std::size_t k = 0; k < static_cast<std::size_t>(state.tagCount); ++k) {
+    if (state.tagClasses[k] != kBitmapClass) continue;
+    for (const ChunkFields& c : ReadChunkTable(state.mapBytes, state.tagMetaOffsets[k], state.metaMagic)) {
+      const std::int64_t position = SourcePosition(c.rawOffset);
+      if (LocationOf(c.rawOffset) == RawLocation::Internal && c.rawSize > 0 &&
+          position + c.rawSize > state.indexOffset && position < state.fileSize) {
+        throw MapError("The proper method would move the raw data of bitmap " + state.tagNames[k + 1] +
+                       ", reflexive number " + std::to_string(c.number) + ", which lies behind the tag index at " +
+                       HexOffset(position) + ", away from where its chunk points. Use the non-proper method for this map.");
+      }
+    }
+  }
+}
+
+}  // namespace
+
+ChunkPlan PlanChunk(const MapState& state, std::int64_t chunkOffset, std::uint32_t rawOffset, std::int64_t sharedLength,
+                    PlacementMethod method, const std::string& chunk, const std::string& shared) {
+  ChunkPlan plan;
+  plan.method = method;
+  plan.chunkOffset = chunkOffset;
+  plan.source = SourcePosition(rawOffset);
+  plan.rawSize = Load4Value(state.mapBytes, chunkOffset + BitmapChunk::kRawSize);
+  plan.fileSize = state.fileSize;
+  plan.indexOffset = state.indexOffset;
+  try {
+    plan.paddedSize = static_cast<std::int64_t>(RoundToMultiple(static_cast<double>(plan.rawSize), 512, 1));
+  } catch (const RoundingError& e) {
+    throw MapError("The raw size of " + chunk + ", " + std::to_string(plan.rawSize) +
+                   " bytes, cannot be rounded to whole blocks of 512 bytes (" + e.what() + ").");
+  }
+  if (plan.source + plan.rawSize > sharedLength) {
+    throw MapError("The raw data of " + chunk + " would be bytes " + HexOffset(plan.source) + " to " +
+                   HexOffset(plan.source + plan.rawSize) + " of " + Quoted(shared) + ", which is only " +
+                   std::to_string(sharedLength) + " bytes long: it is not the right shared map, or it is damaged.");
+  }
+  plan.newFileSize = plan.fileSize + plan.paddedSize;
+  if (plan.newFileSize >= kLargestMap) {
+    throw MapError("The map would grow to " + std::to_string(plan.newFileSize) +
+                   " bytes, more than the 4 GiB a map's header can give as its size.");
+  }
+  if (plan.indexOffset > plan.fileSize) {
+    throw MapDamaged("its header gives the index offset " + HexOffset(plan.indexOffset) +
+                     ", past its own file size " + HexOffset(plan.fileSize));
+  }
+  if (method == PlacementMethod::Proper) RequireNoRawDataBehindIndex(state);
+  plan.at = method == PlacementMethod::NonProper ? plan.fileSize : plan.indexOffset;
+  if (plan.at >= kFirstSharedRawOffset) {
+    throw MapError("The raw data would be placed at offset " + HexOffset(plan.at) +
+                   ", beyond 1 GiB, where a raw offset names a shared map instead of this map.");
+  }
+  return plan;
+}
+
+void PatchChunk(ImageEdit& edit, const ChunkPlan& plan) {
+  edit.Write4Hex("FFFFFFFF", plan.chunkOffset + BitmapChunk::kRawOffset2);
+  edit.Write4Hex("FFFFFFFF", plan.chunkOffset + BitmapChunk::kRawOffset3);
+  edit.Write4Hex("00000000", plan.chunkOffset + BitmapChunk::kRawSize2);
+  edit.Write4Hex("00000000", plan.chunkOffset + BitmapChunk::kRawSize3);
+  edit.Store4Value(plan.chunkOffset + BitmapChunk::kRawOffset, plan.at);
+}
+
+void PlaceNonProper(ImageEdit& edit, const ChunkPlan& plan, std::span<const std::uint8_t> raw, Progress& progress) {
+  edit.Grow(static_cast<std::size_t>(plan.newFileSize));
+  WriteRaw(edit, plan.fileSize, plan, raw, progress);
+  edit.Store4Value(MapHeader::kFileSize, plan.newFileSize);
+}
+
+void PlaceProper(ImageEdit& edit, const ChunkPlan& plan, std::span<const std::uint8_t> raw, Progress& progress,
+                 WindowOperations& window) {
+  edit.Grow(static_cast<std::size_t>(plan.newFileSize));
+  const std::int64_t moving = plan.fileSize - plan.indexOffset;  // the tag index and all tag data
+  progress.Start(moving);
+  edit.MoveUp(plan.indexOffset, moving, plan.paddedSize, [&](std::int64_t moved) { progress.Reached(moved - 1); });
+  progress.Finish(moving);
+  window.SetPB1Value(0);
+  progress.Start(plan.paddedSize);
+  WriteRaw(edit, plan.indexOffset, plan, raw, progress);
+  edit.Store4Value(MapHeader::kFileSize, plan.newFileSize);
+  edit.Store4Value(MapHeader::kIndexOffset, plan.indexOffset + plan.paddedSize);
+}
+
+std::string CompletionMessage(const ChunkPlan& plan, const std::string& mapName, const std::string& bitmapName,
+                              const std::string& chunkNumber) {
+  const bool proper = plan.method == PlacementMethod::Proper;
+  return "Done 0x" + DecToHex(static_cast<double>(plan.paddedSize)) + " Bytes Have Been Added To " + mapName +
+         " At 0x" + SwapHex(SwapHex(DecToHex(static_cast<double>(plan.at)))) + " For The Raw Data Of " + bitmapName +
+         " Reflexive Number " + chunkNumber + (proper ? " Using The Proper Method!!!" : " Using The Non Proper Method!!!");
+}
+
+void SaveMap(MapState& state, ImageEdit& edit, std::int64_t newFileSize) {
+  SaveFileBytes(state.mapPath, state.mapBytes);
+  edit.Commit();
+  // Bytes past the new map stay in the file, not in the image.
+  if (state.mapBytes.size() > static_cast<std::size_t>(newFileSize)) {
+    state.mapBytes.resize(static_cast<std::size_t>(newFileSize));
+  }
+}

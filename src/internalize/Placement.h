@@ -1,0 +1,51 @@
+// Placing one chunk's raw data in the map image: the plan worked out and checked before anything
+// changes, the chunk patch, the two methods (append at the end of the file, or insert in front of
+// the tag index), and the completion message.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "ImageEdit.h"
+#include "MapState.h"
+#include "Progress.h"
+
+enum class PlacementMethod { NonProper, Proper };
+
+struct ChunkPlan {
+  PlacementMethod method = PlacementMethod::NonProper;
+  std::int64_t chunkOffset = 0;
+  std::int64_t source = 0;  // where the raw data begins in the shared map
+  std::int64_t rawSize = 0;
+  std::int64_t paddedSize = 0;  // rawSize brought up to a multiple of 512
+  std::int64_t fileSize = 0;
+  std::int64_t indexOffset = 0;
+  std::int64_t newFileSize = 0;
+  std::int64_t at = 0;  // where the raw data will lie: fileSize (non-proper) or indexOffset (proper)
+};
+
+// Reads the chunk's raw size and checks everything the placement needs: the rounding, the raw data
+// inside the shared map of `sharedLength` bytes, the grown map below 4 GiB, the new raw offset
+// below 1 GiB, and for the proper method the index inside the file. A MapError names what is
+// wrong; `chunk` names the chunk in it and `shared` the shared map.
+[[nodiscard]] ChunkPlan PlanChunk(const MapState& state, std::int64_t chunkOffset, std::uint32_t rawOffset,
+                                  std::int64_t sharedLength, PlacementMethod method, const std::string& chunk,
+                                  const std::string& shared);
+
+// Points the chunk at its new place: further raw offsets FFFFFFFF, further sizes 0, raw offset `at`.
+void PatchChunk(ImageEdit& edit, const ChunkPlan& plan);
+
+// The new image of each method, built in place; PB1 follows through `progress`.
+void PlaceNonProper(ImageEdit& edit, const ChunkPlan& plan, std::span<const std::uint8_t> raw, Progress& progress);
+void PlaceProper(ImageEdit& edit, const ChunkPlan& plan, std::span<const std::uint8_t> raw, Progress& progress,
+                 WindowOperations& window);
+
+// "Done 0x2A00 Bytes Have Been Added To testmap At 0x01C4A000 For The Raw Data Of ui\example
+// Reflexive Number 2 Using The Non Proper Method!!!"
+[[nodiscard]] std::string CompletionMessage(const ChunkPlan& plan, const std::string& mapName,
+                                            const std::string& bitmapName, const std::string& chunkNumber);
+
+// Saves the image over the map file (once, atomically) and keeps the edit; the image is then the
+// new map of `newFileSize` bytes.
+void SaveMap(MapState& state, ImageEdit& edit, std::int64_t newFileSize);

@@ -1,0 +1,23 @@
+// A shared map opened once for reading ranges of raw data out of it, for batches that copy many
+// chunks without holding the shared map whole.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "ByteImage.h"
+#include "FileAccess.h"
+
+class SharedMapFile {
+ public:
+  explicit SharedMapFile(const std::string& path) : path_(path), file_(OpenForReading(path)) {}
+
+  [[nodiscard]] const std::string& path() const { return path_; }
+  [[nodiscard]] std::int64_t length() const { return file_.length; }
+  // Bytes [position, position + size), which the caller has checked lie inside the file.
+  [[nodiscard]] ByteImage Read(std::int64_t position, std::int64_t size);
+
+ private:
+  std::string path_;
+  OpenedFile file_;
+};
