@@ -127,6 +127,7 @@ BuiltMap BuildMap(const MapSpec& spec) {
     for (const auto& tag : spec.tags) {
       for (const auto& c : tag.chunks) {
         if (c.rawOffset) built.chunks[i].rawOffset = *c.rawOffset;
+        if (c.rawSizeStored) built.chunks[i].storedSize = *c.rawSizeStored;
         ++i;
       }
     }
@@ -211,7 +212,7 @@ BuiltMap BuildMap(const MapSpec& spec) {
       BuiltChunk& chunk = built.chunks[chunkIndex++];
       chunk.offset = chunks + kChunkSize * static_cast<std::int64_t>(n);
       Write32(map, chunk.offset + 28, chunk.rawOffset);
-      Write32(map, chunk.offset + 52, chunk.rawSize);
+      Write32(map, chunk.offset + 52, chunk.storedSize.value_or(chunk.rawSize));
       if (chunk.home == RawHome::Internal) {
         std::copy(chunk.raw.begin(), chunk.raw.end(), map.begin() + (chunk.rawOffset & 0x3FFFFFFF));
       }

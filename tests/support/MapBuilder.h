@@ -20,6 +20,7 @@ struct ChunkSpec {
   RawHome home = RawHome::Shared;
   std::uint32_t rawSize = 1000;
   std::optional<std::uint32_t> rawOffset;  // as stored, instead of the one the builder picks
+  std::optional<std::uint32_t> rawSizeStored;  // as stored, instead of rawSize (whose bytes are made)
 };
 
 struct TagSpec {
@@ -58,6 +59,7 @@ struct BuiltChunk {
   std::int64_t offset = 0;     // file offset of the 116-byte chunk in the map
   std::uint32_t rawOffset = 0;
   std::uint32_t rawSize = 0;
+  std::optional<std::uint32_t> storedSize;
   RawHome home = RawHome::Shared;
   std::vector<std::uint8_t> raw;  // the raw data, wherever it lies
 };
