@@ -7,12 +7,30 @@
 #include <new>
 #include <utility>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 namespace {
+
+// A large image is faulted in 2 MiB at a time where the kernel allows it: reading a map of
+// hundreds of MiB into fresh memory then costs a fraction of the page faults. The advice covers
+// the whole mapping, so that it stays one piece that realloc can still move without copying.
+void AdviseLarge([[maybe_unused]] std::uint8_t* data, [[maybe_unused]] std::size_t size) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  constexpr std::uintptr_t kPage = 4096;
+  if (size < (std::size_t{8} << 20)) return;
+  const auto begin = reinterpret_cast<std::uintptr_t>(data) & ~(kPage - 1);
+  const auto end = (reinterpret_cast<std::uintptr_t>(data) + size + kPage - 1) & ~(kPage - 1);
+  ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#endif
+}
 
 std::uint8_t* AllocateZeroed(std::size_t size) {
   if (size == 0) return nullptr;
   auto* p = static_cast<std::uint8_t*>(std::calloc(size, 1));
   if (p == nullptr) throw std::bad_alloc();
+  AdviseLarge(p, size);
   return p;
 }
 
@@ -52,7 +70,10 @@ void ByteImage::resize(std::size_t size) {
     return;
   }
   if (p == nullptr) throw std::bad_alloc();
-  if (size > size_) std::memset(p + size_, 0, size - size_);
+  if (size > size_) {
+    AdviseLarge(p, size);
+    std::memset(p + size_, 0, size - size_);
+  }
   data_ = p;
   size_ = size;
 }

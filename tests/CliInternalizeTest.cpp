@@ -1,0 +1,132 @@
+// `sablewren-cli internalize` end to end: single chunks and --all with both methods, the
+// messages on stdout and stderr, exit statuses, and the map untouched on every refusal.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "MapBuilder.h"
+#include "RunProgram.h"
+#include "TempFolder.h"
+
+namespace {
+
+ProgramResult Cli(const std::vector<std::string>& args, const std::string& input = "") {
+  return RunProgram(SABLEWREN_CLI, args, input);
+}
+
+struct Sample {
+  TempFolder folder;
+  std::string map = BuildMap(SampleSpec()).WriteTo(folder.path(), "sample.map").string();
+  std::string before = ReadWholeFile(map);
+  [[nodiscard]] std::string Now() const { return ReadWholeFile(map); }
+};
+
+}  // namespace
+
+TEST(CliInternalize, OneChunkEitherMethodPrintsTheCompletionMessage) {
+  for (const std::vector<std::string>& method :
+       {std::vector<std::string>{}, {"--method", "non-proper"}, {"--method", "proper", "--yes"}}) {
+    Sample s;
+    std::vector<std::string> args{"internalize", s.map, "--bitmap", "objects\\weapons\\rifle\\bitmaps\\rifle", "--chunk", "2"};
+    args.insert(args.end(), method.begin(), method.end());
+    const ProgramResult r = Cli(args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    const bool proper = method.size() == 3;
+    EXPECT_EQ(r.out.rfind("Done 0x4000 Bytes Have Been Added To sample At 0x", 0), 0u) << r.out;
+    EXPECT_NE(r.out.find(proper ? "Using The Proper Method!!!\n" : "Using The Non Proper Method!!!\n"), std::string::npos);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(s.Now().size(), s.before.size() + 0x4000);
+    const ProgramResult list = Cli({"list", s.map});
+    EXPECT_NE(list.out.find("  2  raw offset 0000"), std::string::npos) << list.out;
+  }
+}
+
+TEST(CliInternalize, SharedMapByPathOrFolder) {
+  Sample s;
+  const auto elsewhere = s.folder / "elsewhere";
+  std::filesystem::create_directory(elsewhere);
+  std::filesystem::rename(s.folder / "shared.map", elsewhere / "shared.map");
+  const ProgramResult missing = Cli({"internalize", s.map, "--bitmap", "ui\\hud\\crosshair", "--chunk", "1"});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_NE(missing.err.find("shared.map\": it does not exist."), std::string::npos) << missing.err;
+  EXPECT_EQ(s.Now(), s.before);
+
+  EXPECT_EQ(Cli({"internalize", s.map, "--bitmap", "ui\\hud\\crosshair", "--chunk", "1", "--shared-dir",
+                 elsewhere.string()}).status, 0);
+  EXPECT_EQ(Cli({"internalize", s.map, "--bitmap", "objects\\weapons\\rifle\\bitmaps\\rifle", "--chunk", "1",
+                 "--shared", (elsewhere / "shared.map").string()}).status, 0);
+}
+
+TEST(CliInternalize, RefusalsGoToStderrWithStatus1AndTheMapUntouched) {
+  Sample s;
+  const struct {
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {{"--bitmap", "effects\\bitmaps\\sparks", "--chunk", "1"}, "Bitmap Is Already Internal."},
+      {{"--bitmap", "no\\such\\bitmap", "--chunk", "1"}, "has no bitmap named \"no\\such\\bitmap\""},
+      {{"--bitmap", "scenarios\\shaders\\ground", "--chunk", "1"}, "has no bitmap named"},
+      {{"--bitmap", "ui\\hud\\crosshair", "--chunk", "2"}, "has reflexive numbers 1 to 1: there is no 2"},
+      {{"--bitmap", "ui\\hud\\crosshair", "--chunk", "0"}, "there is no 0"},
+      {{"--bitmap", "ui\\hud\\crosshair", "--chunk", "1", "--shared", "/nonexistent/shared.map"}, "it does not exist"},
+      {{"--bitmap", "ui\\hud\\crosshair", "--chunk", "1", "--method", "proper"}, "The proper method was not confirmed"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args{"internalize", s.map};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const ProgramResult r = Cli(args);
+    EXPECT_EQ(r.status, 1) << c.message;
+    EXPECT_EQ(r.out, "") << c.message;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_EQ(s.Now(), s.before) << c.message;
+  }
+  const ProgramResult missingMap = Cli({"internalize", (s.folder / "none.map").string(), "--all"});
+  EXPECT_EQ(missingMap.status, 1);
+  EXPECT_NE(missingMap.err.find("it does not exist"), std::string::npos);
+}
+
+TEST(CliInternalize, AllInternalizesEveryChunkInASharedMapAndSavesOnce) {
+  for (bool proper : {false, true}) {
+    Sample s;
+    std::vector<std::string> args{"internalize", s.map, "--all"};
+    if (proper) args.insert(args.end(), {"--method", "proper", "--yes"});
+    const ProgramResult r = Cli(args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::size_t lines = 0;
+    for (char c : r.out) lines += c == '\n';
+    EXPECT_EQ(lines, 7u) << r.out;
+    const ProgramResult list = Cli({"list", s.map, "--json"});
+    EXPECT_EQ(list.out.find("shared.map\""), std::string::npos) << list.out;
+
+    const ProgramResult again = Cli(args);
+    EXPECT_EQ(again.status, 0);
+    EXPECT_EQ(again.out, "Every bitmap of sample is already internal: there is nothing to internalize.\n");
+  }
+}
+
+TEST(CliInternalize, AllRefusesEverythingWhenOneChunkCannotBeDone) {
+  Sample s;
+  std::filesystem::remove(s.folder / "single_player_shared.map");
+  const ProgramResult r = Cli({"internalize", s.map, "--all"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_NE(r.err.find("Could not internalize bitmap scenarios\\bitmaps\\sky, reflexive number 1"), std::string::npos)
+      << r.err;
+  EXPECT_EQ(s.Now(), s.before);
+}
+
+TEST(CliInternalize, ArgumentsThatDoNotGoTogetherAreUsageErrors) {
+  Sample s;
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"internalize", s.map},
+           {"internalize", s.map, "--bitmap", "x"},
+           {"internalize", s.map, "--all", "--bitmap", "x"},
+           {"internalize", s.map, "--bitmap", "x", "--chunk", "one"},
+           {"internalize", s.map, "--bitmap", "x", "--chunk", "1", "--method", "sideways"},
+           {"internalize", s.map, "--bitmap", "x", "--chunk", "1", "--shared", "a", "--shared-dir", "b"},
+       }) {
+    const ProgramResult r = Cli(args);
+    EXPECT_EQ(r.status, 2) << r.err;
+  }
+  EXPECT_EQ(s.Now(), s.before);
+}
