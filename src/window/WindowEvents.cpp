@@ -25,6 +25,10 @@ CommandOutcome RunEvent(WindowOperations& window, const std::string& unchanged,
     window.ShowMessage(std::string(error.what()) + " " + unchanged, MessageButtons::Ok);
   } catch (const std::bad_alloc&) {
     window.ShowMessage("There is not enough memory for this. " + unchanged, MessageButtons::Ok);
+  } catch (const std::exception& error) {
+    // A fault of the program itself; the image was restored on the way out.
+    window.ShowMessage(std::string("An unexpected error stopped the command: ") + error.what() + ". " + unchanged,
+                       MessageButtons::Ok);
   }
   return CommandOutcome::Refused;
 }

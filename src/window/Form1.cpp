@@ -1,0 +1,201 @@
+// The program's one window.
+#include "Form1.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QFontMetrics>
+#include <QIcon>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyle>
+
+#include <climits>
+
+#include "List1Box.h"
+#include "WindowEvents.h"
+
+namespace {
+
+constexpr int kClientWidth = 415;  // 6225 layout units
+
+// Layout units (1/1440 inch) to pixels at 96 dpi; Qt scales pixels on other screens.
+constexpr int Px(int units) { return units / 15; }
+
+void Place(QWidget* widget, int left, int top, int width, int height) {
+  widget->setGeometry(Px(left), Px(top), Px(width), Px(height));
+}
+
+QString Text(const std::string& utf8) { return QString::fromUtf8(utf8); }
+
+std::size_t DialogIndex(Dialog dialog) { return dialog == Dialog::CMD1 ? 0 : 1; }
+
+}  // namespace
+
+Form1::Form1(std::unique_ptr<Prompter> prompter) : prompter_(std::move(prompter)) {
+  Q_INIT_RESOURCE(sablewren);
+  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                 Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+  setWindowTitle(QStringLiteral("Sablewren - Kestrune"));
+  setWindowIcon(QIcon(QStringLiteral(":/sablewren-32.png")));
+  BuildControls();
+  FitFont();
+  setFixedSize(kClientWidth, ClientHeight(WindowHeight::Full));
+}
+
+Form1::~Form1() = default;
+
+void Form1::BuildControls() {
+  command1 = new QPushButton(QStringLiteral("Open Halo 2 Map!"), this);
+  Place(command1, 120, 120, 6015, 375);
+  list1 = new List1Box(this);
+  Place(list1, 120, 600, 6015, 2985);
+  // Combo1 and Option2 come after the controls they overlap, so they lie on top.
+  label2 = new QLabel(QStringLiteral("Select Bitmaps Reflexive Number"), this);
+  Place(label2, 120, 3720, 2655, 375);
+  combo1 = new QComboBox(this);
+  Place(combo1, 2640, 3720, 3495, 315);
+  label1 = new QLabel(QStringLiteral("Select Method"), this);
+  Place(label1, 120, 4200, 1215, 255);
+  option1 = new QRadioButton(QStringLiteral("Use The Proper Method"), this);
+  Place(option1, 1440, 4080, 2895, 375);
+  option2 = new QRadioButton(QStringLiteral("Use The Non-Proper Method"), this);
+  Place(option2, 3600, 4080, 2895, 375);
+  command2 = new QPushButton(QStringLiteral("Internalize Bitmap!"), this);
+  Place(command2, 120, 4560, 6015, 375);
+  pb1 = new QProgressBar(this);
+  Place(pb1, 120, 5040, 6015, 375);
+
+  auto* options = new QButtonGroup(this);
+  options->addButton(option1);
+  options->addButton(option2);
+  option2->setChecked(true);
+  for (Control c : {Control::Combo1, Control::Command2, Control::Option1, Control::Option2}) {
+    ControlWidget(c)->setEnabled(false);
+  }
+  pb1->setRange(0, 100);
+  pb1->setValue(0);
+  pb1->setTextVisible(false);
+
+  QWidget::setTabOrder(list1, command1);
+  QWidget::setTabOrder(command1, command2);
+  QWidget::setTabOrder(command2, combo1);
+  QWidget::setTabOrder(combo1, option1);
+  QWidget::setTabOrder(option1, option2);
+  for (QWidget* passive : std::initializer_list<QWidget*>{label1, label2, pb1}) passive->setFocusPolicy(Qt::NoFocus);
+
+  connect(command1, &QPushButton::clicked, this, [this] { ClickCommand1(state_, *this); });
+  connect(list1, &List1Box::userSelected, this, [this] { ClickList1(state_, *this); });
+  connect(combo1, &QComboBox::activated, this, [this] { ClickCombo1(state_, *this); });
+  connect(command2, &QPushButton::clicked, this, [this] { ClickCommand2(state_, *this); });
+}
+
+// The layout was drawn for a small interface font: take the largest size up to 8 points at which
+// every caption fits in the part of its control that no other control covers.
+void Form1::FitFont() {
+  const int indicator = style()->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth) +
+                        style()->pixelMetric(QStyle::PM_RadioButtonLabelSpacing) + 2;
+  const struct {
+    QString text;
+    int room;
+  } captions[] = {
+      {command1->text(), Px(6015) - 12},
+      {label2->text(), Px(2640 - 120)},               // up to Combo1
+      {label1->text(), Px(1440 - 120)},               // up to Option1
+      {option1->text(), Px(3600 - 1440) - indicator},  // up to Option2
+      {option2->text(), kClientWidth - Px(3600) - indicator},
+      {command2->text(), Px(6015) - 12},
+  };
+  QFont font = QApplication::font();
+  for (double points = 8.0; points >= 5.0; points -= 0.5) {
+    font.setPointSizeF(points);
+    const QFontMetrics metrics(font);
+    bool fits = metrics.height() <= Px(255);
+    for (const auto& c : captions) fits = fits && metrics.horizontalAdvance(c.text) <= c.room;
+    if (fits) break;
+  }
+  setFont(font);
+}
+
+void Form1::Load() { WindowLoad(state_, *this); }
+
+int Form1::ClientHeight(WindowHeight height) {
+  switch (height) {
+    case WindowHeight::Compact: return Px(585);
+    case WindowHeight::Full: return Px(5010);
+    case WindowHeight::Working: return Px(5490);
+  }
+  return Px(5010);
+}
+
+QWidget* Form1::ControlWidget(Control control) const {
+  switch (control) {
+    case Control::Combo1: return combo1;
+    case Control::Command2: return command2;
+    case Control::Option1: return option1;
+    case Control::Option2: return option2;
+  }
+  return nullptr;
+}
+
+void Form1::SetHeight(WindowHeight height) {
+  height_ = height;
+  setFixedSize(kClientWidth, ClientHeight(height));
+}
+
+void Form1::SetCaption(const std::string& text) { setWindowTitle(Text(text)); }
+
+void Form1::SetEnabled(Control control, bool enabled) { ControlWidget(control)->setEnabled(enabled); }
+
+void Form1::ClearList1() { list1->clear(); }
+
+void Form1::AddList1(const std::string& text) { list1->addItem(Text(text)); }
+
+std::string Form1::List1Text() const {
+  const auto selected = list1->selectedItems();
+  return selected.isEmpty() ? std::string() : selected.constFirst()->text().toStdString();
+}
+
+void Form1::ClearCombo1() { combo1->clear(); }
+
+void Form1::AddCombo1(const std::string& text) {
+  const int shown = combo1->currentIndex();
+  combo1->addItem(Text(text));
+  combo1->setCurrentIndex(shown);  // adding an entry chooses none
+}
+
+std::string Form1::Combo1Text() const {
+  return combo1->currentIndex() < 0 ? std::string() : combo1->currentText().toStdString();
+}
+
+bool Form1::OptionChosen(Control option) const {
+  return (option == Control::Option1 ? option1 : option2)->isChecked();
+}
+
+void Form1::SetFilter(Dialog dialog, const std::string& filter) { filters_[DialogIndex(dialog)] = QtFilter(filter); }
+
+void Form1::ShowDialog(Dialog dialog) {
+  const std::size_t i = DialogIndex(dialog);
+  const QString chosen = prompter_->ChooseFile(this, filters_[i], fileNames_[i]);
+  if (!chosen.isEmpty()) fileNames_[i] = chosen;  // a cancel keeps the earlier name
+}
+
+std::string Form1::FileName(Dialog dialog) const { return fileNames_[DialogIndex(dialog)].toStdString(); }
+
+MessageAnswer Form1::ShowMessage(const std::string& text, MessageButtons buttons) {
+  return prompter_->Ask(this, Text(text), buttons);
+}
+
+void Form1::SetPB1Max(std::int64_t maximum) {
+  pb1Divisor_ = maximum / INT_MAX + 1;
+  pb1->setMaximum(static_cast<int>(maximum / pb1Divisor_));
+}
+
+void Form1::SetPB1Value(std::int64_t value) {
+  // QProgressBar repaints itself at once when the bar moves; no events are taken meanwhile.
+  pb1->setValue(static_cast<int>(value / pb1Divisor_));
+}
+
+void Form1::ShowPB1() { pb1->show(); }

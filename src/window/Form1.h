@@ -1,0 +1,79 @@
+// The program's one window: every control at its place, the two file dialogs and the message
+// boxes, implementing the window operations with real widgets and handing its five events to
+// the core. It holds the map state and no map logic.
+#pragma once
+
+#include <QWidget>
+
+#include <array>
+#include <memory>
+
+#include "MapState.h"
+#include "Prompter.h"
+#include "WindowOperations.h"
+
+class QComboBox;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+class List1Box;
+
+class Form1 : public QWidget, public WindowOperations {
+  Q_OBJECT
+
+ public:
+  explicit Form1(std::unique_ptr<Prompter> prompter = std::make_unique<QtPrompter>());
+  ~Form1() override;
+
+  // The window load event: run once, before the window first shows.
+  void Load();
+
+  // Client heights in pixels at 96 dpi (layout units / 15).
+  [[nodiscard]] static int ClientHeight(WindowHeight height);
+
+  // --- WindowOperations
+  void SetHeight(WindowHeight height) override;
+  [[nodiscard]] WindowHeight Height() const override { return height_; }
+  void SetCaption(const std::string& text) override;
+  void SetEnabled(Control control, bool enabled) override;
+  void ClearList1() override;
+  void AddList1(const std::string& text) override;
+  [[nodiscard]] std::string List1Text() const override;
+  void ClearCombo1() override;
+  void AddCombo1(const std::string& text) override;
+  [[nodiscard]] std::string Combo1Text() const override;
+  [[nodiscard]] bool OptionChosen(Control option) const override;
+  void SetFilter(Dialog dialog, const std::string& filter) override;
+  void ShowDialog(Dialog dialog) override;
+  [[nodiscard]] std::string FileName(Dialog dialog) const override;
+  MessageAnswer ShowMessage(const std::string& text, MessageButtons buttons) override;
+  void SetPB1Max(std::int64_t maximum) override;
+  void SetPB1Value(std::int64_t value) override;
+  void ShowPB1() override;
+
+  // The controls, for the window tests.
+  QPushButton* command1 = nullptr;
+  List1Box* list1 = nullptr;
+  QLabel* label2 = nullptr;
+  QComboBox* combo1 = nullptr;
+  QLabel* label1 = nullptr;
+  QRadioButton* option1 = nullptr;
+  QRadioButton* option2 = nullptr;
+  QPushButton* command2 = nullptr;
+  QProgressBar* pb1 = nullptr;
+  [[nodiscard]] const MapState& state() const { return state_; }
+
+ private:
+  void BuildControls();
+  void FitFont();
+  [[nodiscard]] QWidget* ControlWidget(Control control) const;
+
+  MapState state_;
+  std::unique_ptr<Prompter> prompter_;
+  WindowHeight height_ = WindowHeight::Compact;
+  std::array<QString, 2> filters_;
+  std::array<QString, 2> fileNames_;
+  // QProgressBar counts in int: a larger range is shown scaled down.
+  std::int64_t pb1Divisor_ = 1;
+};

@@ -1,0 +1,37 @@
+// Qt's open dialog and message box for Form1.
+#include "Prompter.h"
+
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QStringList>
+
+QString QtPrompter::ChooseFile(QWidget* parent, const QString& qtFilter, const QString& current) {
+  QFileDialog dialog(parent);
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setFileMode(QFileDialog::ExistingFile);
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  dialog.setNameFilter(qtFilter);
+  if (!current.isEmpty()) dialog.selectFile(current);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+  return dialog.selectedFiles().constFirst();
+}
+
+MessageAnswer QtPrompter::Ask(QWidget* parent, const QString& text, MessageButtons buttons) {
+  const bool yesNo = buttons == MessageButtons::YesNo;
+  QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Sablewren"), text,
+                  yesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok, parent);
+  box.setTextFormat(Qt::PlainText);  // names from a map are text, never markup
+  box.setDefaultButton(yesNo ? QMessageBox::Yes : QMessageBox::Ok);
+  if (yesNo) box.setEscapeButton(QMessageBox::No);  // closing the box answers No
+  const int pressed = box.exec();
+  if (!yesNo) return MessageAnswer::Ok;
+  return pressed == QMessageBox::Yes ? MessageAnswer::Yes : MessageAnswer::No;
+}
+
+QString QtFilter(const std::string& filter) {
+  const QStringList parts = QString::fromUtf8(filter).split(QLatin1Char('|'));
+  QStringList entries;
+  for (qsizetype i = 0; i + 1 < parts.size(); i += 2) entries << parts[i] + QStringLiteral(" (") + parts[i + 1] + QLatin1Char(')');
+  if (parts.size() % 2 == 1 && !parts.back().isEmpty()) entries << parts.back();
+  return entries.join(QStringLiteral(";;"));
+}

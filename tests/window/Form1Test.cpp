@@ -1,0 +1,326 @@
+// The window on Qt's offscreen platform: its start state and geometry, the focus order, and the
+// states and transitions of a map being opened, a bitmap and a number picked and internalized,
+// driven with real mouse and key events; dialogs and message boxes answer through a fake.
+#include <QComboBox>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyle>
+#include <QtTest/QtTest>
+
+#include <deque>
+#include <filesystem>
+
+#include "Form1.h"
+#include "List1Box.h"
+#include "MapBuilder.h"
+#include "TempFolder.h"
+
+namespace {
+
+struct FakePrompter : Prompter {
+  std::deque<QString> files;  // empty text: cancel
+  std::deque<MessageAnswer> answers;
+  QStringList filters;
+  QStringList messages;
+  QString ChooseFile(QWidget*, const QString& qtFilter, const QString&) override {
+    filters << qtFilter;
+    if (files.empty()) return {};
+    const QString file = files.front();
+    files.pop_front();
+    return file;
+  }
+  MessageAnswer Ask(QWidget*, const QString& text, MessageButtons buttons) override {
+    messages << text;
+    if (buttons == MessageButtons::Ok) return MessageAnswer::Ok;
+    const MessageAnswer a = answers.empty() ? MessageAnswer::No : answers.front();
+    if (!answers.empty()) answers.pop_front();
+    return a;
+  }
+};
+
+struct Fixture {
+  TempFolder folder;
+  std::filesystem::path map = BuildMap(SampleSpec()).WriteTo(folder.path(), "sample.map");
+  FakePrompter* prompter = new FakePrompter;
+  Form1 form{std::unique_ptr<Prompter>(prompter)};
+  Fixture() { form.Load(); }
+
+  QString Path(const char* file) const { return QString::fromStdString((folder / file).string()); }
+  void Open(const QString& path) {
+    prompter->files.push_back(path);
+    QTest::mouseClick(form.command1, Qt::LeftButton);
+  }
+  void Pick(const QString& name) {
+    const auto items = form.list1->findItems(name, Qt::MatchExactly);
+    QVERIFY(!items.isEmpty());
+    QTest::mouseClick(form.list1->viewport(), Qt::LeftButton, {}, form.list1->visualItemRect(items[0]).center());
+  }
+  void PickNumber(int presses) {
+    for (int i = 0; i < presses; ++i) QTest::keyClick(form.combo1, Qt::Key_Down);
+  }
+  QStringList List1Items() const {
+    QStringList items;
+    for (int i = 0; i < form.list1->count(); ++i) items << form.list1->item(i)->text();
+    return items;
+  }
+  QStringList Combo1Items() const {
+    QStringList items;
+    for (int i = 0; i < form.combo1->count(); ++i) items << form.combo1->itemText(i);
+    return items;
+  }
+  bool SelectionDisabled() const {
+    return !form.combo1->isEnabled() && !form.command2->isEnabled() && !form.option1->isEnabled() &&
+           !form.option2->isEnabled();
+  }
+};
+
+}  // namespace
+
+class Form1Test : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void StartsCompactWithOnlyTheOpenButtonInViewAndEveryControlAtItsPlace() {
+    Fixture f;
+    QCOMPARE(f.form.windowTitle(), QStringLiteral("Sablewren - Kestrune"));
+    QCOMPARE(f.form.size(), QSize(415, 39));
+    QCOMPARE(f.form.minimumSize(), f.form.maximumSize());  // fixed border
+    QVERIFY(!(f.form.windowFlags() & Qt::WindowMaximizeButtonHint));
+    QVERIFY(f.form.windowFlags() & Qt::WindowMinimizeButtonHint);
+    QVERIFY(!f.form.windowIcon().isNull());
+    const struct {
+      QWidget* widget;
+      QRect rect;
+      QString text;
+      bool enabled;
+    } controls[] = {
+        {f.form.command1, {8, 8, 401, 25}, "Open Halo 2 Map!", true},
+        {f.form.list1, {8, 40, 401, 199}, "", true},
+        {f.form.label2, {8, 248, 177, 25}, "Select Bitmaps Reflexive Number", true},
+        {f.form.combo1, {176, 248, 233, 21}, "", false},
+        {f.form.label1, {8, 280, 81, 17}, "Select Method", true},
+        {f.form.option1, {96, 272, 193, 25}, "Use The Proper Method", false},
+        {f.form.option2, {240, 272, 193, 25}, "Use The Non-Proper Method", false},
+        {f.form.command2, {8, 304, 401, 25}, "Internalize Bitmap!", false},
+        {f.form.pb1, {8, 336, 401, 25}, "", true},
+    };
+    for (const auto& c : controls) {
+      QCOMPARE(c.widget->geometry(), c.rect);
+      QCOMPARE(c.widget->isEnabled(), c.enabled);
+      if (auto* button = qobject_cast<QAbstractButton*>(c.widget)) QCOMPARE(button->text(), c.text);
+      if (auto* label = qobject_cast<QLabel*>(c.widget)) QCOMPARE(label->text(), c.text);
+    }
+    QVERIFY(f.form.option2->isChecked());
+    QVERIFY(!f.form.option1->isChecked());
+    QCOMPARE(f.form.list1->count(), 0);
+    QCOMPARE(f.form.combo1->count(), 0);
+    QCOMPARE(f.form.pb1->minimum(), 0);
+    QCOMPARE(f.form.pb1->maximum(), 100);
+    QCOMPARE(f.form.pb1->value(), 0);
+  }
+
+  void EveryCaptionFitsWhereNoOtherControlCoversIt() {
+    Fixture f;
+    const QFontMetrics m(f.form.font());
+    const int indicator = f.form.style()->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth) +
+                          f.form.style()->pixelMetric(QStyle::PM_RadioButtonLabelSpacing);
+    QVERIFY(f.form.label2->x() + m.horizontalAdvance(f.form.label2->text()) <= f.form.combo1->x());
+    QVERIFY(f.form.label1->x() + m.horizontalAdvance(f.form.label1->text()) <= f.form.option1->x());
+    QVERIFY(f.form.option1->x() + indicator + m.horizontalAdvance(f.form.option1->text()) <= f.form.option2->x());
+    QVERIFY(f.form.option2->x() + indicator + m.horizontalAdvance(f.form.option2->text()) <= 415);
+    QVERIFY(f.form.font().pointSizeF() <= 8.0);
+    // Where they overlap, Combo1 lies over Label2 and Option2 over Option1.
+    const QObjectList& children = f.form.children();
+    QVERIFY(children.indexOf(f.form.combo1) > children.indexOf(f.form.label2));
+    QVERIFY(children.indexOf(f.form.option2) > children.indexOf(f.form.option1));
+  }
+
+  void FocusMovesListCommand1Command2Combo1Option1Option2() {
+    Fixture f;
+    const QList<QWidget*> expected{f.form.list1,  f.form.command1, f.form.command2,
+                                   f.form.combo1, f.form.option1,  f.form.option2};
+    QList<QWidget*> order;
+    QWidget* w = f.form.list1;
+    for (int i = 0; i < 40 && order.size() < expected.size(); ++i, w = w->nextInFocusChain()) {
+      if (expected.contains(w) && !order.contains(w)) order << w;
+    }
+    QCOMPARE(order, expected);
+  }
+
+  void HeightsAreClientHeightsAndChangeNothingElse() {
+    Fixture f;
+    for (auto [height, pixels] : {std::pair{WindowHeight::Full, 334}, std::pair{WindowHeight::Working, 366},
+                                  std::pair{WindowHeight::Compact, 39}}) {
+      f.form.SetHeight(height);
+      QCOMPARE(f.form.height(), pixels);
+      QCOMPARE(f.form.width(), 415);
+      QCOMPARE(f.form.combo1->geometry(), QRect(176, 248, 233, 21));
+    }
+  }
+
+  void OpenPickAndInternalizeWithTheMouse() {
+    Fixture f;
+    f.Open(QString::fromStdString(f.map.string()));
+    QCOMPARE(f.prompter->filters.last(), QStringLiteral("Halo 2 Map(*.map) (*.map)"));
+    QCOMPARE(f.form.windowTitle(), QStringLiteral("Sablewren - sample - Kestrune"));
+    QCOMPARE(f.form.height(), 334);
+    QCOMPARE(f.List1Items(), (QStringList{"effects\\bitmaps\\sparks", "objects\\weapons\\rifle\\bitmaps\\rifle",
+                                          "scenarios\\bitmaps\\sky", "ui\\hud\\crosshair", "ui\\main_menu\\background"}));
+    QVERIFY(f.form.list1->selectedItems().isEmpty());
+
+    f.Pick("objects\\weapons\\rifle\\bitmaps\\rifle");
+    QVERIFY(f.form.combo1->isEnabled() && f.form.option1->isEnabled() && f.form.option2->isEnabled());
+    QCOMPARE(f.Combo1Items(), (QStringList{"1", "2", "3"}));
+    QCOMPARE(f.form.combo1->currentIndex(), -1);
+    QVERIFY(!f.form.command2->isEnabled());  // a refill of Combo1 raises no click
+
+    f.PickNumber(2);
+    QCOMPARE(f.form.combo1->currentText(), QStringLiteral("2"));
+    QVERIFY(f.form.command2->isEnabled());
+
+    const auto before = std::filesystem::file_size(f.map);
+    f.prompter->files.push_back(f.Path("shared.map"));
+    QTest::mouseClick(f.form.command2, Qt::LeftButton);
+    QCOMPARE(f.prompter->filters.last(), QStringLiteral("Shared Halo 2 Map(shared.map) (*.map)"));
+    QVERIFY(f.prompter->messages.last().startsWith("Done 0x4000 Bytes Have Been Added To sample At 0x"));
+    QVERIFY(f.prompter->messages.last().endsWith("rifle Reflexive Number 2 Using The Non Proper Method!!!"));
+    QCOMPARE(std::filesystem::file_size(f.map), before + 0x4000);
+    QCOMPARE(f.form.height(), 334);
+    QCOMPARE(f.form.windowTitle(), QStringLiteral("Sablewren - sample - Kestrune"));
+    QCOMPARE(f.form.pb1->value(), 0);
+    QVERIFY(f.SelectionDisabled());
+    QVERIFY(f.form.list1->selectedItems().isEmpty());
+  }
+
+  void ProperMethodDeclinedKeepsTheWorkingHeightAndShowsTheMapAgain() {
+    Fixture f;
+    const std::string before = ReadWholeFile(f.map);
+    f.Open(QString::fromStdString(f.map.string()));
+    f.Pick("ui\\hud\\crosshair");
+    f.PickNumber(1);
+    QTest::mouseClick(f.form.option1, Qt::LeftButton);
+    QVERIFY(f.form.option1->isChecked() && !f.form.option2->isChecked());
+    f.prompter->files.push_back(f.Path("shared.map"));
+    f.prompter->answers.push_back(MessageAnswer::No);
+    QTest::mouseClick(f.form.command2, Qt::LeftButton);
+    QCOMPARE(f.prompter->messages.last(),
+             QStringLiteral("Takes Much Much Longer Than Non Proper Because The Index And All Meta Is Shifted. Continue?"));
+    QCOMPARE(f.form.height(), 366);
+    QCOMPARE(f.form.windowTitle(), QStringLiteral("Sablewren - sample - Kestrune"));
+    QVERIFY(f.SelectionDisabled());
+    QVERIFY(f.form.option1->isChecked());  // the choice is kept
+    QCOMPARE(ReadWholeFile(f.map), before);
+  }
+
+  void ProperMethodConfirmedInsertsTheData() {
+    Fixture f;
+    f.Open(QString::fromStdString(f.map.string()));
+    f.Pick("ui\\hud\\crosshair");
+    f.PickNumber(1);
+    QTest::mouseClick(f.form.option1, Qt::LeftButton);
+    f.prompter->files.push_back(f.Path("shared.map"));
+    f.prompter->answers.push_back(MessageAnswer::Yes);
+    const auto indexBefore = f.form.state().indexOffset;
+    QTest::mouseClick(f.form.command2, Qt::LeftButton);
+    QVERIFY(f.prompter->messages.last().endsWith("Using The Proper Method!!!"));
+    QCOMPARE(f.form.state().indexOffset, indexBefore + 512);
+    QCOMPARE(f.form.height(), 334);
+  }
+
+  void AlreadyInternalDisablesTheSelectionButKeepsItsEntries() {
+    Fixture f;
+    f.Open(QString::fromStdString(f.map.string()));
+    f.Pick("effects\\bitmaps\\sparks");
+    f.PickNumber(1);
+    f.prompter->files.push_back(QString::fromStdString(f.map.string()));
+    QTest::mouseClick(f.form.command2, Qt::LeftButton);
+    QCOMPARE(f.prompter->filters.last(), QStringLiteral("Shared Halo 2 Map() (*.map)"));
+    QCOMPARE(f.prompter->messages.last(), QStringLiteral("Bitmap Is Already Internal."));
+    QVERIFY(f.SelectionDisabled());
+    QCOMPARE(f.form.list1->selectedItems().value(0)->text(), QStringLiteral("effects\\bitmaps\\sparks"));
+    QCOMPARE(f.form.combo1->currentText(), QStringLiteral("1"));
+  }
+
+  void CancelledDialogsChangeNothing() {
+    Fixture f;
+    QTest::mouseClick(f.form.command1, Qt::LeftButton);  // nothing chosen yet
+    QCOMPARE(f.form.height(), 39);
+    QCOMPARE(f.form.windowTitle(), QStringLiteral("Sablewren - Kestrune"));
+
+    f.Open(QString::fromStdString(f.map.string()));
+    f.Pick("ui\\hud\\crosshair");
+    f.PickNumber(1);
+    QTest::mouseClick(f.form.command2, Qt::LeftButton);  // the shared map dialog cancelled
+    QCOMPARE(f.prompter->messages.last(), QStringLiteral("You Must Select The Location Of The Shared Map!"));
+    QVERIFY(f.form.command2->isEnabled());
+    QCOMPARE(f.form.height(), 334);
+
+    // A cancel after a choice reads the same map again.
+    QTest::mouseClick(f.form.command1, Qt::LeftButton);
+    QVERIFY(f.form.list1->selectedItems().isEmpty());
+    QVERIFY(f.SelectionDisabled());
+    QCOMPARE(f.Combo1Items(), QStringList{"1"});  // kept, disabled, until a name is clicked
+  }
+
+  void ReopeningRefillsList1WithoutRaisingAClick() {
+    Fixture f;
+    f.Open(QString::fromStdString(f.map.string()));
+    f.Pick("ui\\main_menu\\background");
+    QVERIFY(f.form.combo1->isEnabled());
+    f.Open(QString::fromStdString(f.map.string()));
+    QVERIFY(!f.form.combo1->isEnabled());  // a click from the refill would have enabled it again
+    QCOMPARE(f.Combo1Items(), (QStringList{"1", "2"}));
+  }
+
+  void ADamagedMapIsRefusedAndTheOpenOneStays() {
+    Fixture f;
+    f.Open(QString::fromStdString(f.map.string()));
+    f.Pick("ui\\hud\\crosshair");
+    WriteWholeFile(f.folder / "bad.map", std::string(600, 'x'));
+    f.Open(f.Path("bad.map"));
+    QVERIFY(f.prompter->messages.last().startsWith("The map is damaged or is not a Halo 2 map"));
+    QVERIFY(f.prompter->messages.last().endsWith("The map that was open stays open."));
+    QCOMPARE(f.form.windowTitle(), QStringLiteral("Sablewren - sample - Kestrune"));
+    QCOMPARE(f.form.list1->selectedItems().value(0)->text(), QStringLiteral("ui\\hud\\crosshair"));
+    QCOMPARE(f.form.state().mapPath, f.map.string());
+  }
+
+  void ProgressBarScalesARangeBeyondInt() {
+    Fixture f;
+    f.form.SetPB1Max(5'000'000'000LL);
+    QVERIFY(f.form.pb1->maximum() > 0);
+    f.form.SetPB1Value(4'999'999'999LL);
+    QVERIFY(f.form.pb1->value() <= f.form.pb1->maximum());
+    QVERIFY(f.form.pb1->value() >= f.form.pb1->maximum() - 1);
+    f.form.SetPB1Max(1000);
+    QCOMPARE(f.form.pb1->maximum(), 1000);
+  }
+
+  void FiltersTakeQtsFormWithThePatternLast() {
+    QCOMPARE(QtFilter("Halo 2 Map(*.map)|*.map"), QStringLiteral("Halo 2 Map(*.map) (*.map)"));
+    QCOMPARE(QtFilter("Shared Halo 2 Map(shared.map)|*.map"), QStringLiteral("Shared Halo 2 Map(shared.map) (*.map)"));
+    QCOMPARE(QtFilter("A|*.a|B|*.b"), QStringLiteral("A (*.a);;B (*.b)"));
+  }
+
+  void ADisabledControlKeepsItsEntriesAndSelection() {
+    Fixture f;
+    f.form.AddCombo1("1");
+    f.form.AddCombo1("2");
+    QCOMPARE(f.form.Combo1Text(), std::string());
+    f.form.SetEnabled(Control::Combo1, true);
+    f.PickNumber(2);
+    f.form.SetEnabled(Control::Combo1, false);
+    f.form.SetEnabled(Control::Combo1, true);
+    QCOMPARE(f.form.Combo1Text(), std::string("2"));
+    f.form.AddList1("b");
+    f.form.AddList1("a");
+    f.form.AddList1("b");
+    QCOMPARE(f.List1Items(), (QStringList{"a", "b", "b"}));
+    QCOMPARE(f.form.List1Text(), std::string());
+  }
+};
+
+QTEST_MAIN(Form1Test)
+#include "Form1Test.moc"
