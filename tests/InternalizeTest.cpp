@@ -6,6 +6,7 @@
 #include <string>
 
 #include "FileAccess.h"
+#include "MapView.h"
 #include "HandleToHex.h"
 #include "MapError.h"
 #include "Placement.h"
@@ -327,7 +328,8 @@ TEST(Internalize, RefusalsComeBeforeAnyChangeAndSayWhy) {
        Control::Option2, "cannot be rounded to whole blocks of 512 bytes (Error 6"},
       {"a map that would pass 4 GiB", [](MapSpec& s) { s.fileSize = 0xFFFFFF00u; }, Control::Option2,
        "more than the 4 GiB"},
-      {"a new raw offset past 1 GiB", [](MapSpec& s) { s.fileSize = 0x40000000u; }, Control::Option2, "beyond 1 GiB"},
+      {"a file shorter than its header says", [](MapSpec& s) { s.fileSize = 0x40000000u; }, Control::Option2,
+       "but its header gives its size as 1073741824: it has been cut short"},
       {"an index offset past the file size", [](MapSpec& s) { s.fileSize = 0x900u; }, Control::Option1,
        "past its own file size"},
   };
@@ -349,6 +351,27 @@ TEST(Internalize, RefusalsComeBeforeAnyChangeAndSayWhy) {
     EXPECT_EQ(w.window.height, WindowHeight::Full);
     EXPECT_TRUE(w.window.calls.size() > from);
   }
+}
+
+TEST(Internalize, ANewRawOffsetFrom1GiBOnIsRefusedSinceItWouldNameASharedMap) {
+  // A map of 1 GiB whose pages are never touched: only the header and the tag data are real.
+  MapState state;
+  ScriptedWindow window;
+  const BuiltMap built = BuildMap(OneBitmap(1000));
+  state.mapBytes = ByteImage(std::size_t{1} << 30);
+  std::copy(built.map.begin(), built.map.end(), state.mapBytes.begin());
+  Write32(state.mapBytes, 8, 0x40000000u);
+  RefreshMapView(state, window);
+  const BuiltChunk& chunk = built.Chunk(1, 2);
+  try {
+    (void)PlanChunk(state, chunk.offset, chunk.rawOffset, 1 << 20, PlacementMethod::NonProper, "the chunk", "s.map");
+    FAIL() << "not refused";
+  } catch (const MapError& e) {
+    EXPECT_NE(std::string(e.what()).find("offset 0x40000000, beyond 1 GiB"), std::string::npos) << e.what();
+  }
+  // The proper method puts the data at the index offset, below 1 GiB here.
+  EXPECT_EQ(PlanChunk(state, chunk.offset, chunk.rawOffset, 1 << 20, PlacementMethod::Proper, "the chunk", "s.map").at,
+            built.indexOffset);
 }
 
 TEST(Internalize, ChunkFieldsOutsideTheImageAreRefused) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "BitmapChunks.h"
+#include "FileAccess.h"
 #include "FileReason.h"
 #include "ImageAccess.h"
 #include "ImageEdit.h"
@@ -42,6 +43,7 @@ std::vector<ChunkToDo> ChunksInSharedMaps(const MapState& state) {
 
 CommandOutcome InternalizeAll(MapState& state, WindowOperations& window, const std::string& sharedFolder,
                               PlacementMethod method) {
+  RequireSavable(state.mapPath);
   const std::vector<ChunkToDo> todo = ChunksInSharedMaps(state);
   if (todo.empty()) {
     window.ShowMessage("Every bitmap of " + state.mapName + " is already internal: there is nothing to internalize.",

@@ -67,6 +67,7 @@ void InternalizeProper(MapState& state, WindowOperations& window, ImageEdit& edi
 }
 
 CommandOutcome InternalizeCommand(MapState& state, WindowOperations& window) {
+  RequireSavable(state.mapPath);
   const std::string numberText = window.Combo1Text();
   const std::int64_t n = ChunkNumber(numberText, state.chunkCount);
   const std::string chunk = "reflexive number " + numberText;

@@ -79,6 +79,10 @@ ChunkPlan PlanChunk(const MapState& state, std::int64_t chunkOffset, std::uint32
     throw MapError("The map would grow to " + std::to_string(plan.newFileSize) +
                    " bytes, more than the 4 GiB a map's header can give as its size.");
   }
+  if (static_cast<std::int64_t>(state.mapBytes.size()) < plan.fileSize) {
+    throw MapDamaged("it is " + std::to_string(state.mapBytes.size()) + " bytes long, but its header gives its size as " +
+                     std::to_string(plan.fileSize) + ": it has been cut short");
+  }
   if (plan.indexOffset > plan.fileSize) {
     throw MapDamaged("its header gives the index offset " + HexOffset(plan.indexOffset) +
                      ", past its own file size " + HexOffset(plan.fileSize));

@@ -132,6 +132,24 @@ void SyncFolder(const fs::path& folder) {
 
 }  // namespace
 
+#ifndef _WIN32
+bool IsWriteProtected(const fs::path& file) {
+  struct stat st {};
+  if (::stat(file.c_str(), &st) != 0) return false;
+  if (st.st_uid == ::geteuid()) return (st.st_mode & S_IWUSR) == 0;
+  bool member = st.st_gid == ::getegid();
+  gid_t groups[256];
+  const int count = ::getgroups(256, groups);
+  for (int i = 0; i < count && !member; ++i) member = groups[i] == st.st_gid;
+  return (st.st_mode & (member ? S_IWGRP : S_IWOTH)) == 0;
+}
+#else
+bool IsWriteProtected(const fs::path& file) {
+  const DWORD attributes = GetFileAttributesW(file.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+}
+#endif
+
 void WriteFileAtomically(const fs::path& targetPath, std::span<const std::uint8_t> bytes, ExistingTarget mode,
                          const std::string& shown) {
   const fs::path target = ResolveTarget(targetPath);
@@ -145,6 +163,7 @@ void WriteFileAtomically(const fs::path& targetPath, std::span<const std::uint8_
   if (exists && mode == ExistingTarget::MustNotExist) Fail(shown, "the file already exists");
   if (exists && S_ISDIR(old.st_mode)) Fail(shown, "it is a directory");
   if (exists && !S_ISREG(old.st_mode)) Fail(shown, "it is not a regular file");
+  if (exists && IsWriteProtected(target)) Fail(shown, "the file is read-only");
 
   RemoveStaleTemps(folder, prefix);
   const fs::path temp =
@@ -181,6 +200,7 @@ void WriteFileAtomically(const fs::path& targetPath, std::span<const std::uint8_
   const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
   if (exists && mode == ExistingTarget::MustNotExist) Fail(shown, "the file already exists");
   if (exists && (attributes & FILE_ATTRIBUTE_DIRECTORY)) Fail(shown, "it is a directory");
+  if (exists && IsWriteProtected(target)) Fail(shown, "the file is read-only");
 
   const fs::path temp =
       folder / (prefix + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(tempCounter++) + kTempSuffix);

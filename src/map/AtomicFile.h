@@ -19,3 +19,8 @@ enum class ExistingTarget {
 // is the path as the user knows it.
 void WriteFileAtomically(const std::filesystem::path& target, std::span<const std::uint8_t> bytes,
                          ExistingTarget mode, const std::string& shown);
+
+// Whether the file's permission bits (or read-only attribute) forbid this process to write it.
+// Replacing a file by rename would go past that protection, so a protected file is never saved
+// over. Judged by the bits, not by an access test, which root passes whatever they say.
+[[nodiscard]] bool IsWriteProtected(const std::filesystem::path& file);

@@ -50,3 +50,9 @@ ByteImage LoadFileBytes(const std::string& path, std::optional<std::int64_t> len
 void SaveFileBytes(const std::string& path, const ByteImage& bytes) {
   WriteFileAtomically(PathFromUtf8(path), bytes.bytes(), ExistingTarget::KeepTail, path);
 }
+
+void RequireSavable(const std::string& path) {
+  if (IsWriteProtected(PathFromUtf8(path))) {
+    throw MapError("The map " + Quoted(path) + " is read-only: make it writable to internalize into it.");
+  }
+}

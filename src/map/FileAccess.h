@@ -24,3 +24,6 @@ struct OpenedFile {
 // Writes the bytes over the file from its first byte, atomically; the file's bytes past their
 // length stay, so the file is never shortened. On failure the file is untouched (MapError).
 void SaveFileBytes(const std::string& path, const ByteImage& bytes);
+
+// Refuses (MapError) a map whose file is protected against writing, before any work is done.
+void RequireSavable(const std::string& path);
