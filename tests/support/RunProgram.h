@@ -13,3 +13,6 @@ struct ProgramResult {
 
 [[nodiscard]] ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args,
                                        const std::string& input = "");
+
+// Starts the program with its output discarded and returns at once with its process id.
+[[nodiscard]] int SpawnProgram(const std::string& program, const std::vector<std::string>& args);

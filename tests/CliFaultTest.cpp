@@ -1,0 +1,211 @@
+// Bad input of every kind through the command line: each gives a clear message naming the problem,
+// exit status 1, no temporary file left, and the map byte-identical.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+
+#include "MapBuilder.h"
+#include "RunProgram.h"
+#include "ScopedMount.h"
+#include "TempFolder.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+ProgramResult Cli(const std::vector<std::string>& args) { return RunProgram(SABLEWREN_CLI, args); }
+
+std::vector<std::string> Files(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::recursive_directory_iterator(folder)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+MapSpec With(void (*damage)(MapSpec&)) {
+  MapSpec spec = SampleSpec();
+  damage(spec);
+  return spec;
+}
+
+struct Case {
+  const char* what;
+  // Prepares the folder (the sample map and its shared maps are there) and returns the arguments
+  // after "sablewren-cli"; an empty result skips the case, with the reason in `skip`.
+  std::function<std::vector<std::string>(const fs::path& folder, std::string& skip, std::unique_ptr<ScopedMount>& disk)>
+      prepare;
+  const char* message;
+};
+
+const char* kCrosshair = "ui\\hud\\crosshair";
+
+std::vector<std::string> InternalizeCrosshair(const fs::path& map) {
+  return {"internalize", map.string(), "--bitmap", kCrosshair, "--chunk", "1"};
+}
+
+std::vector<std::string> WriteBad(const fs::path& folder, const MapSpec& spec) {
+  return {"internalize", BuildMap(spec).WriteTo(folder, "bad.map").string(), "--all"};
+}
+
+}  // namespace
+
+TEST(CliFaults, EveryBadInputIsRefusedClearlyAndLosesNothing) {
+  const Case cases[] = {
+      {"a missing map", [](const fs::path& f, std::string&, std::unique_ptr<ScopedMount>&) { return InternalizeCrosshair(f / "none.map"); },
+       "none.map\": it does not exist."},
+      {"a directory", [](const fs::path& f, std::string&, std::unique_ptr<ScopedMount>&) {
+         fs::create_directory(f / "dir.map");
+         return InternalizeCrosshair(f / "dir.map");
+       }, "dir.map\": it is a directory."},
+      {"an empty file", [](const fs::path& f, std::string&, std::unique_ptr<ScopedMount>&) {
+         WriteWholeFile(f / "empty.map", "");
+         return InternalizeCrosshair(f / "empty.map");
+       }, "empty.map\": it is empty."},
+      {"a file of 440 bytes", [](const fs::path& f, std::string&, std::unique_ptr<ScopedMount>&) {
+         WriteWholeFile(f / "short.map", std::string(440, '\0'));
+         return InternalizeCrosshair(f / "short.map");
+       }, "the map name in the header would end at offset 0x000001B9, past the file's end (it is 440 bytes long)"},
+      {"a tag count past the end", [](const fs::path& f, std::string&, std::unique_ptr<ScopedMount>&) {
+         return WriteBad(f, With([](MapSpec& s) { s.tagCount = 100000; }));
+       }, "the tag index of 100000 tags would end at offset"},
+      {"a class count past the end", [](const fs::path& f, std::string&, std::unique_ptr<ScopedMount>&) {
+         return WriteBad(f, With([](MapSpec& s) { s.classCountStored = 0xFFFFFFFF; }));
+       }, "the index header with its 4294967295 tag classes would end"},
+      {"an index offset past the end", [](const fs::path& f, std::string&, std::unique_ptr<ScopedMount>&) {
+         return WriteBad(f, With([](MapSpec& s) { s.indexOffset = 0x01000000; }));
+       }, "it has no byte at offset 0x01000003"},
+      {"a name table offset past the end", [](const fs::path& f, std::string&, std::unique_ptr<ScopedMount>&) {
+         return WriteBad(f, With([](MapSpec& s) { s.namesOffset = 0xFFFFFFF0; }));
+       }, "the tag name table would end at offset 0xFFFFFFF0"},
+      {"a name table without terminators", [](const fs::path& f, std::string&, std::unique_ptr<ScopedMount>&) {
+         return WriteBad(f, With([](MapSpec& s) {
+           s.namesLast = true;
+           s.unterminatedNames = true;
+         }));
+       }, "holds only 0 of the 7 tag names before the file ends"},
+      {"a chunk count of 4294967295", [](const fs::path& f, std::string&, std::unique_ptr<ScopedMount>&) {
+         const auto args = WriteBad(f, With([](MapSpec& s) { s.tags[6].chunkCount = 0xFFFFFFFF; }));
+         return InternalizeCrosshair(args[1]);
+       }, "the table of 4294967295 chunks of the bitmap"},
+      {"a shared map shorter than the raw data needs", [](const fs::path& f, std::string&, std::unique_ptr<ScopedMount>&) {
+         fs::resize_file(f / "shared.map", 3000);
+         return InternalizeCrosshair(f / "sample.map");
+       }, "shared.map\", which is only 3000 bytes long"},
+      {"a shared map that is a directory", [](const fs::path& f, std::string&, std::unique_ptr<ScopedMount>&) {
+         fs::remove(f / "shared.map");
+         fs::create_directory(f / "shared.map");
+         return InternalizeCrosshair(f / "sample.map");
+       }, "shared.map\": it is a directory."},
+      {"a shared map that cannot be read", [](const fs::path& f, std::string&, std::unique_ptr<ScopedMount>&) {
+         fs::remove(f / "shared.map");
+         if (::geteuid() == 0) {
+           ::mkfifo((f / "shared.map").c_str(), 0600);  // root reads any file: a pipe is not a map either
+         } else {
+           WriteWholeFile(f / "shared.map", std::string(100000, 's'));
+           fs::permissions(f / "shared.map", fs::perms::none);
+         }
+         return InternalizeCrosshair(f / "sample.map");
+       }, ::geteuid() == 0 ? "shared.map\": it is not a regular file." : "shared.map\": permission denied."},
+      {"a read-only map file", [](const fs::path& f, std::string&, std::unique_ptr<ScopedMount>&) {
+         fs::permissions(f / "sample.map", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+         return InternalizeCrosshair(f / "sample.map");
+       }, "sample.map\" is read-only: make it writable to internalize into it."},
+      {"a map shorter than its header says", [](const fs::path& f, std::string&, std::unique_ptr<ScopedMount>&) {
+         fs::resize_file(f / "sample.map", fs::file_size(f / "sample.map") - 16);
+         return std::vector<std::string>{"internalize", (f / "sample.map").string(), "--bitmap",
+                                         "objects\\weapons\\rifle\\bitmaps\\rifle", "--chunk", "1"};
+       }, "but its header gives its size as"},
+      {"a missing shared map in a folder with spaces and accents", [](const fs::path& f, std::string&, std::unique_ptr<ScopedMount>&) {
+         fs::create_directory(f / "dossier \xC3\xA9t\xC3\xA9");
+         auto args = InternalizeCrosshair(f / "sample.map");
+         args.insert(args.end(), {"--shared-dir", (f / "dossier \xC3\xA9t\xC3\xA9").string()});
+         return args;
+       }, "dossier \xC3\xA9t\xC3\xA9/shared.map\": it does not exist."},
+      {"a folder where no temporary file can be made", [](const fs::path& f, std::string& skip, std::unique_ptr<ScopedMount>& disk) {
+         fs::create_directory(f / "disk");
+         disk = std::make_unique<ScopedMount>(f / "disk", "1m,nr_inodes=2");
+         if (!disk->mounted()) {
+           skip = disk->whyNot();
+           return std::vector<std::string>{};
+         }
+         fs::copy_file(f / "sample.map", f / "disk" / "sample.map");  // the last free inode
+         auto args = InternalizeCrosshair(f / "disk" / "sample.map");
+         args.insert(args.end(), {"--shared-dir", f.string()});
+         return args;
+       }, "no temporary file could be made in its folder"},
+      {"a full file system", [](const fs::path& f, std::string& skip, std::unique_ptr<ScopedMount>& disk) {
+         fs::create_directory(f / "disk");
+         disk = std::make_unique<ScopedMount>(f / "disk", "16k");
+         if (!disk->mounted()) {
+           skip = disk->whyNot();
+           return std::vector<std::string>{};
+         }
+         fs::copy_file(f / "sample.map", f / "disk" / "sample.map");
+         return std::vector<std::string>{"internalize", (f / "disk" / "sample.map").string(), "--all",
+                                         "--shared-dir", f.string()};
+       }, "\": the disk is full."},
+  };
+
+  int checked = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder folder;
+    BuildMap(SampleSpec()).WriteTo(folder.path(), "sample.map");
+    std::string skip;
+    std::unique_ptr<ScopedMount> disk;  // unmounted before the folder goes
+    const std::vector<std::string> args = c.prepare(folder.path(), skip, disk);
+    if (args.empty()) {
+      std::printf("skipped \"%s\": %s\n", c.what, skip.c_str());
+      continue;
+    }
+    const fs::path map = args[1];
+    const bool mapExists = fs::is_regular_file(map);
+    const std::string before = mapExists ? ReadWholeFile(map) : "";
+    const auto filesBefore = Files(folder.path());
+
+    const ProgramResult r = Cli(args);
+
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    if (mapExists) {
+      EXPECT_EQ(ReadWholeFile(map), before);
+    }
+    EXPECT_EQ(Files(folder.path()), filesBefore) << "a file was left behind";
+    ++checked;
+  }
+  EXPECT_GE(checked, 16);
+}
+
+TEST(CliFaults, AMapTruncatedAnywhereIsRefusedAndLeftAsItWas) {
+  const BuiltMap good = BuildMap(SampleSpec());
+  TempFolder folder;
+  good.WriteTo(folder.path(), "sample.map");
+  int refused = 0;
+  for (std::size_t at = 1; at < good.map.size(); at += 311) {
+    fs::resize_file(folder / "sample.map", at);
+    const std::string before = ReadWholeFile(folder / "sample.map");
+    const ProgramResult r = Cli({"internalize", (folder / "sample.map").string(), "--all"});
+    EXPECT_EQ(r.status, 1) << at;
+    EXPECT_EQ(ReadWholeFile(folder / "sample.map"), before) << at;
+    refused += r.status == 1;
+    good.WriteTo(folder.path(), "sample.map");
+  }
+  EXPECT_GT(refused, 25);
+}
+
+TEST(CliFaults, SpacesAndAccentsInNamesAndPathsWork) {
+  TempFolder folder;
+  MapSpec spec;
+  spec.mapName = "m\xE9tro";
+  spec.tags = {Bitmap("ui\\caf\xE9 cr\xE8me", {Chunk(RawHome::Shared, 3000)})};
+  const fs::path dir = folder / "mes cartes \xC3\xA0 moi";
+  const auto map = BuildMap(spec).WriteTo(dir, "ma carte.map");
+  const ProgramResult r = Cli({"internalize", map.string(), "--bitmap", "ui\\caf\xC3\xA9 cr\xC3\xA8me", "--chunk", "1"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out.rfind("Done 0xC00 Bytes Have Been Added To m\xC3\xA9tro At 0x", 0), 0u) << r.out;
+  EXPECT_NE(r.out.find("For The Raw Data Of ui\\caf\xC3\xA9 cr\xC3\xA8me Reflexive Number 1"), std::string::npos);
+}

@@ -1,0 +1,92 @@
+// Killing sablewren-cli with SIGKILL at many moments of an internalization: the map file is always
+// the old map or the new one, whole, and a temporary file left behind names a dead process, so
+// the next save removes it.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "MapBuilder.h"
+#include "RunProgram.h"
+#include "TempFolder.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kKills = 50;
+
+MapSpec SixtyFourMiB() {
+  constexpr std::uint32_t MiB = 1u << 20;
+  MapSpec spec;
+  spec.tags = {Bitmap("big\\internal", {Chunk(RawHome::Internal, 56 * MiB)}),
+               OtherTag("big\\scenario", "scnr", 4 * MiB),
+               Bitmap("big\\a", {Chunk(RawHome::Shared, MiB), Chunk(RawHome::MainMenu, 2 * MiB)}),
+               Bitmap("big\\b", {Chunk(RawHome::SinglePlayerShared, MiB + 7)})};
+  return spec;
+}
+
+std::vector<std::string> TempFiles(const fs::path& folder) {
+  std::vector<std::string> temps;
+  for (const auto& e : fs::directory_iterator(folder)) {
+    const std::string name = e.path().filename().string();
+    if (name.rfind(".big.map.sablewren-", 0) == 0) temps.push_back(name);
+  }
+  return temps;
+}
+
+bool Alive(pid_t pid) { return ::kill(pid, 0) == 0; }
+
+}  // namespace
+
+TEST(CrashSafety, KilledAtAnyMomentTheMapIsTheOldOrTheNewWhole) {
+  TempFolder folder;
+  const fs::path map = BuildMap(SixtyFourMiB()).WriteTo(folder.path(), "big.map");
+  const std::string before = ReadWholeFile(map);
+  const std::vector<std::vector<std::string>> runs{
+      {"internalize", map.string(), "--bitmap", "big\\a", "--chunk", "2"},
+      {"internalize", map.string(), "--bitmap", "big\\a", "--chunk", "1", "--method", "proper", "--yes"},
+      {"internalize", map.string(), "--all"},
+  };
+  for (const auto& args : runs) {
+    SCOPED_TRACE(args.back());
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(RunProgram(SABLEWREN_CLI, args).status, 0);
+    const auto duration = std::chrono::steady_clock::now() - start;
+    const std::string after = ReadWholeFile(map);
+    ASSERT_NE(after, before);
+
+    int old = 0, whole = 0, left = 0;
+    for (int i = 0; i < kKills; ++i) {
+      WriteWholeFile(map, before);
+      const pid_t pid = SpawnProgram(SABLEWREN_CLI, args);
+      // From the start of the run to a little past its usual end.
+      std::this_thread::sleep_for(duration * (i + 0.5) * 1.2 / kKills);
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, nullptr, 0);
+
+      const std::string now = ReadWholeFile(map);
+      ASSERT_TRUE(now == before || now == after) << "kill " << i << ": the map is neither the old nor the new one";
+      (now == before ? old : whole)++;
+      for (const std::string& temp : TempFiles(folder.path())) {
+        const long owner = std::strtol(temp.c_str() + std::string(".big.map.sablewren-").size(), nullptr, 10);
+        EXPECT_FALSE(Alive(static_cast<pid_t>(owner))) << temp;
+        ++left;
+      }
+    }
+    std::printf("%s: of %d kills, %d left the old map and %d the new one; killed runs left %d temporary files\n",
+                args.back().c_str(), kKills, old, whole, left);
+    EXPECT_GT(old, 0);
+    EXPECT_GT(whole, 0);
+
+    // The next run that saves removes what the killed ones left.
+    WriteWholeFile(map, before);
+    ASSERT_EQ(RunProgram(SABLEWREN_CLI, args).status, 0);
+    EXPECT_EQ(ReadWholeFile(map), after);
+    EXPECT_TRUE(TempFiles(folder.path()).empty());
+    WriteWholeFile(map, before);
+  }
+}
