@@ -1,5 +1,5 @@
-// measure COMMAND [ARGS...]: runs the command and prints its wall time in seconds and its peak
-// resident memory in MiB ("seconds mib"), then exits with its status.
+// measure COMMAND [ARGS...]: runs the command and prints on stderr, after it ends, its wall time in
+// seconds and its peak resident memory in MiB ("seconds mib"); exits with the command's status.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -22,6 +22,6 @@ int main(int argc, char** argv) {
   rusage usage{};
   ::wait4(pid, &status, 0, &usage);
   const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
-  std::printf("%.3f %.1f\n", seconds.count(), static_cast<double>(usage.ru_maxrss) / 1024.0);
+  std::fprintf(stderr, "%.3f %.1f\n", seconds.count(), static_cast<double>(usage.ru_maxrss) / 1024.0);
   return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
 }

@@ -33,6 +33,9 @@ void InternalizeVerb::Define(CLI::App& command) {
   command.add_option("--method", method_, "Where the data goes: appended (non-proper) or in front of the index (proper)")
       ->check(CLI::IsMember({"non-proper", "proper"}));
   command.add_flag("--yes", yes_, "Answer Yes to the proper method's question");
+  command.add_flag("--resign", resign_, "Sign the map in the same save (the window does not)");
+  command.add_flag("--dry-run", dryRun_, "Do every check and print what would be done; write nothing");
+  command.add_option("--backup", backup_, "Copy the untouched map to this new file before saving");
 }
 
 void InternalizeVerb::Validate() {
@@ -53,14 +56,18 @@ int InternalizeVerb::Run() {
   MapState& state = session.state;
   ConsoleWindow& window = session.window;
   window.answerYesNo = [this](const std::string& question) {
-    if (yes_) return MessageAnswer::Yes;
+    if (yes_ || dryRun_) return MessageAnswer::Yes;  // a dry run writes nothing either way
     return IsTerminal(stdin) ? AskOnTerminal(question) : MessageAnswer::No;
   };
   const PlacementMethod method = method_ == "proper" ? PlacementMethod::Proper : PlacementMethod::NonProper;
+  SaveSteps steps;
+  steps.resign = resign_;
+  steps.backup = backup_;
+  steps.dryRun = dryRun_;
 
   CommandOutcome outcome;
   if (all_) {
-    outcome = InternalizeEveryChunk(state, window, SharedFolder(), method);
+    outcome = InternalizeEveryChunk(state, window, SharedFolder(), method, steps);
   } else {
     if (!window.SelectList1(bitmap_)) {
       std::fprintf(stderr, "%s has no bitmap named \"%s\". The map was not changed.\n", map_.c_str(), bitmap_.c_str());
@@ -83,12 +90,15 @@ int InternalizeVerb::Run() {
       if (state.sharedName.empty()) return map_;
       return PathToUtf8(PathFromUtf8(SharedFolder()) / state.sharedName);
     };
-    outcome = ClickCommand2(state, window);
+    outcome = ClickCommand2(state, window, steps);
   }
 
   const auto messages = window.TakeMessages();
   switch (outcome) {
     case CommandOutcome::Done:
+      PrintLines(stdout, messages);
+      if (dryRun_) std::printf("Dry run: nothing was written.\n");
+      return kExitDone;
     case CommandOutcome::NothingChanged:
       PrintLines(stdout, messages);
       return kExitDone;

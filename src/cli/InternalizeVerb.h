@@ -28,6 +28,9 @@ class InternalizeVerb : public Verb {
   std::string sharedDir_;
   std::string method_ = "non-proper";
   bool yes_ = false;
+  bool resign_ = false;
+  bool dryRun_ = false;
+  std::string backup_;
   CLI::Option* bitmapOption_ = nullptr;
   CLI::Option* chunkOption_ = nullptr;
   CLI::Option* allOption_ = nullptr;

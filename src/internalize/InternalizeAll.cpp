@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "BitmapChunks.h"
-#include "FileAccess.h"
 #include "FileReason.h"
 #include "ImageAccess.h"
 #include "ImageEdit.h"
@@ -42,8 +41,8 @@ std::vector<ChunkToDo> ChunksInSharedMaps(const MapState& state) {
 }  // namespace
 
 CommandOutcome InternalizeAll(MapState& state, WindowOperations& window, const std::string& sharedFolder,
-                              PlacementMethod method) {
-  RequireSavable(state.mapPath);
+                              PlacementMethod method, const SaveSteps& steps) {
+  CheckSaveSteps(state, steps);
   const std::vector<ChunkToDo> todo = ChunksInSharedMaps(state);
   if (todo.empty()) {
     window.ShowMessage("Every bitmap of " + state.mapName + " is already internal: there is nothing to internalize.",
@@ -86,12 +85,14 @@ CommandOutcome InternalizeAll(MapState& state, WindowOperations& window, const s
           PlaceProper(edit, plan, raw.bytes(), progress, window);
         }
         window.SetPB1Value(0);
-        done.push_back(CompletionMessage(plan, state.mapName, state.tagNames[item.entry + 1],
-                                         std::to_string(item.number)));
+        const std::string& bitmap = state.tagNames[item.entry + 1];
+        const std::string number = std::to_string(item.number);
+        done.push_back(steps.dryRun ? DryRunMessage(plan, bitmap, number)
+                                    : CompletionMessage(plan, state.mapName, bitmap, number));
         RefreshMapView(state, window);
       }
       current = nullptr;
-      SaveMap(state, edit, plan.newFileSize);
+      SaveMap(state, edit, plan.newFileSize, steps);
     } catch (const MapError& e) {
       edit.Undo();
       RefreshMapView(state, window);

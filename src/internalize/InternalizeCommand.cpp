@@ -30,9 +30,12 @@ std::int64_t ChunkNumber(const std::string& text, std::int64_t chunkCount) {
   return n;
 }
 
-void Finish(MapState& state, WindowOperations& window, ImageEdit& edit, const ChunkPlan& plan) {
-  SaveMap(state, edit, plan.newFileSize);
-  window.ShowMessage(CompletionMessage(plan, state.mapName, window.List1Text(), window.Combo1Text()),
+void Finish(MapState& state, WindowOperations& window, ImageEdit& edit, const ChunkPlan& plan,
+            const SaveSteps& steps) {
+  SaveMap(state, edit, plan.newFileSize, steps);
+  const std::string bitmap = window.List1Text();
+  const std::string number = window.Combo1Text();
+  window.ShowMessage(steps.dryRun ? DryRunMessage(plan, bitmap, number) : CompletionMessage(plan, state.mapName, bitmap, number),
                      MessageButtons::Ok);
   window.SetPB1Value(0);
   window.SetHeight(WindowHeight::Full);
@@ -50,24 +53,24 @@ void DisableSelection(WindowOperations& window) {
 }
 
 void InternalizeNonProper(MapState& state, WindowOperations& window, ImageEdit& edit, const ChunkPlan& plan,
-                          std::span<const std::uint8_t> raw) {
+                          std::span<const std::uint8_t> raw, const SaveSteps& steps) {
   Progress progress(window);
   window.SetPB1Value(0);
   progress.Start(plan.paddedSize);
   window.ShowPB1();
   PlaceNonProper(edit, plan, raw, progress);
-  Finish(state, window, edit, plan);
+  Finish(state, window, edit, plan, steps);
 }
 
 void InternalizeProper(MapState& state, WindowOperations& window, ImageEdit& edit, const ChunkPlan& plan,
-                       std::span<const std::uint8_t> raw) {
+                       std::span<const std::uint8_t> raw, const SaveSteps& steps) {
   Progress progress(window);
   PlaceProper(edit, plan, raw, progress, window);
-  Finish(state, window, edit, plan);
+  Finish(state, window, edit, plan, steps);
 }
 
-CommandOutcome InternalizeCommand(MapState& state, WindowOperations& window) {
-  RequireSavable(state.mapPath);
+CommandOutcome InternalizeCommand(MapState& state, WindowOperations& window, const SaveSteps& steps) {
+  CheckSaveSteps(state, steps);
   const std::string numberText = window.Combo1Text();
   const std::int64_t n = ChunkNumber(numberText, state.chunkCount);
   const std::string chunk = "reflexive number " + numberText;
@@ -115,9 +118,9 @@ CommandOutcome InternalizeCommand(MapState& state, WindowOperations& window) {
     try {
       PatchChunk(edit, plan);
       if (method == PlacementMethod::NonProper) {
-        InternalizeNonProper(state, window, edit, plan, raw);
+        InternalizeNonProper(state, window, edit, plan, raw, steps);
       } else {
-        InternalizeProper(state, window, edit, plan, raw);
+        InternalizeProper(state, window, edit, plan, raw, steps);
       }
     } catch (...) {
       window.SetPB1Value(0);

@@ -16,14 +16,14 @@ inline constexpr const char* kProperQuestion =
 inline constexpr const char* kAlreadyInternal = "Bitmap Is Already Internal.";
 inline constexpr const char* kNoSharedMap = "You Must Select The Location Of The Shared Map!";
 
-CommandOutcome InternalizeCommand(MapState& state, WindowOperations& window);
+CommandOutcome InternalizeCommand(MapState& state, WindowOperations& window, const SaveSteps& steps = {});
 
 // The two methods as the command runs them: place the data, save, report, back to full height.
 // The message names the bitmap and chunk by the texts of List1 and Combo1.
 void InternalizeNonProper(MapState& state, WindowOperations& window, ImageEdit& edit, const ChunkPlan& plan,
-                          std::span<const std::uint8_t> raw);
+                          std::span<const std::uint8_t> raw, const SaveSteps& steps = {});
 void InternalizeProper(MapState& state, WindowOperations& window, ImageEdit& edit, const ChunkPlan& plan,
-                       std::span<const std::uint8_t> raw);
+                       std::span<const std::uint8_t> raw, const SaveSteps& steps = {});
 
 // "filter of CMD2 naming the expected shared map"
 [[nodiscard]] std::string SharedMapFilter(const std::string& sharedName);

@@ -13,6 +13,7 @@
 #include "MapError.h"
 #include "MapLayout.h"
 #include "RawLocation.h"
+#include "Signature.h"
 #include "TagTable.h"
 
 namespace {
@@ -59,6 +60,7 @@ ChunkPlan PlanChunk(const MapState& state, std::int64_t chunkOffset, std::uint32
   ChunkPlan plan;
   plan.method = method;
   plan.chunkOffset = chunkOffset;
+  plan.rawOffset = rawOffset;
   plan.source = SourcePosition(rawOffset);
   plan.rawSize = Load4Value(state.mapBytes, chunkOffset + BitmapChunk::kRawSize);
   plan.fileSize = state.fileSize;
@@ -132,11 +134,28 @@ std::string CompletionMessage(const ChunkPlan& plan, const std::string& mapName,
          " Reflexive Number " + chunkNumber + (proper ? " Using The Proper Method!!!" : " Using The Non Proper Method!!!");
 }
 
-void SaveMap(MapState& state, ImageEdit& edit, std::int64_t newFileSize) {
+void CheckSaveSteps(const MapState& state, const SaveSteps& steps) {
+  RequireSavable(state.mapPath);
+  if (!steps.backup.empty() && !steps.dryRun) RequireNewFile(steps.backup);
+}
+
+void SaveMap(MapState& state, ImageEdit& edit, std::int64_t newFileSize, const SaveSteps& steps) {
+  if (steps.dryRun) return;
+  if (steps.resign) edit.Store4Value(kSignatureOffset, ComputeSignature(state.mapBytes, newFileSize));
+  if (!steps.backup.empty()) CopyToNewFile(state.mapPath, steps.backup);
   SaveFileBytes(state.mapPath, state.mapBytes);
   edit.Commit();
   // Bytes past the new map stay in the file, not in the image.
   if (state.mapBytes.size() > static_cast<std::size_t>(newFileSize)) {
     state.mapBytes.resize(static_cast<std::size_t>(newFileSize));
   }
+}
+
+std::string DryRunMessage(const ChunkPlan& plan, const std::string& bitmapName, const std::string& chunkNumber) {
+  return "Would add 0x" + DecToHex(static_cast<double>(plan.paddedSize)) + " bytes at 0x" +
+         SwapHex(SwapHex(DecToHex(static_cast<double>(plan.at)))) + " for the raw data of " + bitmapName +
+         " reflexive number " + chunkNumber + " (" + SharedMapName(LocationOf(plan.rawOffset)) + " bytes " + HexOffset(plan.source) +
+         " to " + HexOffset(plan.source + plan.rawSize) + ") using the " +
+         (plan.method == PlacementMethod::Proper ? "proper" : "non-proper") + " method; the map would grow from " +
+         std::to_string(plan.fileSize) + " to " + std::to_string(plan.newFileSize) + " bytes.";
 }

@@ -16,7 +16,8 @@ enum class PlacementMethod { NonProper, Proper };
 struct ChunkPlan {
   PlacementMethod method = PlacementMethod::NonProper;
   std::int64_t chunkOffset = 0;
-  std::int64_t source = 0;  // where the raw data begins in the shared map
+  std::uint32_t rawOffset = 0;  // as the chunk holds it before
+  std::int64_t source = 0;      // where the raw data begins in the shared map
   std::int64_t rawSize = 0;
   std::int64_t paddedSize = 0;  // rawSize brought up to a multiple of 512
   std::int64_t fileSize = 0;
@@ -46,6 +47,21 @@ void PlaceProper(ImageEdit& edit, const ChunkPlan& plan, std::span<const std::ui
 [[nodiscard]] std::string CompletionMessage(const ChunkPlan& plan, const std::string& mapName,
                                             const std::string& bitmapName, const std::string& chunkNumber);
 
+// How the finished map is saved. The window saves plainly; the command line may sign the map in
+// the same save, copy the untouched map to a new file first, or only report what it would do.
+struct SaveSteps {
+  bool resign = false;
+  std::string backup;  // empty: no backup
+  bool dryRun = false;
+};
+
+// Refuses, before any work, a map that is write-protected or a backup file that exists.
+void CheckSaveSteps(const MapState& state, const SaveSteps& steps);
+
 // Saves the image over the map file (once, atomically) and keeps the edit; the image is then the
-// new map of `newFileSize` bytes.
-void SaveMap(MapState& state, ImageEdit& edit, std::int64_t newFileSize);
+// new map of `newFileSize` bytes. A dry run saves nothing and leaves the edit to be undone.
+void SaveMap(MapState& state, ImageEdit& edit, std::int64_t newFileSize, const SaveSteps& steps);
+
+// What a dry run reports for one chunk instead of its completion message.
+[[nodiscard]] std::string DryRunMessage(const ChunkPlan& plan, const std::string& bitmapName,
+                                        const std::string& chunkNumber);

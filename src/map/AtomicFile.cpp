@@ -151,7 +151,7 @@ bool IsWriteProtected(const fs::path& file) {
 #endif
 
 void WriteFileAtomically(const fs::path& targetPath, std::span<const std::uint8_t> bytes, ExistingTarget mode,
-                         const std::string& shown) {
+                         const std::string& shown, const fs::path& tailFrom) {
   const fs::path target = ResolveTarget(targetPath);
   const fs::path folder = target.parent_path();
   const std::string prefix = TempPrefix(target);
@@ -176,8 +176,9 @@ void WriteFileAtomically(const fs::path& targetPath, std::span<const std::uint8_
     Fail(shown, FileReason(errnum));
   };
   if (!WriteAll(out.get(), bytes.data(), bytes.size())) failAndRemove(errno);
-  if (exists && mode == ExistingTarget::KeepTail && old.st_size > static_cast<off_t>(bytes.size()) &&
-      !CopyTail(out.get(), target, static_cast<off_t>(bytes.size()), old.st_size)) {
+  struct stat source {};
+  if (::stat(tailFrom.c_str(), &source) == 0 && source.st_size > static_cast<off_t>(bytes.size()) &&
+      !CopyTail(out.get(), tailFrom, static_cast<off_t>(bytes.size()), source.st_size)) {
     failAndRemove(errno);
   }
   if (exists) {
@@ -223,8 +224,8 @@ void WriteFileAtomically(const fs::path& targetPath, std::span<const std::uint8_
     return true;
   };
   if (!writeAll(bytes.data(), bytes.size())) failAndRemove(GetLastError());
-  if (exists && mode == ExistingTarget::KeepTail) {
-    HANDLE in = CreateFileW(target.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (GetFileAttributesW(tailFrom.c_str()) != INVALID_FILE_ATTRIBUTES) {
+    HANDLE in = CreateFileW(tailFrom.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     if (in == INVALID_HANDLE_VALUE) failAndRemove(GetLastError());
     LARGE_INTEGER size{};
     LARGE_INTEGER from{};
@@ -232,7 +233,7 @@ void WriteFileAtomically(const fs::path& targetPath, std::span<const std::uint8_
     GetFileSizeEx(in, &size);
     SetFilePointerEx(in, from, nullptr, FILE_BEGIN);
     std::vector<std::uint8_t> buffer(kBlock);
-    for (LONGLONG left = size.QuadPart - from.QuadPart; left > 0;) {
+    for (LONGLONG left = size.QuadPart - from.QuadPart; left > 0;) {  // nothing when it is not longer
       DWORD got = 0;
       if (!ReadFile(in, buffer.data(), static_cast<DWORD>(std::min<LONGLONG>(left, kBlock)), &got, nullptr) ||
           got == 0 || !writeAll(buffer.data(), got)) {

@@ -9,16 +9,18 @@
 #include <string>
 
 enum class ExistingTarget {
-  KeepTail,     // the target may exist; its bytes past the new content stay (it is never shortened)
+  Replace,      // the target may exist and is replaced
   MustNotExist  // refuse to replace an existing target
 };
 
-// Writes `bytes` over `target` (a symbolic link is followed and its target replaced), keeping the
-// target's permission bits and, where the process may set them, its owner and group. On any
-// failure the temporary file is removed, the target is untouched and a MapError says why; `shown`
-// is the path as the user knows it.
+// Writes `bytes` and then the bytes of `tailFrom` past their length (when it is longer) as the
+// new content of `target`: tailFrom = target keeps the target's bytes past the new ones, so it is
+// never shortened. A symbolic link is followed and its target replaced, whose permission bits
+// and, where the process may set them, owner and group are kept. On any failure the temporary
+// file is removed, the target is untouched and a MapError says why; `shown` is the path as the
+// user knows it.
 void WriteFileAtomically(const std::filesystem::path& target, std::span<const std::uint8_t> bytes,
-                         ExistingTarget mode, const std::string& shown);
+                         ExistingTarget mode, const std::string& shown, const std::filesystem::path& tailFrom);
 
 // Whether the file's permission bits (or read-only attribute) forbid this process to write it.
 // Replacing a file by rename would go past that protection, so a protected file is never saved

@@ -48,11 +48,23 @@ ByteImage LoadFileBytes(const std::string& path, std::optional<std::int64_t> len
 }
 
 void SaveFileBytes(const std::string& path, const ByteImage& bytes) {
-  WriteFileAtomically(PathFromUtf8(path), bytes.bytes(), ExistingTarget::KeepTail, path);
+  const auto file = PathFromUtf8(path);
+  WriteFileAtomically(file, bytes.bytes(), ExistingTarget::Replace, path, file);
 }
 
 void RequireSavable(const std::string& path) {
   if (IsWriteProtected(PathFromUtf8(path))) {
     throw MapError("The map " + Quoted(path) + " is read-only: make it writable to internalize into it.");
+  }
+}
+
+void CopyToNewFile(const std::string& from, const std::string& to) {
+  WriteFileAtomically(PathFromUtf8(to), {}, ExistingTarget::MustNotExist, to, PathFromUtf8(from));
+}
+
+void RequireNewFile(const std::string& path) {
+  std::error_code ec;
+  if (std::filesystem::exists(PathFromUtf8(path), ec)) {
+    throw MapError("The backup file " + Quoted(path) + " already exists: name a new file for the backup.");
   }
 }

@@ -27,3 +27,9 @@ void SaveFileBytes(const std::string& path, const ByteImage& bytes);
 
 // Refuses (MapError) a map whose file is protected against writing, before any work is done.
 void RequireSavable(const std::string& path);
+
+// A copy of the file `from` as the new file `to`, written atomically; MapError when `to` exists.
+void CopyToNewFile(const std::string& from, const std::string& to);
+
+// Refuses (MapError) a backup path that names an existing file.
+void RequireNewFile(const std::string& path);

@@ -64,11 +64,11 @@ CommandOutcome ClickCombo1(MapState& state, WindowOperations& window) {
   return RunEvent(window, kMapUnchanged, [&] { return SelectChunk(state, window); });
 }
 
-CommandOutcome ClickCommand2(MapState& state, WindowOperations& window) {
-  return RunEvent(window, kMapUnchanged, [&] { return InternalizeCommand(state, window); });
+CommandOutcome ClickCommand2(MapState& state, WindowOperations& window, const SaveSteps& steps) {
+  return RunEvent(window, kMapUnchanged, [&] { return InternalizeCommand(state, window, steps); });
 }
 
 CommandOutcome InternalizeEveryChunk(MapState& state, WindowOperations& window, const std::string& sharedFolder,
-                                     PlacementMethod method) {
-  return RunEvent(window, kMapUnchanged, [&] { return InternalizeAll(state, window, sharedFolder, method); });
+                                     PlacementMethod method, const SaveSteps& steps) {
+  return RunEvent(window, kMapUnchanged, [&] { return InternalizeAll(state, window, sharedFolder, method, steps); });
 }

@@ -23,9 +23,9 @@ CommandOutcome ClickCommand1(MapState& state, WindowOperations& window);
 CommandOutcome ClickList1(MapState& state, WindowOperations& window);
 CommandOutcome ClickCombo1(MapState& state, WindowOperations& window);
 
-// Click on Command2: the internalize command.
-CommandOutcome ClickCommand2(MapState& state, WindowOperations& window);
+// Click on Command2: the internalize command (the command line adds its save steps).
+CommandOutcome ClickCommand2(MapState& state, WindowOperations& window, const SaveSteps& steps = {});
 
 // Not an event of the window: the command line's batch over every chunk in a shared map.
 CommandOutcome InternalizeEveryChunk(MapState& state, WindowOperations& window, const std::string& sharedFolder,
-                                     PlacementMethod method);
+                                     PlacementMethod method, const SaveSteps& steps = {});

@@ -120,6 +120,7 @@ BuiltMap BuildMap(const MapSpec& spec) {
       plan.end = position + chunk.rawSize;
       plan.regions.emplace_back(position, &chunk);
     }
+    chunk.position = position;
     chunk.rawOffset = (static_cast<std::uint32_t>(chunk.home) << 30) | static_cast<std::uint32_t>(position);
   }
   {
@@ -214,7 +215,7 @@ BuiltMap BuildMap(const MapSpec& spec) {
       Write32(map, chunk.offset + 28, chunk.rawOffset);
       Write32(map, chunk.offset + 52, chunk.storedSize.value_or(chunk.rawSize));
       if (chunk.home == RawHome::Internal) {
-        std::copy(chunk.raw.begin(), chunk.raw.end(), map.begin() + (chunk.rawOffset & 0x3FFFFFFF));
+        std::copy(chunk.raw.begin(), chunk.raw.end(), map.begin() + chunk.position);
       }
     }
   }
@@ -229,6 +230,16 @@ BuiltMap BuildMap(const MapSpec& spec) {
     for (const auto& [position, chunk] : plan.regions) {
       std::copy(chunk->raw.begin(), chunk->raw.end(), image.begin() + position);
     }
+  }
+
+  if (spec.sign) {
+    std::uint32_t signature = 0;
+    for (std::int64_t at = 2048; at < built.fileSize; at += 4) {
+      for (std::int64_t i = 0; i < 4 && at + i < built.fileSize; ++i) {
+        signature ^= std::uint32_t{map[static_cast<std::size_t>(at + i)]} << (8 * i);
+      }
+    }
+    Write32(map, 720, signature);
   }
 
   // Damage.

@@ -42,6 +42,7 @@ struct MapSpec {
   std::uint32_t tailBytes = 0;      // bytes past the header's file size
   std::uint32_t seed = 1;           // of the pseudo-random raw and meta bytes
 
+  bool sign = true;  // the signature at 720: the XOR of the words from 2048 to the file size
   // Damage, written over the finished map.
   std::optional<std::uint32_t> tagCount;
   std::optional<std::uint32_t> classCountStored;
@@ -58,6 +59,7 @@ struct BuiltChunk {
   std::uint32_t number = 1;    // counted from 1
   std::int64_t offset = 0;     // file offset of the 116-byte chunk in the map
   std::uint32_t rawOffset = 0;
+  std::int64_t position = 0;  // where the builder put the raw data in its file
   std::uint32_t rawSize = 0;
   std::optional<std::uint32_t> storedSize;
   RawHome home = RawHome::Shared;

@@ -1,0 +1,133 @@
+// libFuzzer target: any bytes as a map file, through opening it, choosing each bitmap and chunk,
+// the internalize command with both methods, and the batch, on a window that answers everything.
+// Every input must end in success or a clear refusal: a crash, a sanitizer report or an
+// unexpected exception (reported by the core as "An unexpected error") stops the fuzzer.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "MapBuilder.h"
+#include "MapState.h"
+#include "WindowEvents.h"
+#include "WindowOperations.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class FuzzWindow : public WindowOperations {
+ public:
+  std::string mapFile;
+  std::string sharedFile;
+  std::vector<std::string> list1, combo1;
+  long list1Selected = -1, combo1Selected = -1;
+  bool option1 = false;
+
+  void SetHeight(WindowHeight h) override { height_ = h; }
+  WindowHeight Height() const override { return height_; }
+  void SetCaption(const std::string&) override {}
+  void SetEnabled(Control, bool) override {}
+  void ClearList1() override {
+    list1.clear();
+    list1Selected = -1;
+  }
+  void AddList1(const std::string& text) override { list1.push_back(text); }
+  std::string List1Text() const override { return list1Selected < 0 ? "" : list1[static_cast<std::size_t>(list1Selected)]; }
+  void ClearCombo1() override {
+    combo1.clear();
+    combo1Selected = -1;
+  }
+  void AddCombo1(const std::string& text) override { combo1.push_back(text); }
+  std::string Combo1Text() const override {
+    return combo1Selected < 0 ? "" : combo1[static_cast<std::size_t>(combo1Selected)];
+  }
+  bool OptionChosen(Control option) const override { return (option == Control::Option1) == option1; }
+  void SetFilter(Dialog, const std::string&) override {}
+  void ShowDialog(Dialog dialog) override { (dialog == Dialog::CMD1 ? cmd1_ : cmd2_) = dialog == Dialog::CMD1 ? mapFile : sharedFile; }
+  std::string FileName(Dialog dialog) const override { return dialog == Dialog::CMD1 ? cmd1_ : cmd2_; }
+  MessageAnswer ShowMessage(const std::string& text, MessageButtons) override {
+    if (text.rfind("An unexpected error", 0) == 0) std::abort();
+    return MessageAnswer::Yes;
+  }
+  void SetPB1Max(std::int64_t maximum) override {
+    if (maximum < 1) std::abort();
+    max_ = maximum;
+  }
+  void SetPB1Value(std::int64_t value) override {
+    if (value < 0 || value > max_) std::abort();
+  }
+  void ShowPB1() override {}
+
+ private:
+  WindowHeight height_ = WindowHeight::Compact;
+  std::string cmd1_, cmd2_;
+  std::int64_t max_ = 100;
+};
+
+// A folder on a memory file system (the saves sync, which is instant there) holding the sample's
+// shared maps, so that the seeds' chunks really internalize.
+const fs::path& Folder() {
+  static const fs::path folder = [] {
+    const fs::path base = fs::exists("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
+    const fs::path f = base / ("sablewren-fuzz-" + std::to_string(::getpid()));
+    fs::create_directories(f);
+    BuildMap(SampleSpec()).WriteTo(f, "sample.map");
+    std::atexit([] {
+      std::error_code ec;
+      fs::remove_all(Folder(), ec);
+    });
+    return f;
+  }();
+  return folder;
+}
+
+void WriteMap(const fs::path& path, const std::uint8_t* data, std::size_t size) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+}
+
+// Opens the input afresh; false when it is refused.
+bool Open(MapState& state, FuzzWindow& window, const fs::path& map, const std::uint8_t* data, std::size_t size) {
+  WriteMap(map, data, size);
+  window.mapFile = map.string();
+  WindowLoad(state, window);
+  return ClickCommand1(state, window) == CommandOutcome::Done;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const fs::path map = Folder() / "fuzz.map";
+  for (bool proper : {false, true}) {
+    MapState state;
+    FuzzWindow window;
+    if (!Open(state, window, map, data, size)) return 0;
+    for (std::size_t i = 0; i < window.list1.size() && i < 4; ++i) {
+      window.list1Selected = static_cast<long>(i);
+      if (ClickList1(state, window) != CommandOutcome::Done) continue;
+      for (std::size_t n = 0; n < window.combo1.size() && n < 3; ++n) {
+        if (window.list1Selected < 0) window.list1Selected = static_cast<long>(i < window.list1.size() ? i : 0);
+        window.combo1Selected = static_cast<long>(n);
+        (void)ClickCombo1(state, window);
+        window.option1 = proper;
+        window.sharedFile = (Folder() / (state.sharedName.empty() ? "shared.map" : state.sharedName)).string();
+        (void)ClickCommand2(state, window);
+        if (window.list1.empty()) break;
+        window.list1Selected = static_cast<long>(i < window.list1.size() ? i : 0);
+        if (ClickList1(state, window) != CommandOutcome::Done) break;
+      }
+    }
+    MapState batch;
+    FuzzWindow batchWindow;
+    if (Open(batch, batchWindow, map, data, size)) {
+      (void)InternalizeEveryChunk(batch, batchWindow, Folder().string(),
+                                  proper ? PlacementMethod::Proper : PlacementMethod::NonProper);
+    }
+  }
+  return 0;
+}

@@ -1,0 +1,42 @@
+// `check MAP [--shared-dir DIR] [--json]`.
+#include "CheckVerb.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "FileAccess.h"
+#include "FileReason.h"
+#include "MapCheck.h"
+
+namespace fs = std::filesystem;
+
+void CheckVerb::Define(CLI::App& command) {
+  command.add_option("MAP", map_, "The map file")->required();
+  command.add_option("--shared-dir", sharedDir_, "The folder of the shared maps (default: the map's folder)");
+  command.add_flag("--json", json_, "Print one JSON object");
+}
+
+int CheckVerb::Run() {
+  const ByteImage image = LoadFileBytes(map_);
+  const fs::path folder = sharedDir_.empty() ? PathFromUtf8(map_).parent_path() : PathFromUtf8(sharedDir_);
+  const auto findings = CheckMap(image, [&](const std::string& name) -> std::optional<std::int64_t> {
+    std::error_code ec;
+    const fs::path file = (folder.empty() ? fs::path(".") : folder) / name;
+    if (!fs::is_regular_file(file, ec)) return std::nullopt;
+    return static_cast<std::int64_t>(fs::file_size(file, ec));
+  });
+  if (json_) {
+    nlohmann::ordered_json report = {{"map", map_}, {"sound", findings.empty()}};
+    auto& list = report["findings"] = nlohmann::ordered_json::array();
+    for (const auto& f : findings) list.push_back({{"check", f.check}, {"message", f.message}});
+    std::printf("%s\n", report.dump(2).c_str());
+  } else if (findings.empty()) {
+    std::printf("%s is sound.\n", map_.c_str());
+  } else {
+    for (const auto& f : findings) std::printf("%s: %s\n", f.check.c_str(), f.message.c_str());
+    std::printf("%s has %zu problem%s.\n", map_.c_str(), findings.size(), findings.size() == 1 ? "" : "s");
+  }
+  return findings.empty() ? kExitDone : kExitRefused;
+}

@@ -1,0 +1,142 @@
+// A read-only health report of a map.
+#include "MapCheck.h"
+
+#include <cstdio>
+#include <set>
+
+#include "BitmapChunks.h"
+#include "ImageAccess.h"
+#include "MapError.h"
+#include "MapLayout.h"
+#include "RawLocation.h"
+#include "Signature.h"
+#include "TagTable.h"
+
+namespace {
+
+std::string Hex8(std::uint32_t value) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%08X", value);
+  return text;
+}
+
+std::string TagLabel(const TagTable* tags, std::size_t k) {
+  std::string label = "tag " + std::to_string(k);
+  if (tags != nullptr) label += " (" + tags->tagClasses[k] + " " + tags->tagNames[k + 1] + ")";
+  return label;
+}
+
+class Checker {
+ public:
+  Checker(const ByteImage& image, const SharedLength& sharedLength) : image_(image), sharedLength_(sharedLength) {}
+
+  std::vector<Finding> Run() {
+    const auto length = static_cast<std::int64_t>(image_.size());
+    if (length < kSignedFrom) {
+      Add("header", "the file is " + std::to_string(length) + " bytes long, shorter than a map's 2048-byte header");
+      return findings_;
+    }
+    Header();
+    MapLayout layout;
+    try {
+      layout = ReadMapLayout(image_);
+    } catch (const MapError& e) {
+      Add("index", e.what());
+      return findings_;
+    }
+    if (Load4Chars(image_, layout.indexOffset + 28) != "tags") {
+      Add("index", "the index at " + HexOffset(layout.indexOffset) + " does not begin with the \"tags\" magic at +28");
+    }
+    std::optional<TagTable> tags;
+    try {
+      tags = ReadTagTable(image_, layout);
+    } catch (const MapError& e) {
+      Add("names", e.what());
+    }
+    Metas(layout, tags ? &*tags : nullptr);
+    if (tags) Bitmaps(layout, *tags);
+    Signature(layout);
+    return findings_;
+  }
+
+ private:
+  void Add(std::string check, std::string message) { findings_.push_back({std::move(check), std::move(message)}); }
+
+  void Header() {
+    if (Load4Chars(image_, 0) != "head") Add("header", "offset 0 does not hold the \"head\" magic");
+    if (Load4Chars(image_, 2044) != "foot") Add("header", "offset 2044 does not hold the \"foot\" magic");
+    const std::uint32_t version = Load4Value(image_, 4);
+    if (version != 8) Add("header", "the version at offset 4 is " + std::to_string(version) + ", not 8");
+    const std::int64_t fileSize = Load4Value(image_, MapHeader::kFileSize);
+    if (fileSize != static_cast<std::int64_t>(image_.size())) {
+      Add("file size", "the header gives the file size " + std::to_string(fileSize) + ", but the file is " +
+                           std::to_string(image_.size()) + " bytes long");
+    }
+  }
+
+  void Metas(const MapLayout& layout, const TagTable* tags) {
+    for (std::int64_t k = 0; k < layout.tagCount; ++k) {
+      const std::int64_t entry = layout.tagIndexStart + MapIndex::kTagEntrySize * k;
+      const std::int64_t meta = std::int64_t{Load4Value(image_, entry + MapIndex::kEntryMetaAddress)} - layout.metaMagic;
+      const std::int64_t size = Load4Value(image_, entry + 12);
+      if (meta < 0 || meta + size > static_cast<std::int64_t>(image_.size())) {
+        Add("tag", TagLabel(tags, static_cast<std::size_t>(k)) + ": its meta (" + std::to_string(size) +
+                       " bytes at offset " + HexOffset(meta) + ") does not lie inside the file");
+      }
+    }
+  }
+
+  void Bitmaps(const MapLayout& layout, const TagTable& tags) {
+    std::set<std::string> missing;
+    for (std::size_t k = 0; k < static_cast<std::size_t>(layout.tagCount); ++k) {
+      if (tags.tagClasses[k] != kBitmapClass) continue;
+      std::vector<ChunkFields> chunks;
+      try {
+        chunks = ReadChunkTable(image_, tags.tagMetaOffsets[k], layout.metaMagic);
+      } catch (const MapError& e) {
+        Add("chunks", TagLabel(&tags, k) + ": " + e.what());
+        continue;
+      }
+      for (const ChunkFields& c : chunks) {
+        if (c.rawSize == 0) continue;
+        const RawLocation location = LocationOf(c.rawOffset);
+        const std::string file = location == RawLocation::Internal ? "the map" : SharedMapName(location);
+        std::optional<std::int64_t> length = static_cast<std::int64_t>(image_.size());
+        if (location != RawLocation::Internal) length = sharedLength_(file);
+        if (!length) {
+          if (missing.insert(file).second) Add("raw data", file + " is missing, so its chunks were not checked");
+          continue;
+        }
+        const std::int64_t position = SourcePosition(c.rawOffset);
+        if (position + c.rawSize > *length) {
+          Add("raw data", TagLabel(&tags, k) + ", chunk " + std::to_string(c.number) + " (at " + HexOffset(c.offset) +
+                              "): its raw data, " + std::to_string(c.rawSize) + " bytes at " + HexOffset(position) +
+                              " of " + file + " (raw offset " + Hex8(c.rawOffset) + "), runs past its end (" +
+                              std::to_string(*length) + " bytes)");
+        }
+      }
+    }
+  }
+
+  void Signature(const MapLayout& layout) {
+    try {
+      const std::uint32_t computed = ComputeSignature(image_, layout.fileSize);
+      const std::uint32_t stored = Load4Value(image_, kSignatureOffset);
+      if (computed != stored) {
+        Add("signature", "the signature at offset 720 is " + Hex8(stored) + ", but the map's words give " + Hex8(computed));
+      }
+    } catch (const MapError& e) {
+      Add("signature", std::string("it cannot be computed: ") + e.what());
+    }
+  }
+
+  const ByteImage& image_;
+  const SharedLength& sharedLength_;
+  std::vector<Finding> findings_;
+};
+
+}  // namespace
+
+std::vector<Finding> CheckMap(const ByteImage& mapBytes, const SharedLength& sharedLength) {
+  return Checker(mapBytes, sharedLength).Run();
+}

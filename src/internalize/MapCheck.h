@@ -1,0 +1,23 @@
+// A read-only health report of a map: header magic and version, the header's file size against
+// the file, the index and its magic, every tag's meta, the name table, every bitmap chunk's raw
+// data inside the file its raw offset names, and the signature.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ByteImage.h"
+
+struct Finding {
+  std::string check;    // "header", "file size", "index", "tag", "names", "chunks", "raw data", "signature"
+  std::string message;  // names the tag, the chunk and the offsets
+};
+
+// The length of a shared map by its file name; nullopt when it is missing.
+using SharedLength = std::function<std::optional<std::int64_t>(const std::string& sharedName)>;
+
+// Everything wrong with the map; empty when it is sound. Changes nothing.
+[[nodiscard]] std::vector<Finding> CheckMap(const ByteImage& mapBytes, const SharedLength& sharedLength);

@@ -1,0 +1,67 @@
+// The map's signature.
+#include "Signature.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "FileAccess.h"
+#include "ImageAccess.h"
+#include "MapError.h"
+#include "MapLayout.h"
+
+namespace {
+
+void RequireSignedRange(std::int64_t fileSize, std::int64_t length) {
+  if (fileSize < kSignedFrom) {
+    throw MapDamaged("its header gives its size as " + std::to_string(fileSize) + ", less than its own 2048 bytes");
+  }
+  if (fileSize > length) {
+    throw MapDamaged("it is " + std::to_string(length) + " bytes long, but its header gives its size as " +
+                     std::to_string(fileSize) + ": it has been cut short");
+  }
+}
+
+}  // namespace
+
+std::uint32_t XorWords(std::span<const std::uint8_t> bytes) {
+  // Eight bytes at a time into four lanes the compiler can vectorize; the halves fold into one
+  // 32-bit word at the end, which is the XOR of the little-endian words.
+  std::uint64_t lanes[4] = {0, 0, 0, 0};
+  std::size_t i = 0;
+  for (; i + 32 <= bytes.size(); i += 32) {
+    std::uint64_t block[4];
+    std::memcpy(block, bytes.data() + i, 32);
+    for (int k = 0; k < 4; ++k) lanes[k] ^= block[k];
+  }
+  std::uint64_t folded = lanes[0] ^ lanes[1] ^ lanes[2] ^ lanes[3];
+  std::uint32_t result = static_cast<std::uint32_t>(folded) ^ static_cast<std::uint32_t>(folded >> 32);
+  for (; i < bytes.size(); ++i) result ^= std::uint32_t{bytes[i]} << (8 * (i % 4));
+  return result;
+}
+
+std::uint32_t ComputeSignature(const ByteImage& mapBytes, std::int64_t fileSize) {
+  RequireSignedRange(fileSize, static_cast<std::int64_t>(mapBytes.size()));
+  return XorWords(mapBytes.bytes().subspan(kSignedFrom, static_cast<std::size_t>(fileSize - kSignedFrom)));
+}
+
+FileSignature ReadFileSignature(const std::string& path) {
+  OpenedFile file = OpenForReading(path);
+  ByteImage header(static_cast<std::size_t>(std::min<std::int64_t>(kSignedFrom, file.length)));
+  file.stream.read(reinterpret_cast<char*>(header.data()), static_cast<std::streamsize>(header.size()));
+  FileSignature s;
+  s.fileSize = Load4Value(header, MapHeader::kFileSize);
+  s.stored = Load4Value(header, kSignatureOffset);
+  RequireSignedRange(s.fileSize, file.length);
+
+  // Blocks of a multiple of 4 bytes keep every word whole inside one block.
+  std::vector<std::uint8_t> block(std::size_t{4} << 20);
+  for (std::int64_t left = s.fileSize - kSignedFrom; left > 0;) {
+    const auto want = static_cast<std::streamsize>(std::min<std::int64_t>(left, static_cast<std::int64_t>(block.size())));
+    file.stream.read(reinterpret_cast<char*>(block.data()), want);
+    if (file.stream.gcount() != want) ThrowCannotRead(path, "it could not be read to its end");
+    s.computed ^= XorWords({block.data(), static_cast<std::size_t>(want)});
+    left -= want;
+  }
+  return s;
+}

@@ -1,0 +1,30 @@
+// The map's signature: the XOR of every 32-bit little-endian word from offset 2048 to the end of
+// the map (the header's file size), kept little-endian at offset 720. A map changed on the Xbox
+// version of the game loads only with its signature right.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "ByteImage.h"
+
+inline constexpr std::int64_t kSignatureOffset = 720;
+inline constexpr std::int64_t kSignedFrom = 2048;
+
+// The XOR of the bytes as little-endian 32-bit words; a last partial word counts as if padded
+// with zero bytes.
+[[nodiscard]] std::uint32_t XorWords(std::span<const std::uint8_t> bytes);
+
+// The signature the image should carry: the words of [2048, fileSize). MapError when the header's
+// file size is below 2048 or past the image's end.
+[[nodiscard]] std::uint32_t ComputeSignature(const ByteImage& mapBytes, std::int64_t fileSize);
+
+// The same for a map file, read block by block without holding it; also gives the header's
+// file size and the stored signature.
+struct FileSignature {
+  std::int64_t fileSize = 0;
+  std::uint32_t stored = 0;
+  std::uint32_t computed = 0;
+};
+[[nodiscard]] FileSignature ReadFileSignature(const std::string& path);
