@@ -1,14 +1,24 @@
 // sablewren: the window.
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QIcon>
+
+#include <cstdio>
 
 #include "Form1.h"
 #include "Version.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
-  QApplication::setApplicationName(QStringLiteral("Sablewren"));
+  QApplication::setApplicationName(QStringLiteral("sablewren"));
   QApplication::setApplicationVersion(QString::fromLatin1(kSablewrenVersion));
+  QCommandLineParser arguments;
+  arguments.setApplicationDescription(
+      QStringLiteral("Copies the raw data of Halo 2 bitmaps out of the shared maps into a map."));
+  arguments.addHelpOption();
+  arguments.addVersionOption();
+  arguments.process(app);
+
   Form1 form;
   QApplication::setWindowIcon(form.windowIcon());
   form.Load();
