@@ -2,7 +2,10 @@
 // the internalize command with both methods, and the batch, on a window that answers everything.
 // Every input must end in success or a clear refusal: a crash, a sanitizer report or an
 // unexpected exception (reported by the core as "An unexpected error") stops the fuzzer.
+#include <signal.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <cstdint>
 #include <cstdlib>
@@ -74,6 +77,14 @@ class FuzzWindow : public WindowOperations {
 const fs::path& Folder() {
   static const fs::path folder = [] {
     const fs::path base = fs::exists("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
+    // Fuzzing jobs end with _Exit, past any cleanup: remove the folders of jobs that are gone.
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(base, ec)) {
+      const std::string name = entry.path().filename().string();
+      if (name.rfind("sablewren-fuzz-", 0) != 0) continue;
+      const long pid = std::strtol(name.c_str() + 15, nullptr, 10);
+      if (pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) fs::remove_all(entry.path(), ec);
+    }
     const fs::path f = base / ("sablewren-fuzz-" + std::to_string(::getpid()));
     fs::create_directories(f);
     BuildMap(SampleSpec()).WriteTo(f, "sample.map");

@@ -25,16 +25,18 @@ void RequireSignedRange(std::int64_t fileSize, std::int64_t length) {
 }  // namespace
 
 std::uint32_t XorWords(std::span<const std::uint8_t> bytes) {
-  // Eight bytes at a time into four lanes the compiler can vectorize; the halves fold into one
-  // 32-bit word at the end, which is the XOR of the little-endian words.
-  std::uint64_t lanes[4] = {0, 0, 0, 0};
+  // 64 bytes at a time into eight lanes the compiler can vectorize; the lanes and then the halves
+  // of a lane fold into one 32-bit word at the end, which is the XOR of the little-endian words.
+  constexpr int kLanes = 8;
+  std::uint64_t lanes[kLanes] = {};
   std::size_t i = 0;
-  for (; i + 32 <= bytes.size(); i += 32) {
-    std::uint64_t block[4];
-    std::memcpy(block, bytes.data() + i, 32);
-    for (int k = 0; k < 4; ++k) lanes[k] ^= block[k];
+  for (; i + 8 * kLanes <= bytes.size(); i += 8 * kLanes) {
+    std::uint64_t block[kLanes];
+    std::memcpy(block, bytes.data() + i, sizeof block);
+    for (int k = 0; k < kLanes; ++k) lanes[k] ^= block[k];
   }
-  std::uint64_t folded = lanes[0] ^ lanes[1] ^ lanes[2] ^ lanes[3];
+  std::uint64_t folded = 0;
+  for (std::uint64_t lane : lanes) folded ^= lane;
   std::uint32_t result = static_cast<std::uint32_t>(folded) ^ static_cast<std::uint32_t>(folded >> 32);
   for (; i < bytes.size(); ++i) result ^= std::uint32_t{bytes[i]} << (8 * (i % 4));
   return result;
@@ -55,7 +57,7 @@ FileSignature ReadFileSignature(const std::string& path) {
   RequireSignedRange(s.fileSize, file.length);
 
   // Blocks of a multiple of 4 bytes keep every word whole inside one block.
-  std::vector<std::uint8_t> block(std::size_t{4} << 20);
+  std::vector<std::uint8_t> block(std::size_t{256} << 10);
   for (std::int64_t left = s.fileSize - kSignedFrom; left > 0;) {
     const auto want = static_cast<std::streamsize>(std::min<std::int64_t>(left, static_cast<std::int64_t>(block.size())));
     file.stream.read(reinterpret_cast<char*>(block.data()), want);
