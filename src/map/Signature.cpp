@@ -22,21 +22,27 @@ void RequireSignedRange(std::int64_t fileSize, std::int64_t length) {
   }
 }
 
+std::uint64_t Load64(const std::uint8_t* p) {
+  std::uint64_t v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
 }  // namespace
 
 std::uint32_t XorWords(std::span<const std::uint8_t> bytes) {
-  // 64 bytes at a time into eight lanes the compiler can vectorize; the lanes and then the halves
-  // of a lane fold into one 32-bit word at the end, which is the XOR of the little-endian words.
-  constexpr int kLanes = 8;
-  std::uint64_t lanes[kLanes] = {};
+  // 32 bytes at a time into four independent 64-bit lanes held in registers; the lanes and then
+  // the halves of a lane fold into one 32-bit word, which is the XOR of the little-endian words.
+  std::uint64_t a = 0, b = 0, c = 0, d = 0;
+  const std::uint8_t* p = bytes.data();
   std::size_t i = 0;
-  for (; i + 8 * kLanes <= bytes.size(); i += 8 * kLanes) {
-    std::uint64_t block[kLanes];
-    std::memcpy(block, bytes.data() + i, sizeof block);
-    for (int k = 0; k < kLanes; ++k) lanes[k] ^= block[k];
+  for (; i + 32 <= bytes.size(); i += 32) {
+    a ^= Load64(p + i);
+    b ^= Load64(p + i + 8);
+    c ^= Load64(p + i + 16);
+    d ^= Load64(p + i + 24);
   }
-  std::uint64_t folded = 0;
-  for (std::uint64_t lane : lanes) folded ^= lane;
+  const std::uint64_t folded = a ^ b ^ c ^ d;
   std::uint32_t result = static_cast<std::uint32_t>(folded) ^ static_cast<std::uint32_t>(folded >> 32);
   for (; i < bytes.size(); ++i) result ^= std::uint32_t{bytes[i]} << (8 * (i % 4));
   return result;
