@@ -7,6 +7,7 @@
 
 #include "BitmapChunks.h"
 #include "CliSession.h"
+#include "HandleToHex.h"
 #include "MapError.h"
 #include "RawLocation.h"
 #include "TagTable.h"
@@ -36,11 +37,8 @@ std::string LocationText(std::uint32_t rawOffset) {
   return location == RawLocation::Internal ? "internal" : SharedMapName(location);
 }
 
-std::string Hex8(std::uint32_t value) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%08X", value);
-  return text;
-}
+// 8 upper-case hex digits, most significant first.
+std::string Hex8(std::uint32_t value) { return SwapHex(SwapHex(DecToHex(value))); }
 
 void PrintJson(const MapState& state, const std::vector<ListedBitmap>& bitmaps) {
   nlohmann::ordered_json list = {{"map", state.mapName}, {"fileSize", state.fileSize}, {"indexOffset", state.indexOffset}};

@@ -1,7 +1,6 @@
 // A read-only health report of a map.
 #include "MapCheck.h"
 
-#include <cstdio>
 #include <set>
 
 #include "BitmapChunks.h"
@@ -13,12 +12,6 @@
 #include "TagTable.h"
 
 namespace {
-
-std::string Hex8(std::uint32_t value) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%08X", value);
-  return text;
-}
 
 std::string TagLabel(const TagTable* tags, std::size_t k) {
   std::string label = "tag " + std::to_string(k);
@@ -111,7 +104,7 @@ class Checker {
         if (position + c.rawSize > *length) {
           Add("raw data", TagLabel(&tags, k) + ", chunk " + std::to_string(c.number) + " (at " + HexOffset(c.offset) +
                               "): its raw data, " + std::to_string(c.rawSize) + " bytes at " + HexOffset(position) +
-                              " of " + file + " (raw offset " + Hex8(c.rawOffset) + "), runs past its end (" +
+                              " of " + file + " (raw offset " + HexOffset(c.rawOffset) + "), runs past its end (" +
                               std::to_string(*length) + " bytes)");
         }
       }
@@ -123,7 +116,7 @@ class Checker {
       const std::uint32_t computed = ComputeSignature(image_, layout.fileSize);
       const std::uint32_t stored = Load4Value(image_, kSignatureOffset);
       if (computed != stored) {
-        Add("signature", "the signature at offset 720 is " + Hex8(stored) + ", but the map's words give " + Hex8(computed));
+        Add("signature", "the signature at offset 720 is " + HexOffset(stored) + ", but the map's words give " + HexOffset(computed));
       }
     } catch (const MapError& e) {
       Add("signature", std::string("it cannot be computed: ") + e.what());
