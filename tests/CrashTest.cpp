@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <thread>
@@ -17,7 +19,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kKills = 50;
+constexpr int kKills = 60;
 
 MapSpec SixtyFourMiB() {
   constexpr std::uint32_t MiB = 1u << 20;
@@ -51,20 +53,30 @@ TEST(CrashSafety, KilledAtAnyMomentTheMapIsTheOldOrTheNewWhole) {
       {"internalize", map.string(), "--bitmap", "big\\a", "--chunk", "1", "--method", "proper", "--yes"},
       {"internalize", map.string(), "--all"},
   };
+  // The old map back, flushed, so that no run pays for writing out the one before.
+  const auto restore = [&] {
+    WriteWholeFile(map, before);
+    ::sync();
+  };
   for (const auto& args : runs) {
     SCOPED_TRACE(args.back());
-    const auto start = std::chrono::steady_clock::now();
-    ASSERT_EQ(RunProgram(SABLEWREN_CLI, args).status, 0);
-    const auto duration = std::chrono::steady_clock::now() - start;
+    // The longest of three whole runs sets the span the kills are spread over.
+    std::chrono::steady_clock::duration duration{};
+    for (int i = 0; i < 3; ++i) {
+      restore();
+      const auto start = std::chrono::steady_clock::now();
+      ASSERT_EQ(RunProgram(SABLEWREN_CLI, args).status, 0);
+      duration = std::max(duration, std::chrono::steady_clock::now() - start);
+    }
     const std::string after = ReadWholeFile(map);
     ASSERT_NE(after, before);
 
     int old = 0, whole = 0, left = 0;
     for (int i = 0; i < kKills; ++i) {
-      WriteWholeFile(map, before);
+      restore();
       const pid_t pid = SpawnProgram(SABLEWREN_CLI, args);
-      // From the start of the run to a little past its usual end.
-      std::this_thread::sleep_for(duration * (i + 0.5) * 1.2 / kKills);
+      // From the start of the run to well past its longest end.
+      std::this_thread::sleep_for(duration * (i + 0.5) * 1.5 / kKills);
       ::kill(pid, SIGKILL);
       ::waitpid(pid, nullptr, 0);
 
