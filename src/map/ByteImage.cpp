@@ -2,6 +2,7 @@
 // malloc/realloc rather than std::vector: realloc can grow a large block in place (mremap on Linux).
 #include "ByteImage.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -26,17 +27,25 @@ void AdviseLarge([[maybe_unused]] std::uint8_t* data, [[maybe_unused]] std::size
 #endif
 }
 
-std::uint8_t* AllocateZeroed(std::size_t size) {
-  if (size == 0) return nullptr;
-  auto* p = static_cast<std::uint8_t*>(std::calloc(size, 1));
-  if (p == nullptr) throw std::bad_alloc();
-  AdviseLarge(p, size);
-  return p;
+// The kernel copies between the page cache and a buffer several times faster when both sit at the
+// same offset within a cache line, so byte 0 of an image is kept on a line boundary.
+constexpr std::size_t kAlignment = 64;
+
+std::size_t LeadOf(const void* block) {
+  return (kAlignment - reinterpret_cast<std::uintptr_t>(block) % kAlignment) % kAlignment;
 }
 
 }  // namespace
 
-ByteImage::ByteImage(std::size_t size) : data_(AllocateZeroed(size)), size_(size) {}
+ByteImage::ByteImage(std::size_t size) {
+  if (size == 0) return;
+  auto* block = static_cast<std::uint8_t*>(std::calloc(size + kAlignment, 1));
+  if (block == nullptr) throw std::bad_alloc();
+  AdviseLarge(block, size + kAlignment);
+  lead_ = LeadOf(block);
+  data_ = block + lead_;
+  size_ = size;
+}
 
 ByteImage::ByteImage(std::initializer_list<std::uint8_t> bytes) : ByteImage(bytes.size()) {
   if (size_ != 0) std::memcpy(data_, bytes.begin(), size_);
@@ -47,40 +56,50 @@ ByteImage::ByteImage(const ByteImage& other) : ByteImage(other.size_) {
 }
 
 ByteImage::ByteImage(ByteImage&& other) noexcept
-    : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)) {}
+    : data_(std::exchange(other.data_, nullptr)),
+      size_(std::exchange(other.size_, 0)),
+      lead_(std::exchange(other.lead_, 0)) {}
 
 ByteImage& ByteImage::operator=(ByteImage other) noexcept {
   swap(*this, other);
   return *this;
 }
 
-ByteImage::~ByteImage() { std::free(data_); }
+ByteImage::~ByteImage() {
+  if (data_ != nullptr) std::free(data_ - lead_);
+}
 
 void ByteImage::resize(std::size_t size) {
   if (size == size_) return;
   if (size == 0) {
-    std::free(data_);
-    data_ = nullptr;
-    size_ = 0;
+    ByteImage empty;
+    swap(*this, empty);
     return;
   }
-  auto* p = static_cast<std::uint8_t*>(std::realloc(data_, size));
-  if (p == nullptr && size < size_) {
+  std::uint8_t* oldBlock = data_ == nullptr ? nullptr : data_ - lead_;
+  auto* block = static_cast<std::uint8_t*>(std::realloc(oldBlock, size + kAlignment));
+  if (block == nullptr && size < size_) {
     size_ = size;  // a block that could not shrink still holds the bytes
     return;
   }
-  if (p == nullptr) throw std::bad_alloc();
+  if (block == nullptr) throw std::bad_alloc();
+  // realloc kept the bytes at the old lead; a block that moved may need another to stay aligned.
+  const std::size_t lead = LeadOf(block);
+  const std::size_t kept = std::min(size, size_);
+  if (lead != lead_ && kept != 0) std::memmove(block + lead, block + lead_, kept);
   if (size > size_) {
-    AdviseLarge(p, size);
-    std::memset(p + size_, 0, size - size_);
+    AdviseLarge(block, size + kAlignment);
+    std::memset(block + lead + size_, 0, size - size_);
   }
-  data_ = p;
+  data_ = block + lead;
   size_ = size;
+  lead_ = lead;
 }
 
 void swap(ByteImage& a, ByteImage& b) noexcept {
   std::swap(a.data_, b.data_);
   std::swap(a.size_, b.size_);
+  std::swap(a.lead_, b.lead_);
 }
 
 bool operator==(const ByteImage& a, const ByteImage& b) noexcept {

@@ -39,4 +39,5 @@ class ByteImage {
  private:
   std::uint8_t* data_ = nullptr;
   std::size_t size_ = 0;
+  std::size_t lead_ = 0;  // bytes between the allocated block and data_, which keep data_ aligned
 };
