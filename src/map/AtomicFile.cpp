@@ -28,6 +28,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::size_t kBlock = std::size_t{1} << 20;
+constexpr std::size_t kPiece = std::size_t{8} << 20;  // written, then handed to the disk, at a time
 constexpr const char* kTempMarker = ".sablewren-";
 constexpr const char* kTempSuffix = ".tmp";
 
@@ -45,7 +46,10 @@ fs::path ResolveTarget(const fs::path& target) {
 }
 
 std::string TempPrefix(const fs::path& target) {
-  return "." + PathToUtf8(target.filename()) + kTempMarker;
+  std::string prefix = ".";  // appended piece by piece: GCC 12 warns falsely on "." + string
+  prefix += PathToUtf8(target.filename());
+  prefix += kTempMarker;
+  return prefix;
 }
 
 #ifndef _WIN32
@@ -88,9 +92,18 @@ void RemoveStaleTemps(const fs::path& folder, const std::string& prefix) {
   ::closedir(dir);
 }
 
+// Asks the kernel to start putting the bytes just written on disk, so that the disk works while
+// the rest is copied; the fsync before the rename still waits for every byte. Errors surface there.
+void StartWriteback([[maybe_unused]] int fd, [[maybe_unused]] ssize_t count) {
+#if defined(__linux__)
+  const off_t end = ::lseek(fd, 0, SEEK_CUR);
+  if (end >= count) (void)::sync_file_range(fd, end - count, count, SYNC_FILE_RANGE_WRITE);
+#endif
+}
+
 bool WriteAll(int fd, const std::uint8_t* data, std::size_t size) {
   while (size > 0) {
-    const ssize_t written = ::write(fd, data, std::min<std::size_t>(size, std::size_t{1} << 30));
+    const ssize_t written = ::write(fd, data, std::min(size, kPiece));
     if (written < 0) {
       if (errno == EINTR) continue;
       return false;
@@ -99,6 +112,7 @@ bool WriteAll(int fd, const std::uint8_t* data, std::size_t size) {
       errno = EIO;
       return false;
     }
+    StartWriteback(fd, written);
     data += written;
     size -= static_cast<std::size_t>(written);
   }
