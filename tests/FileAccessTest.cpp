@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -48,6 +49,20 @@ TEST(LoadFileBytes, ReadsTheFileAtItsOwnOrAGivenLength) {
   EXPECT_EQ(LoadFileBytes(Utf8(folder / "ten")), Bytes("0123456789"));
   EXPECT_EQ(LoadFileBytes(Utf8(folder / "ten"), 16), Bytes(std::string("0123456789") + std::string(6, '\0')));
   EXPECT_EQ(LoadFileBytes(Utf8(folder / "ten"), 4), Bytes("0123"));
+}
+
+TEST(LoadFileBytes, ALargeFileReadInPiecesIsWholeAndInOrder) {
+  TempFolder folder;
+  std::string content((std::size_t{100} << 20) + 12345, '\0');
+  for (std::size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>(i % 251 + 1);
+  WriteWholeFile(folder / "large.map", content);
+  const std::string path = Utf8(folder / "large.map");
+  EXPECT_EQ(LoadFileBytes(path), Bytes(content));
+  // Asked for more than the file holds, the pieces past its end stay zero.
+  const ByteImage longer = LoadFileBytes(path, static_cast<std::int64_t>(content.size()) + (std::int64_t{70} << 20));
+  EXPECT_EQ(std::memcmp(content.data(), longer.data(), content.size()), 0);
+  EXPECT_TRUE(std::all_of(longer.begin() + static_cast<std::ptrdiff_t>(content.size()), longer.end(),
+                          [](std::uint8_t b) { return b == 0; }));
 }
 
 TEST(LoadFileBytes, RefusesWhatCannotBeAMapNamingPathAndReason) {

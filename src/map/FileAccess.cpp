@@ -9,6 +9,7 @@
 #include "AtomicFile.h"
 #include "FileReason.h"
 #include "MapError.h"
+#include "ParallelRead.h"
 
 namespace fs = std::filesystem;
 
@@ -42,8 +43,9 @@ ByteImage LoadFileBytes(const std::string& path, std::optional<std::int64_t> len
     ThrowCannotRead(path, "there is not enough memory to hold its " + std::to_string(size) + " bytes");
   }
   const std::int64_t wanted = std::min(size, file.length);
-  file.stream.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(wanted));
-  if (file.stream.gcount() != wanted) ThrowCannotRead(path, "it could not be read to its end");
+  if (ReadFileStart(PathFromUtf8(path), file.stream, bytes.data(), wanted) != wanted) {
+    ThrowCannotRead(path, "it could not be read to its end");
+  }
   return bytes;
 }
 
