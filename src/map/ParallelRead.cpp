@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -40,9 +41,9 @@ bool ReadPiece(int fd, std::uint8_t* into, std::int64_t from, std::int64_t to) {
 
 std::int64_t ReadFileStart([[maybe_unused]] const std::filesystem::path& file, std::ifstream& stream,
                            std::uint8_t* into, std::int64_t count) {
+#ifndef _WIN32
   const auto pieces = static_cast<unsigned>(
       std::min<std::int64_t>({count / kMinPiece, std::max(1U, std::thread::hardware_concurrency()), kMaxThreads}));
-#ifndef _WIN32
   if (pieces >= 2) {
     const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd >= 0) {
