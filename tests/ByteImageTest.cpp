@@ -13,7 +13,7 @@ bool SameBytes(const ByteImage& image, const std::vector<std::uint8_t>& expected
   return image.size() == expected.size() && std::equal(image.begin(), image.end(), expected.begin());
 }
 
-bool Aligned(const ByteImage& image) { return reinterpret_cast<std::uintptr_t>(image.data()) % 64 == 0; }
+bool Aligned(const ByteImage& image) { return reinterpret_cast<std::uintptr_t>(image.data()) % 4096 == 0; }
 
 }  // namespace
 

@@ -103,6 +103,27 @@ TEST(SaveFileBytes, WritesFromTheFirstByteAndNeverShortensTheFile) {
   EXPECT_EQ(Entries(folder.path()), std::vector<std::string>{"ten.map"});
 }
 
+TEST(SaveFileBytes, ALargeImageIsWrittenWholeAndTheFileKeepsItsLongerTail) {
+  TempFolder folder;
+  const fs::path file = folder / "large.map";
+  // Sizes around the block the disk can take directly, with and without a partial last block.
+  for (const std::size_t size : {std::size_t{1} << 20, (std::size_t{5} << 20) + 123, (std::size_t{3} << 20) - 1}) {
+    std::string old(size + 10000, '\0');
+    for (std::size_t i = 0; i < old.size(); ++i) old[i] = static_cast<char>(i % 253);
+    WriteWholeFile(file, old);
+    std::string image(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) image[i] = static_cast<char>(i % 241 + 7);
+
+    SaveFileBytes(Utf8(file), Bytes(image));
+
+    const std::string saved = ReadWholeFile(file);
+    ASSERT_EQ(saved.size(), old.size()) << size;
+    EXPECT_TRUE(saved.compare(0, size, image) == 0) << "image of " << size << " bytes";
+    EXPECT_TRUE(saved.compare(size, std::string::npos, old, size) == 0) << "tail after " << size << " bytes";
+  }
+  EXPECT_EQ(Entries(folder.path()), std::vector<std::string>{"large.map"});
+}
+
 TEST(SaveFileBytes, KeepsPermissionsAndReplacesTheTargetOfASymbolicLink) {
   TempFolder folder;
   fs::create_directory(folder / "real");
@@ -135,11 +156,14 @@ TEST(SaveFileBytes, FullDiskLeavesTheFileAsItWasAndNoTemporaryFile) {
   const std::string old(40 * 1024, 'o');
   WriteWholeFile(file, old);
 
-  const std::string error = ErrorOf([&] { SaveFileBytes(Utf8(file), Bytes(std::string(41 * 1024, 'n'))); });
+  // A small image goes through the page cache, a large one to the disk directly where it can.
+  for (const std::size_t size : {std::size_t{41} * 1024, std::size_t{2} << 20}) {
+    const std::string error = ErrorOf([&] { SaveFileBytes(Utf8(file), Bytes(std::string(size, 'n'))); });
 
-  EXPECT_EQ(error, "Could not save \"" + Utf8(file) + "\": the disk is full.");
-  EXPECT_EQ(ReadWholeFile(file), old);
-  EXPECT_EQ(Entries(folder.path()), std::vector<std::string>{"full.map"});
+    EXPECT_EQ(error, "Could not save \"" + Utf8(file) + "\": the disk is full.") << size;
+    EXPECT_EQ(ReadWholeFile(file), old) << size;
+    EXPECT_EQ(Entries(folder.path()), std::vector<std::string>{"full.map"}) << size;
+  }
 }
 
 TEST(SaveFileBytes, ReadOnlyFileSystemLeavesTheFileAsItWas) {

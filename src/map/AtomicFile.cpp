@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <system_error>
@@ -119,6 +120,42 @@ bool WriteAll(int fd, const std::uint8_t* data, std::size_t size) {
   return true;
 }
 
+#if defined(__linux__) && defined(O_DIRECT)
+bool SetDirect(int fd, bool direct) {
+  const int flags = ::fcntl(fd, F_GETFL);
+  return flags >= 0 && ::fcntl(fd, F_SETFL, direct ? flags | O_DIRECT : flags & ~O_DIRECT) == 0;
+}
+#endif
+
+// A large image goes to the disk directly (O_DIRECT) where the file system allows it: it then
+// needs no page cache of its own, which would cost a copy of every byte and as much fresh memory
+// again as the image. What the disk cannot take directly (the last partial block, a file system
+// without direct writes, a device with larger blocks) goes through the page cache as usual.
+bool WriteImage(int fd, const std::uint8_t* data, std::size_t size) {
+  std::size_t done = 0;
+#if defined(__linux__) && defined(O_DIRECT)
+  constexpr std::size_t kDirectBlock = 4096;
+  constexpr std::size_t kDirectMinimum = std::size_t{1} << 20;
+  constexpr std::size_t kDirectPiece = std::size_t{64} << 20;
+  const std::size_t direct = size / kDirectBlock * kDirectBlock;
+  if (direct >= kDirectMinimum && reinterpret_cast<std::uintptr_t>(data) % kDirectBlock == 0 && SetDirect(fd, true)) {
+    while (done < direct) {
+      const ssize_t written = ::write(fd, data + done, std::min(direct - done, kDirectPiece));
+      if (written < 0 && errno == EINTR) continue;
+      if (written < 0 && errno == EINVAL) break;
+      if (written < 0) return false;
+      if (written == 0) {
+        errno = EIO;
+        return false;
+      }
+      done += static_cast<std::size_t>(written);
+    }
+    if (!SetDirect(fd, false)) return false;
+  }
+#endif
+  return WriteAll(fd, data + done, size - done);
+}
+
 // Appends the target's bytes from `from` to its end.
 bool CopyTail(int out, const fs::path& target, off_t from, off_t to) {
   Descriptor in(::open(target.c_str(), O_RDONLY | O_CLOEXEC));
@@ -199,7 +236,7 @@ void WriteFileAtomically(const fs::path& targetPath, std::span<const std::uint8_
     ::unlink(temp.c_str());
     Fail(shown, FileReason(errnum));
   };
-  if (!WriteAll(out.get(), bytes.data(), bytes.size())) failAndRemove(errno);
+  if (!WriteImage(out.get(), bytes.data(), bytes.size())) failAndRemove(errno);
   struct stat source {};
   if (::stat(tailFrom.c_str(), &source) == 0 && source.st_size > static_cast<off_t>(bytes.size()) &&
       !CopyTail(out.get(), tailFrom, static_cast<off_t>(bytes.size()), source.st_size)) {

@@ -27,9 +27,10 @@ void AdviseLarge([[maybe_unused]] std::uint8_t* data, [[maybe_unused]] std::size
 #endif
 }
 
-// The kernel copies between the page cache and a buffer several times faster when both sit at the
-// same offset within a cache line, so byte 0 of an image is kept on a line boundary.
-constexpr std::size_t kAlignment = 64;
+// Byte 0 of an image is kept on a page boundary: the kernel copies between the page cache and a
+// buffer several times faster when both sit at the same offset within a cache line, and a save
+// can hand a page-aligned image to the disk directly.
+constexpr std::size_t kAlignment = 4096;
 
 std::size_t LeadOf(const void* block) {
   return (kAlignment - reinterpret_cast<std::uintptr_t>(block) % kAlignment) % kAlignment;
