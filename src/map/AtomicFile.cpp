@@ -174,16 +174,6 @@ bool CopyTail(int out, const fs::path& target, off_t from, off_t to) {
   return true;
 }
 
-// The replaced file's cached pages are otherwise freed inside rename(), after the fsync; for a map
-// of hundreds of MiB that takes a noticeable time. Freeing them while the disk is still busy with
-// the new file's bytes hides that time. The file itself is untouched.
-void ReleaseCachedPages([[maybe_unused]] const fs::path& file) {
-#if defined(__linux__)
-  Descriptor in(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
-  if (in.get() >= 0) (void)::posix_fadvise(in.get(), 0, 0, POSIX_FADV_DONTNEED);
-#endif
-}
-
 void SyncFolder(const fs::path& folder) {
   Descriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (dir.get() >= 0) (void)::fsync(dir.get());  // some file systems cannot sync a folder
@@ -246,7 +236,6 @@ void WriteFileAtomically(const fs::path& targetPath, std::span<const std::uint8_
     if (::fchmod(out.get(), old.st_mode & 07777) != 0) failAndRemove(errno);
     (void)::fchown(out.get(), old.st_uid, old.st_gid);  // only where the process may
   }
-  if (exists) ReleaseCachedPages(target);
   if (::fsync(out.get()) != 0) failAndRemove(errno);
   if (out.Close() != 0) failAndRemove(errno);
 
