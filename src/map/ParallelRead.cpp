@@ -54,6 +54,7 @@ std::int64_t ReadFileStart([[maybe_unused]] const std::filesystem::path& file, s
         if (!ReadPiece(fd, into, from, std::min(count, from + piece))) whole = false;
       };
       std::vector<std::thread> helpers;
+      helpers.reserve(pieces);  // before any thread starts: only starting one may fail below
       unsigned i = 1;
       try {
         for (; i < pieces; ++i) helpers.emplace_back(read, i);
