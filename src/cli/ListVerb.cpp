@@ -23,9 +23,7 @@ struct ListedBitmap {
 // Every entry of class "bitm" in index order, each with its own meta (no lookup by name).
 std::vector<ListedBitmap> ListBitmaps(const MapState& state) {
   std::vector<ListedBitmap> bitmaps;
-  for (std::int64_t k = 0; k < state.tagCount; ++k) {
-    const auto i = static_cast<std::size_t>(k);
-    if (state.tagClasses[i] != kBitmapClass) continue;
+  for (const std::size_t i : BitmapEntries(state.tagClasses, state.tagCount)) {
     bitmaps.push_back({state.tagNames[i + 1], state.tagMetaOffsets[i],
                        ReadChunkTable(state.mapBytes, state.tagMetaOffsets[i], state.metaMagic)});
   }

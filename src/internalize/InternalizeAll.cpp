@@ -25,8 +25,7 @@ struct ChunkToDo {
 
 std::vector<ChunkToDo> ChunksInSharedMaps(const MapState& state) {
   std::vector<ChunkToDo> todo;
-  for (std::size_t k = 0; k < static_cast<std::size_t>(state.tagCount); ++k) {
-    if (state.tagClasses[k] != kBitmapClass) continue;
+  for (const std::size_t k : BitmapEntries(state.tagClasses, state.tagCount)) {
     try {
       for (const ChunkFields& c : ReadChunkTable(state.mapBytes, state.tagMetaOffsets[k], state.metaMagic)) {
         if (LocationOf(c.rawOffset) != RawLocation::Internal) todo.push_back({k, c.number});
@@ -77,10 +76,7 @@ CommandOutcome InternalizeAll(MapState& state, WindowOperations& window, const s
         PatchChunk(edit, plan);
         Progress progress(window);
         if (method == PlacementMethod::NonProper) {
-          window.SetPB1Value(0);
-          progress.Start(plan.paddedSize);
-          window.ShowPB1();
-          PlaceNonProper(edit, plan, raw.bytes(), progress);
+          PlaceNonProper(edit, plan, raw.bytes(), progress, window);
         } else {
           PlaceProper(edit, plan, raw.bytes(), progress, window);
         }

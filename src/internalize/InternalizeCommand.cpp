@@ -55,10 +55,7 @@ void DisableSelection(WindowOperations& window) {
 void InternalizeNonProper(MapState& state, WindowOperations& window, ImageEdit& edit, const ChunkPlan& plan,
                           std::span<const std::uint8_t> raw, const SaveSteps& steps) {
   Progress progress(window);
-  window.SetPB1Value(0);
-  progress.Start(plan.paddedSize);
-  window.ShowPB1();
-  PlaceNonProper(edit, plan, raw, progress);
+  PlaceNonProper(edit, plan, raw, progress, window);
   Finish(state, window, edit, plan, steps);
 }
 

@@ -81,8 +81,7 @@ class Checker {
 
   void Bitmaps(const MapLayout& layout, const TagTable& tags) {
     std::set<std::string> missing;
-    for (std::size_t k = 0; k < static_cast<std::size_t>(layout.tagCount); ++k) {
-      if (tags.tagClasses[k] != kBitmapClass) continue;
+    for (const std::size_t k : BitmapEntries(tags.tagClasses, layout.tagCount)) {
       std::vector<ChunkFields> chunks;
       try {
         chunks = ReadChunkTable(image_, tags.tagMetaOffsets[k], layout.metaMagic);

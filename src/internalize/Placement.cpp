@@ -39,8 +39,7 @@ void WriteRaw(ImageEdit& edit, std::int64_t at, const ChunkPlan& plan, std::span
 // The proper method moves everything from the index to the end of the file up. Raw data that
 // already lies there (appended by the non-proper method) would move away from its chunk.
 void RequireNoRawDataBehindIndex(const MapState& state) {
-  for (std::size_t k = 0; k < static_cast<std::size_t>(state.tagCount); ++k) {
-    if (state.tagClasses[k] != kBitmapClass) continue;
+  for (const std::size_t k : BitmapEntries(state.tagClasses, state.tagCount)) {
     for (const ChunkFields& c : ReadChunkTable(state.mapBytes, state.tagMetaOffsets[k], state.metaMagic)) {
       const std::int64_t position = SourcePosition(c.rawOffset);
       if (LocationOf(c.rawOffset) == RawLocation::Internal && c.rawSize > 0 &&
@@ -106,7 +105,11 @@ void PatchChunk(ImageEdit& edit, const ChunkPlan& plan) {
   edit.Store4Value(plan.chunkOffset + BitmapChunk::kRawOffset, plan.at);
 }
 
-void PlaceNonProper(ImageEdit& edit, const ChunkPlan& plan, std::span<const std::uint8_t> raw, Progress& progress) {
+void PlaceNonProper(ImageEdit& edit, const ChunkPlan& plan, std::span<const std::uint8_t> raw, Progress& progress,
+                    WindowOperations& window) {
+  window.SetPB1Value(0);
+  progress.Start(plan.paddedSize);
+  window.ShowPB1();
   edit.Grow(static_cast<std::size_t>(plan.newFileSize));
   WriteRaw(edit, plan.fileSize, plan, raw, progress);
   edit.Store4Value(MapHeader::kFileSize, plan.newFileSize);
@@ -152,8 +155,8 @@ void SaveMap(MapState& state, ImageEdit& edit, std::int64_t newFileSize, const S
 }
 
 std::string DryRunMessage(const ChunkPlan& plan, const std::string& bitmapName, const std::string& chunkNumber) {
-  return "Would add 0x" + DecToHex(static_cast<double>(plan.paddedSize)) + " bytes at 0x" +
-         SwapHex(SwapHex(DecToHex(static_cast<double>(plan.at)))) + " for the raw data of " + bitmapName +
+  return "Would add 0x" + DecToHex(static_cast<double>(plan.paddedSize)) + " bytes at " + HexOffset(plan.at) +
+         " for the raw data of " + bitmapName +
          " reflexive number " + chunkNumber + " (" + SharedMapName(LocationOf(plan.rawOffset)) + " bytes " + HexOffset(plan.source) +
          " to " + HexOffset(plan.source + plan.rawSize) + ") using the " +
          (plan.method == PlacementMethod::Proper ? "proper" : "non-proper") + " method; the map would grow from " +

@@ -37,8 +37,10 @@ struct ChunkPlan {
 // Points the chunk at its new place: further raw offsets FFFFFFFF, further sizes 0, raw offset `at`.
 void PatchChunk(ImageEdit& edit, const ChunkPlan& plan);
 
-// The new image of each method, built in place; PB1 follows through `progress`.
-void PlaceNonProper(ImageEdit& edit, const ChunkPlan& plan, std::span<const std::uint8_t> raw, Progress& progress);
+// The new image of each method, built in place; PB1 is set up as the method does and follows
+// through `progress`.
+void PlaceNonProper(ImageEdit& edit, const ChunkPlan& plan, std::span<const std::uint8_t> raw, Progress& progress,
+                    WindowOperations& window);
 void PlaceProper(ImageEdit& edit, const ChunkPlan& plan, std::span<const std::uint8_t> raw, Progress& progress,
                  WindowOperations& window);
 

@@ -1,6 +1,7 @@
 // The tag table of a map, and GetTags.
 #include "TagTable.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "ImageAccess.h"
@@ -34,6 +35,15 @@ TagTable ReadTagTable(const ByteImage& mapBytes, const MapLayout& layout) {
     ++q;
   }
   return t;
+}
+
+std::vector<std::size_t> BitmapEntries(const std::vector<std::string>& tagClasses, std::int64_t tagCount) {
+  std::vector<std::size_t> entries;
+  const std::size_t end = std::min(tagClasses.size(), static_cast<std::size_t>(std::max<std::int64_t>(tagCount, 0)));
+  for (std::size_t k = 0; k < end; ++k) {
+    if (tagClasses[k] == kBitmapClass) entries.push_back(k);
+  }
+  return entries;
 }
 
 void GetTags(MapState& state, WindowOperations& window, TagTable table) {

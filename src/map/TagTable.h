@@ -23,5 +23,9 @@ struct TagTable {
 // before it holds tagCount names. Changes nothing.
 [[nodiscard]] TagTable ReadTagTable(const ByteImage& mapBytes, const MapLayout& layout);
 
+// Positions of the index entries 0 to tagCount - 1 of class "bitm", in index order: the bitmaps
+// that listing, checking and the batch walk, each with its own meta.
+[[nodiscard]] std::vector<std::size_t> BitmapEntries(const std::vector<std::string>& tagClasses, std::int64_t tagCount);
+
 // Clears List1, stores the table and adds the name of every entry of class "bitm".
 void GetTags(MapState& state, WindowOperations& window, TagTable table);
