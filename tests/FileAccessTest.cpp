@@ -8,7 +8,7 @@
 #include <string>
 
 #include "FileAccess.h"
-#include "MapError.h"
+#include "MapErrorOf.h"
 #include "ScopedMount.h"
 #include "TempFolder.h"
 
@@ -22,15 +22,6 @@ ByteImage Bytes(const std::string& text) {
   ByteImage image(text.size());
   std::copy(text.begin(), text.end(), image.begin());
   return image;
-}
-
-std::string ErrorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const MapError& e) {
-    return e.what();
-  }
-  return "no MapError";
 }
 
 // Only the files a test made itself: no temporary file may be left over.
@@ -79,7 +70,7 @@ TEST(LoadFileBytes, RefusesWhatCannotBeAMapNamingPathAndReason) {
   };
   for (const auto& c : cases) {
     const std::string path = Utf8(folder / c.name);
-    EXPECT_EQ(ErrorOf([&] { (void)LoadFileBytes(path); }), "Could not read \"" + path + "\": " + c.reason + ".");
+    EXPECT_EQ(MapErrorOf([&] { (void)LoadFileBytes(path); }), "Could not read \"" + path + "\": " + c.reason + ".");
   }
 }
 
@@ -88,7 +79,7 @@ TEST(LoadFileBytes, UnreadableFileIsRefused) {
   TempFolder folder;
   WriteWholeFile(folder / "locked.map", "data");
   fs::permissions(folder / "locked.map", fs::perms::none);
-  EXPECT_NE(ErrorOf([&] { (void)LoadFileBytes(Utf8(folder / "locked.map")); }).find("permission denied"),
+  EXPECT_NE(MapErrorOf([&] { (void)LoadFileBytes(Utf8(folder / "locked.map")); }).find("permission denied"),
             std::string::npos);
 }
 
@@ -143,7 +134,7 @@ TEST(SaveFileBytes, KeepsPermissionsAndReplacesTheTargetOfASymbolicLink) {
 TEST(SaveFileBytes, DirectoryTargetIsRefused) {
   TempFolder folder;
   fs::create_directory(folder / "dir.map");
-  EXPECT_EQ(ErrorOf([&] { SaveFileBytes(Utf8(folder / "dir.map"), Bytes("x")); }),
+  EXPECT_EQ(MapErrorOf([&] { SaveFileBytes(Utf8(folder / "dir.map"), Bytes("x")); }),
             "Could not save \"" + Utf8(folder / "dir.map") + "\": it is a directory.");
   EXPECT_EQ(Entries(folder.path()), std::vector<std::string>{"dir.map"});
 }
@@ -158,7 +149,7 @@ TEST(SaveFileBytes, FullDiskLeavesTheFileAsItWasAndNoTemporaryFile) {
 
   // A small image goes through the page cache, a large one to the disk directly where it can.
   for (const std::size_t size : {std::size_t{41} * 1024, std::size_t{2} << 20}) {
-    const std::string error = ErrorOf([&] { SaveFileBytes(Utf8(file), Bytes(std::string(size, 'n'))); });
+    const std::string error = MapErrorOf([&] { SaveFileBytes(Utf8(file), Bytes(std::string(size, 'n'))); });
 
     EXPECT_EQ(error, "Could not save \"" + Utf8(file) + "\": the disk is full.") << size;
     EXPECT_EQ(ReadWholeFile(file), old) << size;
@@ -174,7 +165,7 @@ TEST(SaveFileBytes, ReadOnlyFileSystemLeavesTheFileAsItWas) {
   WriteWholeFile(file, "old");
   ASSERT_TRUE(disk.RemountReadOnly());
 
-  const std::string error = ErrorOf([&] { SaveFileBytes(Utf8(file), Bytes("new")); });
+  const std::string error = MapErrorOf([&] { SaveFileBytes(Utf8(file), Bytes("new")); });
 
   EXPECT_NE(error.find("the file system is read-only"), std::string::npos) << error;
   EXPECT_EQ(ReadWholeFile(file), "old");

@@ -4,20 +4,7 @@
 #include <string>
 
 #include "ImageAccess.h"
-#include "MapError.h"
-
-namespace {
-
-std::string MessageOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const MapError& e) {
-    return e.what();
-  }
-  return "no MapError";
-}
-
-}  // namespace
+#include "MapErrorOf.h"
 
 TEST(Load4Hex, ReadsHexOrDecimalInEitherOrder) {
   const ByteImage image{0x00, 0x10, 0x02, 0x00, 0x01, 0x02, 0x03, 0x04, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0};
@@ -37,10 +24,10 @@ TEST(Load4Hex, ReadsHexOrDecimalInEitherOrder) {
 TEST(Load4Hex, LastFourBytesReadAndOneFurtherIsAMapErrorNamingOffsetAndLength) {
   const ByteImage image(16);
   EXPECT_EQ(Load4Hex(image, 12, true, true), "0");
-  EXPECT_EQ(MessageOf([&] { (void)Load4Hex(image, 13, true, false); }),
+  EXPECT_EQ(MapErrorOf([&] { (void)Load4Hex(image, 13, true, false); }),
             "The map is damaged or is not a Halo 2 map: it has no byte at offset 0x00000010 (it is 16 bytes long).");
-  EXPECT_NE(MessageOf([&] { (void)Load4Value(image, -1); }).find("-0x00000001"), std::string::npos);
-  EXPECT_NE(MessageOf([&] { (void)Load4Value(ByteImage(), 0); }).find("0 bytes long"), std::string::npos);
+  EXPECT_NE(MapErrorOf([&] { (void)Load4Value(image, -1); }).find("-0x00000001"), std::string::npos);
+  EXPECT_NE(MapErrorOf([&] { (void)Load4Value(ByteImage(), 0); }).find("0 bytes long"), std::string::npos);
 }
 
 TEST(Load4Chars, ReadsLastByteFirstAndKeepsZeroCharacters) {
@@ -81,9 +68,9 @@ TEST(Write4Hex, StoresNumbersLittleEndianAndStopsAtTheFirstPositionOutside) {
 TEST(RequireInside, NamesTheStructureAndWhereItWouldEnd) {
   const ByteImage image(100);
   RequireInside(image, 90, 10, "the tag index");
-  EXPECT_EQ(MessageOf([&] { RequireInside(image, 90, 11, "the tag index"); }),
+  EXPECT_EQ(MapErrorOf([&] { RequireInside(image, 90, 11, "the tag index"); }),
             "The map is damaged or is not a Halo 2 map: the tag index would end at offset 0x00000065, past the "
             "file's end (it is 100 bytes long).");
-  EXPECT_NE(MessageOf([&] { RequireInside(image, -4, 8, "the chunk"); }).find("before the file's start"),
+  EXPECT_NE(MapErrorOf([&] { RequireInside(image, -4, 8, "the chunk"); }).find("before the file's start"),
             std::string::npos);
 }

@@ -1,0 +1,17 @@
+// The message of the MapError that a piece of code throws, for tests that check what users read.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "MapError.h"
+
+// "no MapError" when the code throws none.
+inline std::string MapErrorOf(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const MapError& e) {
+    return e.what();
+  }
+  return "no MapError";
+}
