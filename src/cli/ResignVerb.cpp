@@ -6,6 +6,7 @@
 #include "FileAccess.h"
 #include "ImageAccess.h"
 #include "MapError.h"
+#include "MapLayout.h"
 #include "Signature.h"
 
 void ResignVerb::Define(CLI::App& command) {
@@ -26,7 +27,7 @@ int ResignVerb::Run() {
   }
   RequireSavable(map_);
   ByteImage image = LoadFileBytes(map_);
-  const std::int64_t fileSize = Load4Value(image, 8);
+  const std::int64_t fileSize = Load4Value(image, MapHeader::kFileSize);
   const std::uint32_t old = Load4Value(image, kSignatureOffset);
   const std::uint32_t signature = ComputeSignature(image, fileSize);
   Store4Value(image, kSignatureOffset, signature);

@@ -3,7 +3,6 @@
 
 #include <cstring>
 #include <string>
-#include <vector>
 
 #include "FileAccess.h"
 #include "ImageAccess.h"
@@ -62,8 +61,9 @@ FileSignature ReadFileSignature(const std::string& path) {
   s.stored = Load4Value(header, kSignatureOffset);
   RequireSignedRange(s.fileSize, file.length);
 
-  // Blocks of a multiple of 4 bytes keep every word whole inside one block.
-  std::vector<std::uint8_t> block(std::size_t{256} << 10);
+  // Blocks of a multiple of 4 bytes keep every word whole inside one block; an image's alignment
+  // keeps the kernel's copy into it fast.
+  ByteImage block(std::size_t{256} << 10);
   for (std::int64_t left = s.fileSize - kSignedFrom; left > 0;) {
     const auto want = static_cast<std::streamsize>(std::min<std::int64_t>(left, static_cast<std::int64_t>(block.size())));
     file.stream.read(reinterpret_cast<char*>(block.data()), want);
