@@ -4,7 +4,6 @@
 #include <string>
 
 #include "BitmapChunks.h"
-#include "MapError.h"
 
 CommandOutcome SelectBitmap(MapState& state, WindowOperations& window) {
   const std::string name = window.List1Text();
@@ -17,14 +16,9 @@ CommandOutcome SelectBitmap(MapState& state, WindowOperations& window) {
   for (std::size_t i = 0; i < state.tagMetaOffsets.size(); ++i) {
     if (state.tagNames[i + 1] == name) state.bitmapMeta = state.tagMetaOffsets[i];
   }
-  try {
-    state.chunkCount = ReadChunkCount(state.mapBytes, state.bitmapMeta);
-    RequireChunkTableInside(state.mapBytes, state.bitmapMeta, state.metaMagic, state.chunkCount);
-  } catch (const MapError&) {
-    window.ClearCombo1();
-    throw;
-  }
-  window.ClearCombo1();
+  window.ClearCombo1();  // and left empty when the chunk table is refused
+  state.chunkCount = ReadChunkCount(state.mapBytes, state.bitmapMeta);
+  RequireChunkTableInside(state.mapBytes, state.bitmapMeta, state.metaMagic, state.chunkCount);
   for (std::int64_t k = 1; k <= state.chunkCount; ++k) window.AddCombo1(std::to_string(k));
   return CommandOutcome::Done;
 }
