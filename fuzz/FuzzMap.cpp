@@ -51,7 +51,10 @@ class FuzzWindow : public WindowOperations {
   }
   bool OptionChosen(Control option) const override { return (option == Control::Option1) == option1; }
   void SetFilter(Dialog, const std::string&) override {}
-  void ShowDialog(Dialog dialog) override { (dialog == Dialog::CMD1 ? cmd1_ : cmd2_) = dialog == Dialog::CMD1 ? mapFile : sharedFile; }
+  bool ShowDialog(Dialog dialog) override {
+    (dialog == Dialog::CMD1 ? cmd1_ : cmd2_) = dialog == Dialog::CMD1 ? mapFile : sharedFile;
+    return true;
+  }
   std::string FileName(Dialog dialog) const override { return dialog == Dialog::CMD1 ? cmd1_ : cmd2_; }
   MessageAnswer ShowMessage(const std::string& text, MessageButtons) override {
     if (text.rfind("An unexpected error", 0) == 0) std::abort();

@@ -88,7 +88,7 @@ TEST(Selection, FillsCombo1WithOneToTheCountNothingSelectedAndLeavesCommand2) {
   EXPECT_TRUE(w.window.Enabled(Control::Command2));
 }
 
-TEST(Selection, TheLastTagBearingTheNameWinsWhateverItsClass) {
+TEST(Selection, TheLastBitmapBearingTheNameWinsAndOtherClassesAreNeverChosen) {
   MapSpec spec = OneBitmap(100);
   spec.tags.push_back(Bitmap(kBitmap, {Chunk(RawHome::Shared, 1)}));
   spec.tags.push_back(OtherTag("other", "shad", 200));
@@ -98,11 +98,14 @@ TEST(Selection, TheLastTagBearingTheNameWinsWhateverItsClass) {
   EXPECT_EQ(w.state.bitmapMeta, w.built.metaOffsets[3]);
   EXPECT_EQ(w.window.combo1, (std::vector<std::string>{"1"}));
 
-  spec.tags.back().name = kBitmap;  // now a shader bears the name last
+  // A shader bearing the name last, whose meta would read as a table of 3 chunks, is passed over.
+  spec.tags.back().name = kBitmap;
   Workspace shader(spec);
+  Write32(shader.state.mapBytes, shader.built.metaOffsets[4] + 68, 3);
   shader.window.SelectList1(kBitmap);
   (void)ClickList1(shader.state, shader.window);
-  EXPECT_EQ(shader.state.bitmapMeta, shader.built.metaOffsets[4]);
+  EXPECT_EQ(shader.state.bitmapMeta, shader.built.metaOffsets[3]);
+  EXPECT_EQ(shader.window.combo1, (std::vector<std::string>{"1"}));
 }
 
 TEST(Selection, CountZeroEnablesAnEmptyCombo1SoCommand2CannotBeEnabled) {
@@ -330,8 +333,8 @@ TEST(Internalize, RefusalsComeBeforeAnyChangeAndSayWhy) {
        "more than the 4 GiB"},
       {"a file shorter than its header says", [](MapSpec& s) { s.fileSize = 0x40000000u; }, Control::Option2,
        "but its header gives its size as 1073741824: it has been cut short"},
-      {"an index offset past the file size", [](MapSpec& s) { s.fileSize = 0x900u; }, Control::Option1,
-       "past its own file size"},
+      {"a file size inside the index", [](MapSpec& s) { s.fileSize = 0x900u; }, Control::Option1,
+       "the tag index ends at"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

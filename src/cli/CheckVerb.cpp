@@ -13,8 +13,9 @@
 namespace fs = std::filesystem;
 
 void CheckVerb::Define(CLI::App& command) {
-  command.add_option("MAP", map_, "The map file")->required();
-  command.add_option("--shared-dir", sharedDir_, "The folder of the shared maps (default: the map's folder)");
+  command.add_option("MAP", map_, "The map file")->required()->check(NonEmptyPath());
+  command.add_option("--shared-dir", sharedDir_, "The folder of the shared maps (default: the map's folder)")
+      ->check(NonEmptyPath());
   command.add_flag("--json", json_, "Print one JSON object");
 }
 

@@ -52,9 +52,11 @@ bool ConsoleWindow::OptionChosen(Control option) const {
   return option == Control::Option1 ? option1Chosen_ : !option1Chosen_;
 }
 
-void ConsoleWindow::ShowDialog(Dialog dialog) {
+bool ConsoleWindow::ShowDialog(Dialog dialog) {
   const std::string chosen = dialog == Dialog::CMD1 ? mapFile : (sharedFile ? sharedFile() : std::string());
-  if (!chosen.empty()) fileNames_[dialog == Dialog::CMD1 ? 0 : 1] = chosen;
+  if (chosen.empty()) return false;
+  fileNames_[dialog == Dialog::CMD1 ? 0 : 1] = chosen;
+  return true;
 }
 
 std::string ConsoleWindow::FileName(Dialog dialog) const { return fileNames_[dialog == Dialog::CMD1 ? 0 : 1]; }

@@ -5,6 +5,7 @@
 
 #include "CliSession.h"
 #include "FileReason.h"
+#include "MapLock.h"
 #include "Terminal.h"
 #include "WindowEvents.h"
 
@@ -21,13 +22,15 @@ MessageAnswer AskOnTerminal(const std::string& question) {
 }  // namespace
 
 void InternalizeVerb::Define(CLI::App& command) {
-  command.add_option("MAP", map_, "The map file; it is changed in place")->required();
+  command.add_option("MAP", map_, "The map file; it is changed in place")->required()->check(NonEmptyPath());
   bitmapOption_ = command.add_option("--bitmap", bitmap_, "The bitmap's name, as list shows it");
   chunkOption_ = command.add_option("--chunk", chunk_, "The chunk's (reflexive) number, from 1");
   allOption_ = command.add_flag("--all", all_, "Every chunk of every bitmap whose raw data lies in a shared map");
-  auto* shared = command.add_option("--shared", shared_, "The shared map that holds the chunk's raw data");
+  auto* shared = command.add_option("--shared", shared_, "The shared map that holds the chunk's raw data")
+                     ->check(NonEmptyPath());
   auto* dir = command.add_option("--shared-dir", sharedDir_,
-                                 "The folder of the shared maps, found there by name (default: the map's folder)");
+                                 "The folder of the shared maps, found there by name (default: the map's folder)")
+                  ->check(NonEmptyPath());
   shared->excludes(dir);
   allOption_->excludes(bitmapOption_)->excludes(chunkOption_)->excludes(shared);
   command.add_option("--method", method_, "Where the data goes: appended (non-proper) or in front of the index (proper)")
@@ -35,7 +38,9 @@ void InternalizeVerb::Define(CLI::App& command) {
   command.add_flag("--yes", yes_, "Answer Yes to the proper method's question");
   command.add_flag("--resign", resign_, "Sign the map in the same save (the window does not)");
   command.add_flag("--dry-run", dryRun_, "Do every check and print what would be done; write nothing");
-  command.add_option("--backup", backup_, "Copy the untouched map to this new file before saving");
+  command.add_option("--backup", backup_, "Copy the untouched map to this new file before saving")
+      ->check(NonEmptyPath());
+  AddLockWait(command, lockWait_);
 }
 
 void InternalizeVerb::Validate() {
@@ -51,6 +56,7 @@ std::string InternalizeVerb::SharedFolder() const {
 }
 
 int InternalizeVerb::Run() {
+  const MapLock lock(map_, LockWait(lockWait_));  // one run at a time reads, changes and saves the map
   CliSession session;
   if (!session.Open(map_)) return kExitRefused;
   MapState& state = session.state;
@@ -64,6 +70,7 @@ int InternalizeVerb::Run() {
   steps.resign = resign_;
   steps.backup = backup_;
   steps.dryRun = dryRun_;
+  steps.mapLocked = true;
 
   CommandOutcome outcome;
   if (all_) {

@@ -31,6 +31,7 @@ class InternalizeVerb : public Verb {
   bool resign_ = false;
   bool dryRun_ = false;
   std::string backup_;
+  double lockWait_ = kDefaultLockSeconds;
   CLI::Option* bitmapOption_ = nullptr;
   CLI::Option* chunkOption_ = nullptr;
   CLI::Option* allOption_ = nullptr;

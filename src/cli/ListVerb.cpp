@@ -70,7 +70,7 @@ void PrintText(const MapState& state, const std::vector<ListedBitmap>& bitmaps) 
 }  // namespace
 
 void ListVerb::Define(CLI::App& command) {
-  command.add_option("MAP", map_, "The map file")->required();
+  command.add_option("MAP", map_, "The map file")->required()->check(NonEmptyPath());
   command.add_flag("--json", json_, "Print one JSON object");
 }
 

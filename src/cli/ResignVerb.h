@@ -15,4 +15,5 @@ class ResignVerb : public Verb {
  private:
   std::string map_;
   bool check_ = false;
+  double lockWait_ = kDefaultLockSeconds;
 };

@@ -3,6 +3,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include <chrono>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -22,6 +24,14 @@ class Verb {
   // A MapError that escapes is printed on stderr and gives kExitRefused.
   [[nodiscard]] virtual int Run() = 0;
 };
+
+// --lock-wait SECONDS: how long a verb that saves waits for another program saving the map.
+inline constexpr double kDefaultLockSeconds = 30;
+void AddLockWait(CLI::App& command, double& seconds);
+[[nodiscard]] std::chrono::milliseconds LockWait(double seconds);
+
+// An option or argument that names a file or folder: an empty text is a usage error.
+[[nodiscard]] const CLI::Validator& NonEmptyPath();
 
 // Every verb, in the order the help lists them.
 [[nodiscard]] std::vector<std::unique_ptr<Verb>> MakeVerbs();

@@ -1,6 +1,7 @@
 // Internalizing every chunk whose raw data lies in a shared map.
 #include "InternalizeAll.h"
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "MapError.h"
 #include "MapView.h"
 #include "RawLocation.h"
+#include "SharedMapChoice.h"
 #include "SharedMapFile.h"
 #include "TagTable.h"
 
@@ -67,9 +69,22 @@ CommandOutcome InternalizeAll(MapState& state, WindowOperations& window, const s
             ChunkOffsetOf(state.mapBytes, state.tagMetaOffsets[item.entry], state.metaMagic, item.number);
         RequireInside(state.mapBytes, chunkOffset, BitmapChunk::kFieldsEnd, "the chunk");
         const std::uint32_t rawOffset = Load4Value(state.mapBytes, chunkOffset + BitmapChunk::kRawOffset);
-        const std::string sharedName = SharedMapName(LocationOf(rawOffset));
+        const RawLocation location = LocationOf(rawOffset);
+        const std::string& bitmap = state.tagNames[item.entry + 1];
+        const std::string number = std::to_string(item.number);
+        if (location == RawLocation::Internal) {
+          // Two bitmap tags sharing one chunk table: an earlier step already brought it in.
+          done.push_back("Bitmap " + bitmap + " reflexive number " + number +
+                         " is already internal: it shares its chunk with a bitmap internalized before it. Skipped.");
+          continue;
+        }
+        const std::string sharedName = SharedMapName(location);
         auto& shared = sharedMaps[sharedName];
-        if (!shared) shared = std::make_unique<SharedMapFile>(PathToUtf8(PathFromUtf8(sharedFolder) / sharedName));
+        if (!shared) {
+          shared = std::make_unique<SharedMapFile>(PathToUtf8(PathFromUtf8(sharedFolder) / sharedName));
+          const ByteImage head = shared->Read(0, std::min(shared->length(), kSharedHeadBytes));
+          RequireRightSharedMap(location, shared->path(), head.bytes(), state.mapStamp);
+        }
 
         plan = PlanChunk(state, chunkOffset, rawOffset, shared->length(), method, "the chunk", shared->path());
         const ByteImage raw = shared->Read(plan.source, plan.rawSize);
@@ -81,8 +96,6 @@ CommandOutcome InternalizeAll(MapState& state, WindowOperations& window, const s
           PlaceProper(edit, plan, raw.bytes(), progress, window);
         }
         window.SetPB1Value(0);
-        const std::string& bitmap = state.tagNames[item.entry + 1];
-        const std::string number = std::to_string(item.number);
         done.push_back(steps.dryRun ? DryRunMessage(plan, bitmap, number)
                                     : CompletionMessage(plan, state.mapName, bitmap, number));
         RefreshMapView(state, window);

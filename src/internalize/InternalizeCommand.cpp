@@ -1,6 +1,7 @@
 // The internalize command.
 #include "InternalizeCommand.h"
 
+#include <algorithm>
 #include <string>
 
 #include "BitmapChunks.h"
@@ -11,6 +12,7 @@
 #include "MapLayout.h"
 #include "MapView.h"
 #include "RawLocation.h"
+#include "SharedMapChoice.h"
 
 namespace {
 
@@ -79,9 +81,10 @@ CommandOutcome InternalizeCommand(MapState& state, WindowOperations& window, con
   if (location != RawLocation::Internal) state.sharedName = SharedMapName(location);
 
   window.SetFilter(Dialog::CMD2, SharedMapFilter(state.sharedName));
-  window.ShowDialog(Dialog::CMD2);
+  // A cancel always cancels, though the dialog still holds the shared map chosen last time.
+  const bool chosen = window.ShowDialog(Dialog::CMD2);
   const std::string sharedPath = window.FileName(Dialog::CMD2);
-  if (sharedPath.empty()) {
+  if (!chosen || sharedPath.empty()) {
     window.ShowMessage(kNoSharedMap, MessageButtons::Ok);
     return CommandOutcome::NothingChanged;
   }
@@ -91,6 +94,9 @@ CommandOutcome InternalizeCommand(MapState& state, WindowOperations& window, con
     DisableSelection(window);
     return CommandOutcome::AlreadyInternal;
   }
+  RequireRightSharedMap(location, sharedPath,
+                        state.sharedBytes.bytes().first(std::min<std::size_t>(state.sharedBytes.size(), kSharedHeadBytes)),
+                        state.mapStamp);
 
   const PlacementMethod method =
       window.OptionChosen(Control::Option2) ? PlacementMethod::NonProper : PlacementMethod::Proper;

@@ -1,6 +1,7 @@
 // A read-only health report of a map.
 #include "MapCheck.h"
 
+#include <algorithm>
 #include <set>
 
 #include "BitmapChunks.h"
@@ -24,10 +25,25 @@ class Checker {
   Checker(const ByteImage& image, const SharedLength& sharedLength) : image_(image), sharedLength_(sharedLength) {}
 
   std::vector<Finding> Run() {
-    const auto length = static_cast<std::int64_t>(image_.size());
-    if (length < kSignedFrom) {
-      Add("header", "the file is " + std::to_string(length) + " bytes long, shorter than a map's 2048-byte header");
-      return findings_;
+    const std::optional<MapLayout> layout = Structure();
+    if (!layout) return findings_;
+    const std::int64_t fileSize = layout->fileSize;
+    if (fileSize != Length()) {
+      Add("file size", "the header gives the file size " + std::to_string(fileSize) + ", but the file is " +
+                           std::to_string(Length()) + " bytes long");
+    }
+    if (tags_) Bitmaps(*layout, *tags_);
+    Signature(*layout);
+    return findings_;
+  }
+
+  // The faults that make the map unsafe to change: the header's magic and version, the index,
+  // the name table and every tag's meta inside the file as its header sizes it. The layout, when
+  // the index could be read at all.
+  std::optional<MapLayout> Structure() {
+    if (Length() < MapHeader::kSize) {
+      Add("header", "the file is " + std::to_string(Length()) + " bytes long, shorter than a map's 2048-byte header");
+      return std::nullopt;
     }
     Header();
     MapLayout layout;
@@ -35,46 +51,57 @@ class Checker {
       layout = ReadMapLayout(image_);
     } catch (const MapError& e) {
       Add("index", e.what());
-      return findings_;
+      return std::nullopt;
     }
-    if (Load4Chars(image_, layout.indexOffset + 28) != "tags") {
+    if (Load4Chars(image_, layout.indexOffset + MapIndex::kTagsMagic) != "tags") {
       Add("index", "the index at " + HexOffset(layout.indexOffset) + " does not begin with the \"tags\" magic at +28");
     }
-    std::optional<TagTable> tags;
+    const std::int64_t bound = Bound(layout);
+    if (layout.tagIndexEnd > bound) {
+      Add("index", "the tag index ends at " + HexOffset(layout.tagIndexEnd) + ", past the map's file size " +
+                       HexOffset(bound));
+    }
     try {
-      tags = ReadTagTable(image_, layout);
+      tags_ = ReadTagTable(image_, layout);
     } catch (const MapError& e) {
       Add("names", e.what());
     }
-    Metas(layout, tags ? &*tags : nullptr);
-    if (tags) Bitmaps(layout, *tags);
-    Signature(layout);
-    return findings_;
+    if (tags_ && tags_->namesEnd > bound) {
+      Add("names", "the tag name table at " + HexOffset(layout.namesOffset) + " ends at " + HexOffset(tags_->namesEnd) +
+                       ", past the map's file size " + HexOffset(bound));
+    }
+    Metas(layout, tags_ ? &*tags_ : nullptr);
+    return layout;
   }
 
+  [[nodiscard]] const std::vector<Finding>& Findings() const { return findings_; }
+
  private:
+  [[nodiscard]] std::int64_t Length() const { return static_cast<std::int64_t>(image_.size()); }
+  // The end of the map: its header's file size, or the file's end where the file is shorter.
+  [[nodiscard]] std::int64_t Bound(const MapLayout& layout) const { return std::min(layout.fileSize, Length()); }
+
   void Add(std::string check, std::string message) { findings_.push_back({std::move(check), std::move(message)}); }
 
   void Header() {
-    if (Load4Chars(image_, 0) != "head") Add("header", "offset 0 does not hold the \"head\" magic");
-    if (Load4Chars(image_, 2044) != "foot") Add("header", "offset 2044 does not hold the \"foot\" magic");
-    const std::uint32_t version = Load4Value(image_, 4);
-    if (version != 8) Add("header", "the version at offset 4 is " + std::to_string(version) + ", not 8");
-    const std::int64_t fileSize = Load4Value(image_, MapHeader::kFileSize);
-    if (fileSize != static_cast<std::int64_t>(image_.size())) {
-      Add("file size", "the header gives the file size " + std::to_string(fileSize) + ", but the file is " +
-                           std::to_string(image_.size()) + " bytes long");
+    if (Load4Chars(image_, MapHeader::kMagic) != "head") Add("header", "offset 0 does not hold the \"head\" magic");
+    if (Load4Chars(image_, MapHeader::kFootMagic) != "foot") Add("header", "offset 2044 does not hold the \"foot\" magic");
+    const std::uint32_t version = Load4Value(image_, MapHeader::kVersion);
+    if (version != MapHeader::kHaloVersion) {
+      Add("header", "the version at offset 4 is " + std::to_string(version) + ", not 8");
     }
   }
 
   void Metas(const MapLayout& layout, const TagTable* tags) {
+    const std::int64_t bound = Bound(layout);
     for (std::int64_t k = 0; k < layout.tagCount; ++k) {
       const std::int64_t entry = layout.tagIndexStart + MapIndex::kTagEntrySize * k;
       const std::int64_t meta = std::int64_t{Load4Value(image_, entry + MapIndex::kEntryMetaAddress)} - layout.metaMagic;
-      const std::int64_t size = Load4Value(image_, entry + 12);
-      if (meta < 0 || meta + size > static_cast<std::int64_t>(image_.size())) {
+      const std::int64_t size = Load4Value(image_, entry + MapIndex::kEntryMetaSize);
+      if (meta < 0 || meta + size > bound) {
         Add("tag", TagLabel(tags, static_cast<std::size_t>(k)) + ": its meta (" + std::to_string(size) +
-                       " bytes at offset " + HexOffset(meta) + ") does not lie inside the file");
+                       " bytes at offset " + HexOffset(meta) + ") does not lie inside the map's " +
+                       std::to_string(bound) + " bytes");
       }
     }
   }
@@ -124,6 +151,7 @@ class Checker {
 
   const ByteImage& image_;
   const SharedLength& sharedLength_;
+  std::optional<TagTable> tags_;
   std::vector<Finding> findings_;
 };
 
@@ -131,4 +159,12 @@ class Checker {
 
 std::vector<Finding> CheckMap(const ByteImage& mapBytes, const SharedLength& sharedLength) {
   return Checker(mapBytes, sharedLength).Run();
+}
+
+void RequireSoundStructure(const ByteImage& mapBytes) {
+  const SharedLength none = [](const std::string&) { return std::nullopt; };
+  Checker checker(mapBytes, none);
+  (void)checker.Structure();
+  const std::vector<Finding> faults = checker.Findings();
+  if (!faults.empty()) throw MapDamaged(faults.front().message);
 }

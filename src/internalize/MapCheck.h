@@ -21,3 +21,8 @@ using SharedLength = std::function<std::optional<std::int64_t>(const std::string
 
 // Everything wrong with the map; empty when it is sound. Changes nothing.
 [[nodiscard]] std::vector<Finding> CheckMap(const ByteImage& mapBytes, const SharedLength& sharedLength);
+
+// Refuses (the MapError of a damaged map, naming the first fault) a map that is unsafe to change:
+// a wrong header magic or version, or the index, the name table or a tag's meta outside the map
+// as its header's file size gives it. A wrong signature or a missing shared map is no such fault.
+void RequireSoundStructure(const ByteImage& mapBytes);

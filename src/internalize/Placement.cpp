@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "BitmapChunks.h"
 #include "FileAccess.h"
@@ -11,7 +12,9 @@
 #include "HandleToHex.h"
 #include "ImageAccess.h"
 #include "MapError.h"
+#include "MapCheck.h"
 #include "MapLayout.h"
+#include "MapLock.h"
 #include "RawLocation.h"
 #include "Signature.h"
 #include "TagTable.h"
@@ -52,6 +55,14 @@ void RequireNoRawDataBehindIndex(const MapState& state) {
   }
 }
 
+// The header's name table offset does not move with the data the proper method moves up.
+void RequireNamesBeforeIndex(const MapState& state) {
+  if (state.namesOffset < state.indexOffset) return;
+  throw MapError("The proper method would move the tag name table at " + HexOffset(state.namesOffset) +
+                 ", which lies behind the tag index at " + HexOffset(state.indexOffset) +
+                 ", away from where the header points. Use the non-proper method for this map.");
+}
+
 }  // namespace
 
 ChunkPlan PlanChunk(const MapState& state, std::int64_t chunkOffset, std::uint32_t rawOffset, std::int64_t sharedLength,
@@ -88,7 +99,10 @@ ChunkPlan PlanChunk(const MapState& state, std::int64_t chunkOffset, std::uint32
     throw MapDamaged("its header gives the index offset " + HexOffset(plan.indexOffset) +
                      ", past its own file size " + HexOffset(plan.fileSize));
   }
-  if (method == PlacementMethod::Proper) RequireNoRawDataBehindIndex(state);
+  if (method == PlacementMethod::Proper) {
+    RequireNoRawDataBehindIndex(state);
+    RequireNamesBeforeIndex(state);
+  }
   plan.at = method == PlacementMethod::NonProper ? plan.fileSize : plan.indexOffset;
   if (plan.at >= kFirstSharedRawOffset) {
     throw MapError("The raw data would be placed at offset " + HexOffset(plan.at) +
@@ -138,15 +152,20 @@ std::string CompletionMessage(const ChunkPlan& plan, const std::string& mapName,
 }
 
 void CheckSaveSteps(const MapState& state, const SaveSteps& steps) {
+  RequireSoundStructure(state.mapBytes);
   RequireSavable(state.mapPath);
-  if (!steps.backup.empty() && !steps.dryRun) RequireNewFile(steps.backup);
+  if (!steps.backup.empty()) RequireNewFile(steps.backup);
 }
 
 void SaveMap(MapState& state, ImageEdit& edit, std::int64_t newFileSize, const SaveSteps& steps) {
   if (steps.dryRun) return;
+  // The command line holds the lock from before it read the map; the window takes it to save.
+  std::optional<MapLock> lock;
+  if (!steps.mapLocked) lock.emplace(state.mapPath, kDefaultLockWait);
+  RequireUnchangedOnDisk(state.mapPath, state.mapStamp);
   if (steps.resign) edit.Store4Value(kSignatureOffset, ComputeSignature(state.mapBytes, newFileSize));
   if (!steps.backup.empty()) CopyToNewFile(state.mapPath, steps.backup);
-  SaveFileBytes(state.mapPath, state.mapBytes);
+  state.mapStamp = SaveMapFile(state.mapPath, state.mapBytes, state.mapStamp);
   edit.Commit();
   // Bytes past the new map stay in the file, not in the image.
   if (state.mapBytes.size() > static_cast<std::size_t>(newFileSize)) {

@@ -55,13 +55,19 @@ struct SaveSteps {
   bool resign = false;
   std::string backup;  // empty: no backup
   bool dryRun = false;
+  bool mapLocked = false;  // the caller holds the map's lock (MapLock) for the whole command
 };
 
-// Refuses, before any work, a map that is write-protected or a backup file that exists.
+// Every check the save makes before its first write, made before any work (a dry run too): a
+// map with a fault of structure, a map that is write-protected or that a save could not replace
+// without losing what it carries, a folder where no temporary file can be made, a backup file
+// that exists.
 void CheckSaveSteps(const MapState& state, const SaveSteps& steps);
 
 // Saves the image over the map file (once, atomically) and keeps the edit; the image is then the
-// new map of `newFileSize` bytes. A dry run saves nothing and leaves the edit to be undone.
+// new map of `newFileSize` bytes. The map file must still be the one that was read (MapError
+// otherwise); the lock is taken for the save unless the caller holds it. A dry run saves nothing
+// and leaves the edit to be undone.
 void SaveMap(MapState& state, ImageEdit& edit, std::int64_t newFileSize, const SaveSteps& steps);
 
 // What a dry run reports for one chunk instead of its completion message.

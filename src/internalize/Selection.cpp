@@ -4,6 +4,7 @@
 #include <string>
 
 #include "BitmapChunks.h"
+#include "TagTable.h"
 
 CommandOutcome SelectBitmap(MapState& state, WindowOperations& window) {
   const std::string name = window.List1Text();
@@ -12,9 +13,10 @@ CommandOutcome SelectBitmap(MapState& state, WindowOperations& window) {
     window.SetEnabled(Control::Option1, true);
     window.SetEnabled(Control::Option2, true);
   }
-  // Every position is compared, whatever its class: the last tag bearing the name wins.
+  // Only bitmaps are compared: a shader or a model often bears a bitmap's path too. The last
+  // bitmap bearing the name wins.
   for (std::size_t i = 0; i < state.tagMetaOffsets.size(); ++i) {
-    if (state.tagNames[i + 1] == name) state.bitmapMeta = state.tagMetaOffsets[i];
+    if (state.tagClasses[i] == kBitmapClass && state.tagNames[i + 1] == name) state.bitmapMeta = state.tagMetaOffsets[i];
   }
   window.ClearCombo1();  // and left empty when the chunk table is refused
   state.chunkCount = ReadChunkCount(state.mapBytes, state.bitmapMeta);

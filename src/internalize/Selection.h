@@ -6,7 +6,8 @@
 #include "WindowOperations.h"
 
 // Click on List1: enables Combo1 and both options (for a non-empty name), finds the meta of the
-// last tag that bears the name, and refills Combo1 with "1" to its chunk count, nothing selected.
+// last bitmap tag that bears the name, and refills Combo1 with "1" to its chunk count, nothing
+// selected.
 // A chunk table that would not lie inside the map is refused, Combo1 left empty.
 CommandOutcome SelectBitmap(MapState& state, WindowOperations& window);
 

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -22,6 +23,9 @@
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#if defined(__linux__)
+#include <sys/xattr.h>
+#endif
 #endif
 
 namespace fs = std::filesystem;
@@ -32,6 +36,9 @@ constexpr std::size_t kBlock = std::size_t{1} << 20;
 constexpr std::size_t kPiece = std::size_t{8} << 20;  // written, then handed to the disk, at a time
 constexpr const char* kTempMarker = ".sablewren-";
 constexpr const char* kTempSuffix = ".tmp";
+// Bytes of the target's name kept in a temporary file's name, which must stay within the 255
+// bytes a file system allows a name, whatever the map is called.
+constexpr std::size_t kNameKept = 160;
 
 std::atomic<unsigned> tempCounter{0};
 
@@ -47,10 +54,20 @@ fs::path ResolveTarget(const fs::path& target) {
 }
 
 std::string TempPrefix(const fs::path& target) {
+  std::string name = PathToUtf8(target.filename());
+  if (name.size() > kNameKept) {
+    std::size_t cut = kNameKept;
+    while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;  // never inside a character
+    name.resize(cut);
+  }
   std::string prefix = ".";  // appended piece by piece: GCC 12 warns falsely on "." + string
-  prefix += PathToUtf8(target.filename());
+  prefix += name;
   prefix += kTempMarker;
   return prefix;
+}
+
+fs::path TempPath(const fs::path& folder, const std::string& prefix, unsigned long pid) {
+  return folder / (prefix + std::to_string(pid) + "-" + std::to_string(tempCounter++) + kTempSuffix);
 }
 
 #ifndef _WIN32
@@ -179,53 +196,137 @@ void SyncFolder(const fs::path& folder) {
   if (dir.get() >= 0) (void)::fsync(dir.get());  // some file systems cannot sync a folder
 }
 
+// Why `old` cannot be replaced: what protects it, or what a rename would lose. Empty when
+// nothing stands in the way.
+std::string WhyNotReplaceable(const struct stat& old, const fs::path& target) {
+  if (S_ISDIR(old.st_mode)) return "it is a directory";
+  if (!S_ISREG(old.st_mode)) return "it is not a regular file";
+  if (IsWriteProtected(target)) return "the file is read-only";
+  if (old.st_nlink > 1) {
+    const auto others = static_cast<unsigned long long>(old.st_nlink - 1);
+    return "it has " + std::to_string(others) + " other hard link" + (others == 1 ? "" : "s") +
+           ", which saving it by rename would split from it (each name would then hold another file)";
+  }
+  return "";
+}
+
+std::string OwnerReason(const struct stat& old) {
+  return "saving it by rename would change who owns it (it belongs to user " + std::to_string(old.st_uid) +
+         " and group " + std::to_string(old.st_gid) + ", which this user cannot give a new file)";
+}
+
+#if defined(__linux__)
+// Copies every extended attribute of `from` (access control lists among them) to `to`. Returns
+// what could not be kept, or empty.
+std::string CopyExtendedAttributes(int from, int to) {
+  const std::string unreadable = "its extended attributes could not be read (";
+  std::vector<char> names;
+  ssize_t size = 0;
+  do {  // the list may grow between asking its size and reading it
+    size = ::flistxattr(from, nullptr, 0);
+    if (size < 0) return errno == ENOTSUP ? "" : unreadable + FileReason(errno) + ")";
+    names.resize(static_cast<std::size_t>(size));
+    if (size > 0) size = ::flistxattr(from, names.data(), names.size());
+  } while (size < 0 && errno == ERANGE);
+  if (size < 0) return unreadable + FileReason(errno) + ")";
+  std::vector<char> value;
+  std::vector<char> have;
+  for (const char* name = names.data(); name < names.data() + size; name += std::strlen(name) + 1) {
+    const std::string lost = std::string("its extended attribute ") + name + " could not be kept (";
+    ssize_t length = ::fgetxattr(from, name, nullptr, 0);
+    if (length >= 0) {
+      value.resize(static_cast<std::size_t>(length));
+      length = ::fgetxattr(from, name, value.data(), value.size());
+    }
+    if (length < 0) return lost + FileReason(errno) + ")";
+    if (::fsetxattr(to, name, value.data(), static_cast<std::size_t>(length), 0) == 0) continue;
+    const int error = errno;
+    // A value the new file already carries (a security label it was given when made) is kept.
+    have.resize(static_cast<std::size_t>(length) + 1);
+    if (::fgetxattr(to, name, have.data(), have.size()) == length &&
+        std::memcmp(have.data(), value.data(), static_cast<std::size_t>(length)) == 0) {
+      continue;
+    }
+    return lost + FileReason(error) + ")";
+  }
+  return "";
+}
+#endif
+
+// Gives the new file what `old` carries: owner and group first (a change of owner clears the
+// setuid and setgid bits), then the extended attributes and access control lists, then the
+// permission bits, which with an access control list also set its mask back to what it was.
+// Returns what could not be kept, or empty.
+std::string KeepMetadata(int out, const struct stat& old, [[maybe_unused]] const fs::path& target) {
+  if (::fchown(out, old.st_uid, old.st_gid) != 0) return OwnerReason(old);
+#if defined(__linux__)
+  Descriptor in(::open(target.c_str(), O_RDONLY | O_CLOEXEC));
+  if (in.get() < 0) return "its extended attributes could not be read (" + FileReason(errno) + ")";
+  const std::string lost = CopyExtendedAttributes(in.get(), out);
+  if (!lost.empty()) return lost;
+#endif
+  if (::fchmod(out, old.st_mode & 07777) != 0) return FileReason(errno);
+  return "";
+}
+
 #endif
 
 }  // namespace
+
+void RequireStamp(const fs::path& target, const FileStamp& expected) {
+  const auto now = StampOf(target);
+  if (!now || !(*now == expected)) throw MapChangedOnDisk();
+}
 
 #ifndef _WIN32
 bool IsWriteProtected(const fs::path& file) {
   struct stat st {};
   if (::stat(file.c_str(), &st) != 0) return false;
-  if (st.st_uid == ::geteuid()) return (st.st_mode & S_IWUSR) == 0;
-  bool member = st.st_gid == ::getegid();
-  gid_t groups[256];
-  const int count = ::getgroups(256, groups);
-  for (int i = 0; i < count && !member; ++i) member = groups[i] == st.st_gid;
-  return (st.st_mode & (member ? S_IWGRP : S_IWOTH)) == 0;
+  if (::geteuid() == 0) return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+  // A read-only file system is not the file's protection: the save says so itself.
+  return ::faccessat(AT_FDCWD, file.c_str(), W_OK, AT_EACCESS) != 0 && errno == EACCES;
 }
-#else
-bool IsWriteProtected(const fs::path& file) {
-  const DWORD attributes = GetFileAttributesW(file.c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0;
-}
-#endif
 
-void WriteFileAtomically(const fs::path& targetPath, std::span<const std::uint8_t> bytes, ExistingTarget mode,
-                         const std::string& shown, const fs::path& tailFrom) {
+void ProbeReplace(const fs::path& targetPath, const std::string& shown) {
+  const fs::path target = ResolveTarget(targetPath);
+  struct stat old {};
+  if (::stat(target.c_str(), &old) != 0) Fail(shown, FileReason(errno));
+  const std::string why = WhyNotReplaceable(old, target);
+  if (!why.empty()) Fail(shown, why);
+  const fs::path temp = TempPath(target.parent_path(), TempPrefix(target), static_cast<unsigned long>(::getpid()));
+  Descriptor probe(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+  if (probe.get() < 0) Fail(shown, "no temporary file could be made in its folder (" + FileReason(errno) + ")");
+  const bool ownerKept = ::fchown(probe.get(), old.st_uid, old.st_gid) == 0;
+  ::unlink(temp.c_str());
+  if (!ownerKept) Fail(shown, OwnerReason(old));
+}
+
+FileStamp WriteFileAtomically(const fs::path& targetPath, std::span<const std::uint8_t> bytes, ExistingTarget mode,
+                              const std::string& shown, const fs::path& tailFrom, const FileStamp* expected) {
   const fs::path target = ResolveTarget(targetPath);
   const fs::path folder = target.parent_path();
   const std::string prefix = TempPrefix(target);
 
-#ifndef _WIN32
   struct stat old {};
   const bool exists = ::stat(target.c_str(), &old) == 0;
   if (!exists && errno != ENOENT) Fail(shown, FileReason(errno));
   if (exists && mode == ExistingTarget::MustNotExist) Fail(shown, "the file already exists");
-  if (exists && S_ISDIR(old.st_mode)) Fail(shown, "it is a directory");
-  if (exists && !S_ISREG(old.st_mode)) Fail(shown, "it is not a regular file");
-  if (exists && IsWriteProtected(target)) Fail(shown, "the file is read-only");
+  if (exists) {
+    const std::string why = WhyNotReplaceable(old, target);
+    if (!why.empty()) Fail(shown, why);
+  }
+  if (expected) RequireStamp(target, *expected);
 
   RemoveStaleTemps(folder, prefix);
-  const fs::path temp =
-      folder / (prefix + std::to_string(::getpid()) + "-" + std::to_string(tempCounter++) + kTempSuffix);
+  const fs::path temp = TempPath(folder, prefix, static_cast<unsigned long>(::getpid()));
   Descriptor out(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, exists ? 0600 : 0666));
   if (out.get() < 0) Fail(shown, "no temporary file could be made in its folder (" + FileReason(errno) + ")");
 
-  auto failAndRemove = [&](int errnum) {
+  auto removeAndFail = [&](const std::string& reason) {
     ::unlink(temp.c_str());
-    Fail(shown, FileReason(errnum));
+    Fail(shown, reason);
   };
+  auto failAndRemove = [&](int errnum) { removeAndFail(FileReason(errnum)); };
   if (!WriteImage(out.get(), bytes.data(), bytes.size())) failAndRemove(errno);
   struct stat source {};
   if (::stat(tailFrom.c_str(), &source) == 0 && source.st_size > static_cast<off_t>(bytes.size()) &&
@@ -233,11 +334,20 @@ void WriteFileAtomically(const fs::path& targetPath, std::span<const std::uint8_
     failAndRemove(errno);
   }
   if (exists) {
-    if (::fchmod(out.get(), old.st_mode & 07777) != 0) failAndRemove(errno);
-    (void)::fchown(out.get(), old.st_uid, old.st_gid);  // only where the process may
+    const std::string lost = KeepMetadata(out.get(), old, target);
+    if (!lost.empty()) removeAndFail(lost);
   }
   if (::fsync(out.get()) != 0) failAndRemove(errno);
+  const FileStamp made = StampOfDescriptor(out.get());
   if (out.Close() != 0) failAndRemove(errno);
+  if (expected) {
+    try {
+      RequireStamp(target, *expected);  // once more, as late as it can be made
+    } catch (const MapError&) {
+      ::unlink(temp.c_str());
+      throw;
+    }
+  }
 
   if (mode == ExistingTarget::MustNotExist) {
     // link() fails when the target appeared meanwhile, where rename() would replace it.
@@ -247,22 +357,77 @@ void WriteFileAtomically(const fs::path& targetPath, std::span<const std::uint8_
     failAndRemove(errno);
   }
   SyncFolder(folder);
+  return made;
+}
+
 #else
+
+namespace {
+
+std::string WindowsReason(DWORD error) { return std::system_category().message(static_cast<int>(error)); }
+
+// Why the existing file cannot be replaced, or empty.
+std::string WhyNotReplaceable(const fs::path& target, DWORD attributes) {
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) return "it is a directory";
+  if (IsWriteProtected(target)) return "the file is read-only";
+  HANDLE file = CreateFileW(target.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                            nullptr, OPEN_EXISTING, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return "";
+  BY_HANDLE_FILE_INFORMATION info{};
+  const BOOL got = GetFileInformationByHandle(file, &info);
+  CloseHandle(file);
+  if (got && info.nNumberOfLinks > 1) {
+    const unsigned long others = info.nNumberOfLinks - 1;
+    return "it has " + std::to_string(others) + " other hard link" + (others == 1 ? "" : "s") +
+           ", which saving it by replacing it would split from it (each name would then hold another file)";
+  }
+  return "";
+}
+
+}  // namespace
+
+bool IsWriteProtected(const fs::path& file) {
+  const DWORD attributes = GetFileAttributesW(file.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+}
+
+void ProbeReplace(const fs::path& targetPath, const std::string& shown) {
+  const fs::path target = ResolveTarget(targetPath);
+  const DWORD attributes = GetFileAttributesW(target.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) Fail(shown, WindowsReason(GetLastError()));
+  const std::string why = WhyNotReplaceable(target, attributes);
+  if (!why.empty()) Fail(shown, why);
+  const fs::path temp = TempPath(target.parent_path(), TempPrefix(target), GetCurrentProcessId());
+  HANDLE probe = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  if (probe == INVALID_HANDLE_VALUE) {
+    Fail(shown, "no temporary file could be made in its folder (" + WindowsReason(GetLastError()) + ")");
+  }
+  CloseHandle(probe);
+}
+
+FileStamp WriteFileAtomically(const fs::path& targetPath, std::span<const std::uint8_t> bytes, ExistingTarget mode,
+                              const std::string& shown, const fs::path& tailFrom, const FileStamp* expected) {
+  const fs::path target = ResolveTarget(targetPath);
+  const fs::path folder = target.parent_path();
+  const std::string prefix = TempPrefix(target);
   const DWORD attributes = GetFileAttributesW(target.c_str());
   const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
   if (exists && mode == ExistingTarget::MustNotExist) Fail(shown, "the file already exists");
-  if (exists && (attributes & FILE_ATTRIBUTE_DIRECTORY)) Fail(shown, "it is a directory");
-  if (exists && IsWriteProtected(target)) Fail(shown, "the file is read-only");
+  if (exists) {
+    const std::string why = WhyNotReplaceable(target, attributes);
+    if (!why.empty()) Fail(shown, why);
+  }
+  if (expected) RequireStamp(target, *expected);
 
-  const fs::path temp =
-      folder / (prefix + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(tempCounter++) + kTempSuffix);
-  auto reason = [](DWORD error) { return std::system_category().message(static_cast<int>(error)); };
+  const fs::path temp = TempPath(folder, prefix, GetCurrentProcessId());
   HANDLE out = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (out == INVALID_HANDLE_VALUE) Fail(shown, "no temporary file could be made in its folder");
+  if (out == INVALID_HANDLE_VALUE) {
+    Fail(shown, "no temporary file could be made in its folder (" + WindowsReason(GetLastError()) + ")");
+  }
   auto failAndRemove = [&](DWORD error) {
     CloseHandle(out);
     DeleteFileW(temp.c_str());
-    Fail(shown, reason(error));
+    Fail(shown, WindowsReason(error));
   };
   auto writeAll = [&](const std::uint8_t* data, std::size_t size) {
     while (size > 0) {
@@ -298,6 +463,14 @@ void WriteFileAtomically(const fs::path& targetPath, std::span<const std::uint8_
   }
   if (!FlushFileBuffers(out)) failAndRemove(GetLastError());
   CloseHandle(out);
+  if (expected) {
+    try {
+      RequireStamp(target, *expected);
+    } catch (const MapError&) {
+      DeleteFileW(temp.c_str());
+      throw;
+    }
+  }
   // ReplaceFileW keeps the target's attributes and security; MoveFileExW without REPLACE_EXISTING
   // fails when a target appeared meanwhile.
   const BOOL moved = exists ? ReplaceFileW(target.c_str(), temp.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
@@ -306,7 +479,10 @@ void WriteFileAtomically(const fs::path& targetPath, std::span<const std::uint8_
   if (!moved) {
     const DWORD error = GetLastError();
     DeleteFileW(temp.c_str());
-    Fail(shown, reason(error));
+    Fail(shown, WindowsReason(error));
   }
-#endif
+  const auto made = StampOf(target);
+  return made ? *made : FileStamp{};
 }
+
+#endif

@@ -33,7 +33,8 @@ OpenedFile OpenForReading(const std::string& path) {
   return opened;
 }
 
-ByteImage LoadFileBytes(const std::string& path, std::optional<std::int64_t> length) {
+ByteImage LoadFileBytes(const std::string& path, std::optional<std::int64_t> length, FileStamp* stamp) {
+  const auto before = StampOf(PathFromUtf8(path));
   OpenedFile file = OpenForReading(path);
   const std::int64_t size = length.value_or(file.length);
   ByteImage bytes;
@@ -46,22 +47,36 @@ ByteImage LoadFileBytes(const std::string& path, std::optional<std::int64_t> len
   if (ReadFileStart(PathFromUtf8(path), file.stream, bytes.data(), wanted) != wanted) {
     ThrowCannotRead(path, "it could not be read to its end");
   }
+  if (stamp != nullptr) {
+    const auto after = StampOf(PathFromUtf8(path));
+    if (!before || !after || !(*before == *after)) ThrowCannotRead(path, "it changed while it was being read");
+    *stamp = *after;
+  }
   return bytes;
 }
 
 void SaveFileBytes(const std::string& path, const ByteImage& bytes) {
   const auto file = PathFromUtf8(path);
-  WriteFileAtomically(file, bytes.bytes(), ExistingTarget::Replace, path, file);
+  (void)WriteFileAtomically(file, bytes.bytes(), ExistingTarget::Replace, path, file);
+}
+
+void RequireUnchangedOnDisk(const std::string& path, const FileStamp& read) { RequireStamp(PathFromUtf8(path), read); }
+
+FileStamp SaveMapFile(const std::string& path, const ByteImage& bytes, const FileStamp& read) {
+  const auto file = PathFromUtf8(path);
+  return WriteFileAtomically(file, bytes.bytes(), ExistingTarget::Replace, path, file, &read);
 }
 
 void RequireSavable(const std::string& path) {
-  if (IsWriteProtected(PathFromUtf8(path))) {
+  const auto file = PathFromUtf8(path);
+  if (IsWriteProtected(file)) {
     throw MapError("The map " + Quoted(path) + " is read-only: make it writable to internalize into it.");
   }
+  ProbeReplace(file, path);
 }
 
 void CopyToNewFile(const std::string& from, const std::string& to) {
-  WriteFileAtomically(PathFromUtf8(to), {}, ExistingTarget::MustNotExist, to, PathFromUtf8(from));
+  (void)WriteFileAtomically(PathFromUtf8(to), {}, ExistingTarget::MustNotExist, to, PathFromUtf8(from));
 }
 
 void RequireNewFile(const std::string& path) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "ByteImage.h"
+#include "FileStamp.h"
 
 // A file opened for reading with its length. A missing, unreadable, empty or non-regular file is a
 // MapError naming the path and the reason.
@@ -18,14 +19,24 @@ struct OpenedFile {
 
 [[noreturn]] void ThrowCannotRead(const std::string& path, const std::string& reason);
 
-// The file's first `length` bytes (its own length when none is given), zero past its end.
-[[nodiscard]] ByteImage LoadFileBytes(const std::string& path, std::optional<std::int64_t> length = std::nullopt);
+// The file's first `length` bytes (its own length when none is given), zero past its end. With
+// `stamp`, the stamp of the file that was read; a file that changed while it was read is refused.
+[[nodiscard]] ByteImage LoadFileBytes(const std::string& path, std::optional<std::int64_t> length = std::nullopt,
+                                      FileStamp* stamp = nullptr);
 
 // Writes the bytes over the file from its first byte, atomically; the file's bytes past their
 // length stay, so the file is never shortened. On failure the file is untouched (MapError).
 void SaveFileBytes(const std::string& path, const ByteImage& bytes);
 
-// Refuses (MapError) a map whose file is protected against writing, before any work is done.
+// Refuses (MapChangedOnDisk) a map file that is no longer the one `read` describes.
+void RequireUnchangedOnDisk(const std::string& path, const FileStamp& read);
+
+// SaveFileBytes over the map, which must still be the file `read` describes (MapChangedOnDisk
+// otherwise); returns the stamp of the saved file.
+FileStamp SaveMapFile(const std::string& path, const ByteImage& bytes, const FileStamp& read);
+
+// Refuses (MapError), before any work is done, a map whose file is protected against writing or
+// that a save could not replace without losing what it carries (see ProbeReplace).
 void RequireSavable(const std::string& path);
 
 // A copy of the file `from` as the new file `to`, written atomically; MapError when `to` exists.

@@ -8,11 +8,21 @@
 
 class MapError : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  explicit MapError(const std::string& message, bool saysWhatStays = false)
+      : std::runtime_error(message), saysWhatStays_(saysWhatStays) {}
+  // The message itself says what was left as it was, so nothing is added to it where it is shown.
+  [[nodiscard]] bool saysWhatStays() const noexcept { return saysWhatStays_; }
+
+ private:
+  bool saysWhatStays_;
 };
 
 // "The map is damaged or is not a Halo 2 map: <what>."
 [[nodiscard]] MapError MapDamaged(const std::string& what);
+
+// A save that found the map file no longer the one that was read: another program changed,
+// replaced or moved it meanwhile.
+[[nodiscard]] MapError MapChangedOnDisk();
 
 // An offset as the user reads it in a hex editor: 0x0001F3A0 (at least 8 digits).
 [[nodiscard]] std::string HexOffset(std::int64_t offset);

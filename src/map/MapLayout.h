@@ -10,12 +10,18 @@
 #include "WindowOperations.h"
 
 namespace MapHeader {
+inline constexpr std::int64_t kMagic = 0;    // "head", stored last letter first
+inline constexpr std::int64_t kVersion = 4;  // 8 for Halo 2 on the Xbox
 inline constexpr std::int64_t kFileSize = 8;
 inline constexpr std::int64_t kIndexOffset = 16;
 inline constexpr std::int64_t kIndexSize = 20;  // the first tag's meta begins this far after the index
 inline constexpr std::int64_t kMapName = 408;
 inline constexpr std::int64_t kMapNameLength = 33;  // 408 to 440 inclusive
+inline constexpr std::int64_t kMapType = 320;  // 0 campaign, 1 multiplayer, 2 main menu, 3 shared, 4 single-player shared
 inline constexpr std::int64_t kNamesOffset = 708;
+inline constexpr std::int64_t kFootMagic = 2044;  // "foot", stored last letter first
+inline constexpr std::int64_t kSize = 2048;
+inline constexpr std::uint32_t kHaloVersion = 8;
 }  // namespace MapHeader
 
 namespace MapIndex {
@@ -23,11 +29,13 @@ inline constexpr std::int64_t kBaseAddress = 0;  // the address of file offset i
 inline constexpr std::int64_t kClassCount = 4;
 inline constexpr std::int64_t kTagIndexAddress = 8;
 inline constexpr std::int64_t kTagCount = 24;
+inline constexpr std::int64_t kTagsMagic = 28;  // "tags", stored last letter first
 inline constexpr std::int64_t kHeaderSize = 32;
 inline constexpr std::int64_t kClassEntrySize = 12;
 inline constexpr std::int64_t kTagEntrySize = 16;
 inline constexpr std::int64_t kEntryClass = 0;        // four letters, last letter first
 inline constexpr std::int64_t kEntryMetaAddress = 8;
+inline constexpr std::int64_t kEntryMetaSize = 12;
 }  // namespace MapIndex
 
 // The values OpenMap derives, before they are stored in MapState.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ByteImage.h"
+#include "FileStamp.h"
 
 // Offsets, sizes and counts are whole numbers far below 2^53, held as 64-bit integers.
 struct MapState {
@@ -14,6 +15,7 @@ struct MapState {
   ByteImage sharedBytes;    // the whole shared map that holds the chosen chunk's raw data
   std::string sharedName;   // "mainmenu.map", "shared.map" or "single_player_shared.map"
   std::string mapPath;      // the file mapBytes was read from and is saved over
+  FileStamp mapStamp;       // that file as it was read or last saved: a save refuses any other
   std::string mapName;      // from the header, bytes 408 to 440
   std::int64_t fileSize = 0;
   std::int64_t indexOffset = 0;

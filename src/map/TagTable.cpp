@@ -34,6 +34,7 @@ TagTable ReadTagTable(const ByteImage& mapBytes, const MapLayout& layout) {
     for (; q != zero; ++q) AppendLatin1(t.tagNames[k], *q);
     ++q;
   }
+  t.namesEnd = q - mapBytes.data();
   return t;
 }
 

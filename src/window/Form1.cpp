@@ -176,10 +176,12 @@ bool Form1::OptionChosen(Control option) const {
 
 void Form1::SetFilter(Dialog dialog, const std::string& filter) { filters_[DialogIndex(dialog)] = QtFilter(filter); }
 
-void Form1::ShowDialog(Dialog dialog) {
+bool Form1::ShowDialog(Dialog dialog) {
   const std::size_t i = DialogIndex(dialog);
   const QString chosen = prompter_->ChooseFile(this, filters_[i], fileNames_[i]);
-  if (!chosen.isEmpty()) fileNames_[i] = chosen;  // a cancel keeps the earlier name
+  if (chosen.isEmpty()) return false;  // a cancel keeps the earlier name
+  fileNames_[i] = chosen;
+  return true;
 }
 
 std::string Form1::FileName(Dialog dialog) const { return fileNames_[DialogIndex(dialog)].toStdString(); }

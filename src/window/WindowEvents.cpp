@@ -22,7 +22,8 @@ CommandOutcome RunEvent(WindowOperations& window, const std::string& unchanged,
   try {
     return command();
   } catch (const MapError& error) {
-    window.ShowMessage(std::string(error.what()) + " " + unchanged, MessageButtons::Ok);
+    window.ShowMessage(error.saysWhatStays() ? std::string(error.what()) : std::string(error.what()) + " " + unchanged,
+                       MessageButtons::Ok);
   } catch (const std::bad_alloc&) {
     window.ShowMessage("There is not enough memory for this. " + unchanged, MessageButtons::Ok);
   } catch (const std::exception& error) {
@@ -35,13 +36,15 @@ CommandOutcome RunEvent(WindowOperations& window, const std::string& unchanged,
 
 CommandOutcome OpenCommand(MapState& state, WindowOperations& window) {
   window.SetFilter(Dialog::CMD1, kMapFilter);
-  window.ShowDialog(Dialog::CMD1);
+  (void)window.ShowDialog(Dialog::CMD1);  // a cancel after a choice reads the same map again
   const std::string path = window.FileName(Dialog::CMD1);
   if (path.empty()) return CommandOutcome::NothingChanged;
-  ByteImage image = LoadFileBytes(path);
+  FileStamp stamp;
+  ByteImage image = LoadFileBytes(path, std::nullopt, &stamp);
   MapView view = ReadMapView(image);
   state.mapBytes = std::move(image);
   state.mapPath = path;
+  state.mapStamp = stamp;
   ShowMapView(state, window, std::move(view));
   window.SetHeight(WindowHeight::Full);
   return CommandOutcome::Done;

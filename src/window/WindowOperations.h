@@ -39,8 +39,8 @@ class WindowOperations {
 
   // Filter: "description|pattern".
   virtual void SetFilter(Dialog dialog, const std::string& filter) = 0;
-  // Returns after the user has chosen a file or cancelled.
-  virtual void ShowDialog(Dialog dialog) = 0;
+  // Returns after the user has chosen a file (true) or cancelled (false).
+  [[nodiscard]] virtual bool ShowDialog(Dialog dialog) = 0;
   // The full path of the last file chosen in that dialog; empty before the first; a cancel keeps it.
   [[nodiscard]] virtual std::string FileName(Dialog dialog) const = 0;
 

@@ -98,12 +98,15 @@ void ScriptedWindow::SetFilter(Dialog dialog, const std::string& filter) {
   filters[Index(dialog)] = filter;
 }
 
-void ScriptedWindow::ShowDialog(Dialog dialog) {
+bool ScriptedWindow::ShowDialog(Dialog dialog) {
   calls.push_back(std::string("ShowDialog(") + DialogName(dialog) + ")");
   auto& script = dialogScript_[Index(dialog)];
   if (script.empty()) throw std::logic_error(std::string("no answer scripted for ") + DialogName(dialog));
-  if (script.front()) fileNames[Index(dialog)] = *script.front();
+  const std::optional<std::string> chosen = script.front();
   script.pop_front();
+  if (!chosen) return false;  // a cancel keeps the earlier name
+  fileNames[Index(dialog)] = *chosen;
+  return true;
 }
 
 std::string ScriptedWindow::FileName(Dialog dialog) const { return fileNames[Index(dialog)]; }

@@ -39,7 +39,7 @@ class ScriptedWindow : public WindowOperations {
   [[nodiscard]] std::string Combo1Text() const override;
   [[nodiscard]] bool OptionChosen(Control option) const override;
   void SetFilter(Dialog dialog, const std::string& filter) override;
-  void ShowDialog(Dialog dialog) override;
+  [[nodiscard]] bool ShowDialog(Dialog dialog) override;
   [[nodiscard]] std::string FileName(Dialog dialog) const override;
   MessageAnswer ShowMessage(const std::string& text, MessageButtons buttons) override;
   void SetPB1Max(std::int64_t maximum) override;

@@ -1,0 +1,28 @@
+// An exclusive advisory lock on a map file, so that two runs of the program never read, change
+// and save one map at the same time: the second waits until the first has saved.
+#pragma once
+
+#include <chrono>
+#include <string>
+
+class MapLock {
+ public:
+  // Takes the lock on the file `path` names (a symbolic link followed), waiting up to `wait`.
+  // A save replaces the file, so a lock taken on a file that the path no longer names is let go
+  // and taken again on the file it names now. MapError when the wait runs out ("another program
+  // is saving this map") or the file cannot be opened.
+  MapLock(const std::string& path, std::chrono::milliseconds wait);
+  MapLock(const MapLock&) = delete;
+  MapLock& operator=(const MapLock&) = delete;
+  ~MapLock();
+
+ private:
+#ifdef _WIN32
+  void* handle_ = nullptr;
+#else
+  int fd_ = -1;
+#endif
+};
+
+// How long the command line waits, unless told otherwise, and the window, which cannot be told.
+inline constexpr std::chrono::seconds kDefaultLockWait{30};
