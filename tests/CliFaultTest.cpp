@@ -124,6 +124,31 @@ TEST(CliFaults, EveryBadInputIsRefusedClearlyAndLosesNothing) {
          args.insert(args.end(), {"--shared-dir", (f / "dossier \xC3\xA9t\xC3\xA9").string()});
          return args;
        }, "dossier \xC3\xA9t\xC3\xA9/shared.map\": it does not exist."},
+      {"the map given as its own shared map", [](const fs::path& f, std::string&, std::unique_ptr<ScopedMount>&) {
+         auto args = InternalizeCrosshair(f / "sample.map");
+         args.insert(args.end(), {"--shared", (f / "sample.map").string()});
+         return args;
+       }, "sample.map\" is the map itself, not shared.map, the shared map the chunk's raw data lies in."},
+      {"a shared map of another kind", [](const fs::path& f, std::string&, std::unique_ptr<ScopedMount>&) {
+         auto args = InternalizeCrosshair(f / "sample.map");
+         args.insert(args.end(), {"--shared", (f / "mainmenu.map").string()});
+         return args;
+       }, "mainmenu.map\" is the main menu's shared map (mainmenu.map) (map type 2 in its header), not shared.map"},
+      {"a header file size inside the tag index", [](const fs::path& f, std::string&, std::unique_ptr<ScopedMount>&) {
+         return WriteBad(f, With([](MapSpec& s) { s.fileSize = static_cast<std::uint32_t>(BuildMap(s).indexOffset + 64); }));
+       }, "the tag index ends at"},
+      {"a map with another hard link", [](const fs::path& f, std::string&, std::unique_ptr<ScopedMount>&) {
+         fs::create_hard_link(f / "sample.map", f / "also.map");
+         return InternalizeCrosshair(f / "sample.map");
+       }, "it has 1 other hard link, which saving it by rename would split from it"},
+      {"a text file resigned", [](const fs::path& f, std::string&, std::unique_ptr<ScopedMount>&) {
+         std::string text;
+         while (text.size() < 4096) text += "Not a map, only a note whose bytes 8 to 11 give its own size. ";
+         text.resize(4096);
+         text.replace(8, 4, std::string("\x00\x10\x00\x00", 4));
+         WriteWholeFile(f / "note.map", text);
+         return std::vector<std::string>{"resign", (f / "note.map").string()};
+       }, "The map is damaged or is not a Halo 2 map: offset 0 does not hold the \"head\" magic."},
       {"a folder where no temporary file can be made", [](const fs::path& f, std::string& skip, std::unique_ptr<ScopedMount>& disk) {
          fs::create_directory(f / "disk");
          disk = std::make_unique<ScopedMount>(f / "disk", "1m,nr_inodes=2");
@@ -177,7 +202,7 @@ TEST(CliFaults, EveryBadInputIsRefusedClearlyAndLosesNothing) {
     EXPECT_EQ(Files(folder.path()), filesBefore) << "a file was left behind";
     ++checked;
   }
-  EXPECT_GE(checked, 16);
+  EXPECT_GE(checked, 21);
 }
 
 TEST(CliFaults, AMapTruncatedAnywhereIsRefusedAndLeftAsItWas) {

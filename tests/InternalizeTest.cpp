@@ -296,7 +296,7 @@ TEST(Internalize, EveryLocationDigitNamesItsSharedMapAndTheLow30BitsArePosition)
     spec.tags[1].chunks[1].rawOffset = c.rawOffset;
     Workspace w(spec);
     w.Choose(kBitmap, "2");
-    const auto outcome = w.Internalize(Control::Option2, w.SharedPath(RawHome::Shared));
+    const auto outcome = w.Internalize(Control::Option2, (w.folder / c.shared).string());
     EXPECT_EQ(w.window.filters[1], std::string("Shared Halo 2 Map(") + c.shared + ")|*.map");
     const std::int64_t position = c.rawOffset & 0x3FFFFFFF;
     if (position < 0x800 + 1) continue;
@@ -329,8 +329,8 @@ TEST(Internalize, RefusalsComeBeforeAnyChangeAndSayWhy) {
        Control::Option2, "which is only"},
       {"raw size that cannot be rounded", [](MapSpec& s) { s.tags[1].chunks[1].rawSizeStored = 0x7FFFFFFFu; },
        Control::Option2, "cannot be rounded to whole blocks of 512 bytes (Error 6"},
-      {"a map that would pass 4 GiB", [](MapSpec& s) { s.fileSize = 0xFFFFFF00u; }, Control::Option2,
-       "more than the 4 GiB"},
+      {"a header file size of almost 4 GiB", [](MapSpec& s) { s.fileSize = 0xFFFFFF00u; }, Control::Option2,
+       "but its header gives its size as 4294967040: it has been cut short"},
       {"a file shorter than its header says", [](MapSpec& s) { s.fileSize = 0x40000000u; }, Control::Option2,
        "but its header gives its size as 1073741824: it has been cut short"},
       {"a file size inside the index", [](MapSpec& s) { s.fileSize = 0x900u; }, Control::Option1,
@@ -356,7 +356,7 @@ TEST(Internalize, RefusalsComeBeforeAnyChangeAndSayWhy) {
   }
 }
 
-TEST(Internalize, ANewRawOffsetFrom1GiBOnIsRefusedSinceItWouldNameASharedMap) {
+TEST(Internalize, ANewRawOffsetFrom1GiBOnAndAMapPast4GiBAreRefused) {
   // A map of 1 GiB whose pages are never touched: only the header and the tag data are real.
   MapState state;
   ScriptedWindow window;
@@ -375,6 +375,14 @@ TEST(Internalize, ANewRawOffsetFrom1GiBOnIsRefusedSinceItWouldNameASharedMap) {
   // The proper method puts the data at the index offset, below 1 GiB here.
   EXPECT_EQ(PlanChunk(state, chunk.offset, chunk.rawOffset, 1 << 20, PlacementMethod::Proper, "the chunk", "s.map").at,
             built.indexOffset);
+  // A map that would pass the 4 GiB its header's 32-bit file size can give.
+  state.fileSize = 0xFFFFFF00;
+  try {
+    (void)PlanChunk(state, chunk.offset, chunk.rawOffset, 1 << 20, PlacementMethod::NonProper, "the chunk", "s.map");
+    FAIL() << "not refused";
+  } catch (const MapError& e) {
+    EXPECT_NE(std::string(e.what()).find("more than the 4 GiB"), std::string::npos) << e.what();
+  }
 }
 
 TEST(Internalize, ChunkFieldsOutsideTheImageAreRefused) {

@@ -28,7 +28,7 @@ class Checker {
     const std::optional<MapLayout> layout = Structure();
     if (!layout) return findings_;
     const std::int64_t fileSize = layout->fileSize;
-    if (fileSize != Length()) {
+    if (fileSize < Length()) {
       Add("file size", "the header gives the file size " + std::to_string(fileSize) + ", but the file is " +
                            std::to_string(Length()) + " bytes long");
     }
@@ -56,6 +56,7 @@ class Checker {
     if (Load4Chars(image_, layout.indexOffset + MapIndex::kTagsMagic) != "tags") {
       Add("index", "the index at " + HexOffset(layout.indexOffset) + " does not begin with the \"tags\" magic at +28");
     }
+    if (layout.fileSize > Length()) Add("file size", CutShort(Length(), layout.fileSize));
     const std::int64_t bound = Bound(layout);
     if (layout.tagIndexEnd > bound) {
       Add("index", "the tag index ends at " + HexOffset(layout.tagIndexEnd) + ", past the map's file size " +

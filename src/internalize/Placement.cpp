@@ -92,8 +92,7 @@ ChunkPlan PlanChunk(const MapState& state, std::int64_t chunkOffset, std::uint32
                    " bytes, more than the 4 GiB a map's header can give as its size.");
   }
   if (static_cast<std::int64_t>(state.mapBytes.size()) < plan.fileSize) {
-    throw MapDamaged("it is " + std::to_string(state.mapBytes.size()) + " bytes long, but its header gives its size as " +
-                     std::to_string(plan.fileSize) + ": it has been cut short");
+    throw MapDamaged(CutShort(static_cast<std::int64_t>(state.mapBytes.size()), plan.fileSize));
   }
   if (plan.indexOffset > plan.fileSize) {
     throw MapDamaged("its header gives the index offset " + HexOffset(plan.indexOffset) +
@@ -152,6 +151,7 @@ std::string CompletionMessage(const ChunkPlan& plan, const std::string& mapName,
 }
 
 void CheckSaveSteps(const MapState& state, const SaveSteps& steps) {
+  RequireUnchangedOnDisk(state.mapPath, state.mapStamp);
   RequireSoundStructure(state.mapBytes);
   RequireSavable(state.mapPath);
   if (!steps.backup.empty()) RequireNewFile(steps.backup);
@@ -159,10 +159,11 @@ void CheckSaveSteps(const MapState& state, const SaveSteps& steps) {
 
 void SaveMap(MapState& state, ImageEdit& edit, std::int64_t newFileSize, const SaveSteps& steps) {
   if (steps.dryRun) return;
-  // The command line holds the lock from before it read the map; the window takes it to save.
+  RequireUnchangedOnDisk(state.mapPath, state.mapStamp);
+  // The command line holds the lock from before it read the map; the window takes it to save
+  // (and the save checks the map once more under it).
   std::optional<MapLock> lock;
   if (!steps.mapLocked) lock.emplace(state.mapPath, kDefaultLockWait);
-  RequireUnchangedOnDisk(state.mapPath, state.mapStamp);
   if (steps.resign) edit.Store4Value(kSignatureOffset, ComputeSignature(state.mapBytes, newFileSize));
   if (!steps.backup.empty()) CopyToNewFile(state.mapPath, steps.backup);
   state.mapStamp = SaveMapFile(state.mapPath, state.mapBytes, state.mapStamp);

@@ -7,6 +7,11 @@ MapError MapDamaged(const std::string& what) {
   return MapError("The map is damaged or is not a Halo 2 map: " + what + ".");
 }
 
+std::string CutShort(std::int64_t length, std::int64_t fileSize) {
+  return "it is " + std::to_string(length) + " bytes long, but its header gives its size as " +
+         std::to_string(fileSize) + ": it has been cut short";
+}
+
 MapError MapChangedOnDisk() {
   return MapError("The map changed on disk since it was opened; nothing was saved. Open it again.", true);
 }

@@ -20,6 +20,10 @@ class MapError : public std::runtime_error {
 // "The map is damaged or is not a Halo 2 map: <what>."
 [[nodiscard]] MapError MapDamaged(const std::string& what);
 
+// What a map shorter than its header's file size is: "it is <length> bytes long, but its header
+// gives its size as <fileSize>: it has been cut short".
+[[nodiscard]] std::string CutShort(std::int64_t length, std::int64_t fileSize);
+
 // A save that found the map file no longer the one that was read: another program changed,
 // replaced or moved it meanwhile.
 [[nodiscard]] MapError MapChangedOnDisk();

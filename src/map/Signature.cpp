@@ -16,8 +16,7 @@ void RequireSignedRange(std::int64_t fileSize, std::int64_t length) {
     throw MapDamaged("its header gives its size as " + std::to_string(fileSize) + ", less than its own 2048 bytes");
   }
   if (fileSize > length) {
-    throw MapDamaged("it is " + std::to_string(length) + " bytes long, but its header gives its size as " +
-                     std::to_string(fileSize) + ": it has been cut short");
+    throw MapDamaged(CutShort(length, fileSize));
   }
 }
 

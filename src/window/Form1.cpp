@@ -149,9 +149,9 @@ void Form1::SetCaption(const std::string& text) { setWindowTitle(Text(text)); }
 
 void Form1::SetEnabled(Control control, bool enabled) { ControlWidget(control)->setEnabled(enabled); }
 
-void Form1::ClearList1() { list1->clear(); }
+void Form1::ClearList1() { list1->ClearEntries(); }
 
-void Form1::AddList1(const std::string& text) { list1->addItem(Text(text)); }
+void Form1::AddList1(const std::string& text) { list1->AddEntry(Text(text)); }
 
 std::string Form1::List1Text() const {
   const auto selected = list1->selectedItems();

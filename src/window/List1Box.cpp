@@ -1,22 +1,44 @@
 // List1: reports the user's selections only.
 #include "List1Box.h"
 
-#include <QKeyEvent>
 #include <QMouseEvent>
 
 List1Box::List1Box(QWidget* parent) : QListWidget(parent) {
   setSelectionMode(QAbstractItemView::SingleSelection);
   setSortingEnabled(true);
+  connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &List1Box::SelectionChanged);
+}
+
+void List1Box::ClearEntries() {
+  filling_ = true;
+  clear();
+  filling_ = false;
+}
+
+void List1Box::AddEntry(const QString& text) {
+  filling_ = true;
+  addItem(text);
+  filling_ = false;
+}
+
+void List1Box::SelectionChanged() {
+  changed_ = true;
+  if (!filling_ && !selectedItems().isEmpty()) emit userSelected();
 }
 
 void List1Box::mousePressEvent(QMouseEvent* event) {
+  changed_ = false;
   QListWidget::mousePressEvent(event);
+  // A click on the entry already selected changes nothing, and is a click all the same.
   const QListWidgetItem* item = itemAt(event->position().toPoint());
-  if (event->button() == Qt::LeftButton && item != nullptr && item->isSelected()) emit userSelected();
+  if (!changed_ && event->button() == Qt::LeftButton && item != nullptr && item->isSelected()) emit userSelected();
 }
 
-void List1Box::keyPressEvent(QKeyEvent* event) {
-  const QListWidgetItem* before = currentItem();
-  QListWidget::keyPressEvent(event);
-  if (currentItem() != before && currentItem() != nullptr && currentItem()->isSelected()) emit userSelected();
+QItemSelectionModel::SelectionFlags List1Box::selectionCommand(const QModelIndex& index, const QEvent* event) const {
+  // Ctrl+click or ctrl+space on the selected entry, or a click beside the entries, would leave
+  // none selected: the entry under the cursor is selected instead, or nothing changes.
+  if (!index.isValid()) return QItemSelectionModel::NoUpdate;
+  const QItemSelectionModel::SelectionFlags command = QListWidget::selectionCommand(index, event);
+  if (command == QItemSelectionModel::NoUpdate) return command;
+  return QItemSelectionModel::ClearAndSelect;
 }

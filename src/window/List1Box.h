@@ -1,5 +1,7 @@
-// List1: a sorted single-selection list that reports the user's selections only (a click on an
-// entry, also on the one already selected, or a move with the keyboard), never the program's.
+// List1: a sorted single-selection list that reports every change of its selected entry the user
+// makes (a click, also on the entry already selected, a drag, a right-click, a move with the
+// keyboard), never the program's own filling and clearing. As in the platform's list box, an
+// entry once selected cannot be deselected by the user.
 #pragma once
 
 #include <QListWidget>
@@ -10,10 +12,21 @@ class List1Box : public QListWidget {
  public:
   explicit List1Box(QWidget* parent);
 
+  // The program's own changes, which raise no click.
+  void ClearEntries();
+  void AddEntry(const QString& text);
+
  signals:
   void userSelected();
 
  protected:
   void mousePressEvent(QMouseEvent* event) override;
-  void keyPressEvent(QKeyEvent* event) override;
+  [[nodiscard]] QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
+                                                                     const QEvent* event) const override;
+
+ private:
+  void SelectionChanged();
+
+  bool filling_ = false;
+  bool changed_ = false;  // the selection changed during the event being handled
 };

@@ -170,6 +170,7 @@ BuiltMap BuildMap(const MapSpec& spec) {
   WriteReversed(map, 0, "head");
   Write32(map, 4, 8);
   Write32(map, 8, static_cast<std::uint32_t>(built.fileSize));
+  Write32(map, 320, spec.mapType);
   Write32(map, 16, static_cast<std::uint32_t>(built.indexOffset));
   Write32(map, 20, static_cast<std::uint32_t>(indexSize));
   for (std::size_t i = 0; i < spec.mapName.size() && i < 33; ++i) {
@@ -194,7 +195,9 @@ BuiltMap BuildMap(const MapSpec& spec) {
     WriteReversed(map, entry, tag.tagClass);
     Write32(map, entry + 4, 0xE1740000u + static_cast<std::uint32_t>(t));
     Write32(map, entry + 8, static_cast<std::uint32_t>(built.metaOffsets[static_cast<std::size_t>(t)] + built.metaMagic));
-    Write32(map, entry + 12, static_cast<std::uint32_t>(tag.metaSize));
+    const std::int64_t metaSize = tag.tagClass == "bitm" ? kBitmapMetaSize + kChunkSize * static_cast<std::int64_t>(tag.chunks.size())
+                                                         : tag.metaSize;
+    Write32(map, entry + 12, static_cast<std::uint32_t>(metaSize));
   }
 
   // Bitmap metas and their chunks.
@@ -226,7 +229,11 @@ BuiltMap BuildMap(const MapSpec& spec) {
     ByteImage& image = built.shared[static_cast<std::size_t>(home)];
     image = ByteImage(static_cast<std::size_t>(plan.end + 1000));
     noise.Fill(image.data(), image.size());
+    std::fill(image.begin(), image.begin() + kHeaderSize, 0);
     WriteReversed(image, 0, "head");
+    Write32(image, 4, 8);
+    Write32(image, 320, static_cast<std::uint32_t>(home) + 1);  // 2 main menu, 3 shared, 4 single-player shared
+    WriteReversed(image, 2044, "foot");
     for (const auto& [position, chunk] : plan.regions) {
       std::copy(chunk->raw.begin(), chunk->raw.end(), image.begin() + position);
     }

@@ -27,13 +27,14 @@ struct TagSpec {
   std::string name;
   std::string tagClass = "bitm";
   std::vector<ChunkSpec> chunks;     // bitmaps only
-  std::uint32_t metaSize = 96;       // other classes: bytes of meta
+  std::uint32_t metaSize = 96;       // other classes: bytes of meta (a bitmap's follows from its chunks)
   std::optional<std::uint32_t> chunkCount;    // stored instead of chunks.size()
   std::optional<std::uint32_t> chunkAddress;  // stored instead of the chunks' address
 };
 
 struct MapSpec {
   std::string mapName = "testmap";
+  std::uint32_t mapType = 1;        // at 320: 0 campaign, 1 multiplayer, 2 main menu, 3 shared, 4 single-player shared
   std::vector<TagSpec> tags;
   std::uint32_t classCount = 3;
   std::uint32_t indexBaseAddress = 0x80000020;  // the address of file offset indexOffset + 32
@@ -68,7 +69,7 @@ struct BuiltChunk {
 
 struct BuiltMap {
   ByteImage map;
-  std::array<ByteImage, 4> shared;  // by RawHome; [Internal] stays empty
+  std::array<ByteImage, 4> shared;  // by RawHome, each with a Halo 2 header naming its type; [Internal] stays empty
   std::vector<std::int64_t> metaOffsets;  // by tag
   std::vector<BuiltChunk> chunks;         // every chunk, tag by tag
   std::int64_t indexOffset = 0;

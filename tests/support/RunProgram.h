@@ -2,6 +2,7 @@
 // exit status, for the end-to-end tests of the command line.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,8 +12,14 @@ struct ProgramResult {
   std::string err;
 };
 
+// Another user and group to run the program as (the test must run as root).
+struct RunAs {
+  unsigned uid = 65534;
+  unsigned gid = 65534;
+};
+
 [[nodiscard]] ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args,
-                                       const std::string& input = "");
+                                       const std::string& input = "", std::optional<RunAs> as = std::nullopt);
 
 // Starts the program with its output discarded and returns at once with its process id.
 [[nodiscard]] int SpawnProgram(const std::string& program, const std::vector<std::string>& args);

@@ -60,6 +60,12 @@ struct Fixture {
   void PickNumber(int presses) {
     for (int i = 0; i < presses; ++i) QTest::keyClick(form.combo1, Qt::Key_Down);
   }
+  QPoint Entry(const QString& name) const {
+    const auto items = form.list1->findItems(name, Qt::MatchExactly);
+    return items.isEmpty() ? QPoint() : form.list1->visualItemRect(items[0]).center();
+  }
+  // The tag whose meta the selection found, by its index in the sample.
+  bool Chose(std::size_t tag) const { return form.state().bitmapMeta == form.state().tagMetaOffsets[tag]; }
   QStringList List1Items() const {
     QStringList items;
     for (int i = 0; i < form.list1->count(); ++i) items << form.list1->item(i)->text();
@@ -192,6 +198,44 @@ class Form1Test : public QObject {
     QCOMPARE(f.form.pb1->value(), 0);
     QVERIFY(f.SelectionDisabled());
     QVERIFY(f.form.list1->selectedItems().isEmpty());
+  }
+
+  void EveryChangeOfTheSelectedEntryRunsTheClickAndNoneDeselectsIt() {
+    Fixture f;
+    f.form.show();  // a list takes drags only while it is visible
+    QVERIFY(QTest::qWaitForWindowExposed(&f.form));
+    f.Open(QString::fromStdString(f.map.string()));
+    QWidget* view = f.form.list1->viewport();
+    const QString sparks = "effects\\bitmaps\\sparks", rifle = "objects\\weapons\\rifle\\bitmaps\\rifle",
+                  sky = "scenarios\\bitmaps\\sky", crosshair = "ui\\hud\\crosshair";
+
+    // A drag from one entry to another chooses the one it ends on.
+    QTest::mousePress(view, Qt::LeftButton, {}, f.Entry(sparks));
+    QTest::mouseMove(view, f.Entry(rifle));
+    QTest::mouseRelease(view, Qt::LeftButton, {}, f.Entry(rifle));
+    QCOMPARE(f.form.List1Text(), rifle.toStdString());
+    QVERIFY(f.Chose(2));
+    QCOMPARE(f.Combo1Items(), (QStringList{"1", "2", "3"}));
+    f.PickNumber(2);
+    QVERIFY(f.form.command2->isEnabled());
+
+    // A right-click, then a move with the keyboard: each refills Combo1 for its own bitmap.
+    QTest::mouseClick(view, Qt::RightButton, {}, f.Entry(sky));
+    QCOMPARE(f.form.List1Text(), sky.toStdString());
+    QVERIFY(f.Chose(4));
+    QCOMPARE(f.Combo1Items(), (QStringList{"1", "2"}));
+    QTest::keyClick(f.form.list1, Qt::Key_Down);
+    QCOMPARE(f.form.List1Text(), crosshair.toStdString());
+    QVERIFY(f.Chose(6));
+    QCOMPARE(f.Combo1Items(), QStringList{"1"});
+    QCOMPARE(f.form.combo1->currentIndex(), -1);  // so Command2 cannot internalize another bitmap's number
+
+    // Neither ctrl+click, ctrl+space nor a click beside the entries leaves none selected.
+    QTest::mouseClick(view, Qt::LeftButton, Qt::ControlModifier, f.Entry(crosshair));
+    QTest::keyClick(f.form.list1, Qt::Key_Space, Qt::ControlModifier);
+    QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(view->width() / 2, view->height() - 2));
+    QCOMPARE(f.form.List1Text(), crosshair.toStdString());
+    QVERIFY(f.Chose(6));
   }
 
   void ProperMethodDeclinedKeepsTheWorkingHeightAndShowsTheMapAgain() {
