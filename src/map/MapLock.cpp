@@ -77,9 +77,9 @@ MapLock::MapLock(const std::string& path, std::chrono::milliseconds wait) {
                                 nullptr, OPEN_EXISTING, 0, nullptr);
     if (handle == INVALID_HANDLE_VALUE) ThrowCannotRead(path, std::system_category().message(static_cast<int>(GetLastError())));
     // One byte far past any map's end: Windows locks keep others from reading what they cover.
-    OVERLAPPED far{};
-    far.OffsetHigh = 0x7FFFFFFF;
-    if (LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &far)) {
+    OVERLAPPED past{};
+    past.OffsetHigh = 0x7FFFFFFF;
+    if (LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &past)) {
       BY_HANDLE_FILE_INFORMATION info{};
       const auto named = StampOf(file);
       if (GetFileInformationByHandle(handle, &info) && named &&
