@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 
+
 int main(int argc, char** argv) {
   if (argc < 2) {
     std::fprintf(stderr, "usage: measure COMMAND [ARGS...]\n");

@@ -19,6 +19,8 @@
 #include "WindowEvents.h"
 #include "WindowOperations.h"
 
+using namespace sablewren;
+
 namespace fs = std::filesystem;
 
 namespace {

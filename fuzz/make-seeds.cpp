@@ -6,6 +6,8 @@
 
 #include "MapBuilder.h"
 
+using namespace sablewren;
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: make-seeds FOLDER\n");

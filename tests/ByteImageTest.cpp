@@ -7,6 +7,8 @@
 
 #include "ByteImage.h"
 
+using namespace sablewren;
+
 namespace {
 
 bool SameBytes(const ByteImage& image, const std::vector<std::uint8_t>& expected) {

@@ -8,6 +8,8 @@
 #include "RunProgram.h"
 #include "TempFolder.h"
 
+using namespace sablewren;
+
 namespace {
 
 ProgramResult Cli(const std::vector<std::string>& args) { return RunProgram(SABLEWREN_CLI, args); }

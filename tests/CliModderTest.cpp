@@ -9,6 +9,8 @@
 #include "RunProgram.h"
 #include "TempFolder.h"
 
+using namespace sablewren;
+
 namespace fs = std::filesystem;
 
 namespace {

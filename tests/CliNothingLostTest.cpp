@@ -18,6 +18,8 @@
 #include "ScopedMount.h"
 #include "TempFolder.h"
 
+using namespace sablewren;
+
 namespace fs = std::filesystem;
 
 namespace {

@@ -15,6 +15,8 @@
 #include "RunProgram.h"
 #include "TempFolder.h"
 
+using namespace sablewren;
+
 namespace fs = std::filesystem;
 
 namespace {

@@ -12,6 +12,8 @@
 #include "ScopedMount.h"
 #include "TempFolder.h"
 
+using namespace sablewren;
+
 namespace fs = std::filesystem;
 
 namespace {

@@ -8,6 +8,8 @@
 #include "HandleToDec.h"
 #include "HandleToHex.h"
 
+using namespace sablewren;
+
 TEST(HexToDec, ValueOfHexTextAndZeroForAnyBadCharacter) {
   const struct {
     std::string text;

@@ -6,6 +6,8 @@
 #include "ImageAccess.h"
 #include "MapErrorOf.h"
 
+using namespace sablewren;
+
 TEST(Load4Hex, ReadsHexOrDecimalInEitherOrder) {
   const ByteImage image{0x00, 0x10, 0x02, 0x00, 0x01, 0x02, 0x03, 0x04, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0};
   const struct {

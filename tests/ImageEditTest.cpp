@@ -7,6 +7,8 @@
 #include "Progress.h"
 #include "ScriptedWindow.h"
 
+using namespace sablewren;
+
 TEST(ImageEdit, UndoGivesBackTheImageAfterAnySequenceOfWritesGrowsAndMoves) {
   std::mt19937 random(7);
   for (int round = 0; round < 2000; ++round) {

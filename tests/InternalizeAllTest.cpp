@@ -7,6 +7,8 @@
 #include "InternalizeAll.h"
 #include "Workspace.h"
 
+using namespace sablewren;
+
 namespace {
 
 MapSpec Mixed() {
@@ -25,6 +27,7 @@ std::string OneByOne(const MapSpec& spec, bool proper) {
     // The window can only reach the last bearer of a name: choose it through its own meta.
     w.window.SelectList1(spec.tags[chunk.tag].name);
     (void)ClickList1(w.state, w.window);
+    w.state.bitmapEntry = chunk.tag;
     w.state.bitmapMeta = w.state.tagMetaOffsets[chunk.tag];
     w.state.chunkCount = static_cast<std::int64_t>(spec.tags[chunk.tag].chunks.size());
     w.window.combo1.clear();

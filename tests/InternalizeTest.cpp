@@ -6,12 +6,14 @@
 #include <string>
 
 #include "FileAccess.h"
-#include "MapView.h"
+#include "MapViews.h"
 #include "HandleToHex.h"
 #include "MapError.h"
 #include "Placement.h"
 #include "ScopedMount.h"
 #include "Workspace.h"
+
+using namespace sablewren;
 
 namespace {
 
@@ -366,19 +368,19 @@ TEST(Internalize, ANewRawOffsetFrom1GiBOnAndAMapPast4GiBAreRefused) {
   Write32(state.mapBytes, 8, 0x40000000u);
   RefreshMapView(state, window);
   const BuiltChunk& chunk = built.Chunk(1, 2);
+  const ChunkSource source{chunk.offset, RawOffset(chunk.rawOffset), "the chunk", 1 << 20, "s.map"};
   try {
-    (void)PlanChunk(state, chunk.offset, chunk.rawOffset, 1 << 20, PlacementMethod::NonProper, "the chunk", "s.map");
+    (void)PlanChunk(state, source, PlacementMethod::NonProper);
     FAIL() << "not refused";
   } catch (const MapError& e) {
     EXPECT_NE(std::string(e.what()).find("offset 0x40000000, beyond 1 GiB"), std::string::npos) << e.what();
   }
   // The proper method puts the data at the index offset, below 1 GiB here.
-  EXPECT_EQ(PlanChunk(state, chunk.offset, chunk.rawOffset, 1 << 20, PlacementMethod::Proper, "the chunk", "s.map").at,
-            built.indexOffset);
+  EXPECT_EQ(PlanChunk(state, source, PlacementMethod::Proper).at, built.indexOffset);
   // A map that would pass the 4 GiB its header's 32-bit file size can give.
   state.fileSize = 0xFFFFFF00;
   try {
-    (void)PlanChunk(state, chunk.offset, chunk.rawOffset, 1 << 20, PlacementMethod::NonProper, "the chunk", "s.map");
+    (void)PlanChunk(state, source, PlacementMethod::NonProper);
     FAIL() << "not refused";
   } catch (const MapError& e) {
     EXPECT_NE(std::string(e.what()).find("more than the 4 GiB"), std::string::npos) << e.what();

@@ -11,6 +11,8 @@
 #include "InternalizeAll.h"
 #include "Workspace.h"
 
+using namespace sablewren;
+
 namespace fs = std::filesystem;
 
 namespace {

@@ -7,9 +7,12 @@
 #include "FileAccess.h"
 #include "MapBuilder.h"
 #include "MapView.h"
+#include "MapViews.h"
 #include "ScriptedWindow.h"
 #include "TempFolder.h"
 #include "WindowEvents.h"
+
+using namespace sablewren;
 
 namespace {
 

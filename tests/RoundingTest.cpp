@@ -3,6 +3,8 @@
 
 #include "HandleRounded.h"
 
+using namespace sablewren;
+
 namespace {
 
 struct MultipleCase {

@@ -8,6 +8,8 @@
 #include "Signature.h"
 #include "TempFolder.h"
 
+using namespace sablewren;
+
 TEST(Signature, XorOfLittleEndianWordsWithAPartialLastWordPaddedWithZeros) {
   std::mt19937 random(3);
   for (std::size_t size : {0u, 1u, 3u, 4u, 5u, 31u, 32u, 33u, 100u, 1000u, 4099u}) {

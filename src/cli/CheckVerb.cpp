@@ -8,7 +8,10 @@
 
 #include "FileAccess.h"
 #include "FileReason.h"
+#include "Json.h"
 #include "MapCheck.h"
+
+namespace sablewren {
 
 namespace fs = std::filesystem;
 
@@ -32,7 +35,7 @@ int CheckVerb::Run() {
     nlohmann::ordered_json report = {{"map", map_}, {"sound", findings.empty()}};
     auto& list = report["findings"] = nlohmann::ordered_json::array();
     for (const auto& f : findings) list.push_back({{"check", f.check}, {"message", f.message}});
-    std::printf("%s\n", report.dump(2).c_str());
+    std::fputs(JsonText(report).c_str(), stdout);
   } else if (findings.empty()) {
     std::printf("%s is sound.\n", map_.c_str());
   } else {
@@ -41,3 +44,5 @@ int CheckVerb::Run() {
   }
   return findings.empty() ? kExitDone : kExitRefused;
 }
+
+}  // namespace sablewren

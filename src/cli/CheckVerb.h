@@ -5,6 +5,8 @@
 
 #include "Verb.h"
 
+namespace sablewren {
+
 class CheckVerb : public Verb {
  public:
   [[nodiscard]] const char* Name() const override { return "check"; }
@@ -17,3 +19,5 @@ class CheckVerb : public Verb {
   std::string sharedDir_;
   bool json_ = false;
 };
+
+}  // namespace sablewren

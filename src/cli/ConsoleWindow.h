@@ -1,29 +1,24 @@
-// The command line's window: the user's choices come from the arguments, message boxes are kept
-// for the verb to print on stdout or stderr, and PB1 is a progress bar on stderr when it is a
-// terminal. So the command line runs exactly the code the window runs.
+// The command line's window: message boxes are kept for the verb to print on stdout or stderr,
+// the proper method's question is answered by `answerYesNo`, and PB1 is a progress bar on stderr
+// when it is a terminal. It keeps no lists, options or dialogs: the command line hands the chunk,
+// the method and the shared map to the command itself.
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <functional>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "WindowOperations.h"
 
+namespace sablewren {
+
 class ConsoleWindow : public WindowOperations {
  public:
   ConsoleWindow();
 
-  // --- The user's choices.
-  std::string mapFile;                           // what CMD1 yields
-  std::function<std::string()> sharedFile;       // what CMD2 yields; empty cancels
-  std::function<MessageAnswer(const std::string& question)> answerYesNo;
-  bool SelectList1(const std::string& text);     // false when List1 has no such entry
-  bool SelectCombo1(const std::string& text);
-  void ChooseOption(Control option) { option1Chosen_ = option == Control::Option1; }
-  [[nodiscard]] const std::vector<std::string>& List1Items() const { return list1_; }
-  [[nodiscard]] const std::vector<std::string>& Combo1Items() const { return combo1_; }
+  std::function<MessageAnswer(const std::string& question)> answerYesNo;  // none: No
 
   // The texts of the OK boxes shown so far, taken by the caller.
   std::vector<std::string> TakeMessages();
@@ -33,16 +28,16 @@ class ConsoleWindow : public WindowOperations {
   [[nodiscard]] WindowHeight Height() const override { return height_; }
   void SetCaption(const std::string&) override {}
   void SetEnabled(Control, bool) override {}
-  void ClearList1() override;
-  void AddList1(const std::string& text) override;
-  [[nodiscard]] std::string List1Text() const override;
-  void ClearCombo1() override;
-  void AddCombo1(const std::string& text) override;
-  [[nodiscard]] std::string Combo1Text() const override;
-  [[nodiscard]] bool OptionChosen(Control option) const override;
+  void ClearList1() override {}
+  void AddList1(const std::string&) override {}
+  [[nodiscard]] std::string List1Text() const override { return {}; }
+  void ClearCombo1() override {}
+  void AddCombo1(const std::string&) override {}
+  [[nodiscard]] std::string Combo1Text() const override { return {}; }
+  [[nodiscard]] bool OptionChosen(Control option) const override { return option == Control::Option2; }
   void SetFilter(Dialog, const std::string&) override {}
-  [[nodiscard]] bool ShowDialog(Dialog dialog) override;
-  [[nodiscard]] std::string FileName(Dialog dialog) const override;
+  [[nodiscard]] bool ShowDialog(Dialog) override { return false; }
+  [[nodiscard]] std::string FileName(Dialog) const override { return {}; }
   MessageAnswer ShowMessage(const std::string& text, MessageButtons buttons) override;
   void SetPB1Max(std::int64_t maximum) override;
   void SetPB1Value(std::int64_t value) override;
@@ -52,15 +47,14 @@ class ConsoleWindow : public WindowOperations {
   void DrawProgress();
 
   WindowHeight height_ = WindowHeight::Compact;
-  std::vector<std::string> list1_;
-  std::optional<std::size_t> list1Selected_;
-  std::vector<std::string> combo1_;
-  std::optional<std::size_t> combo1Selected_;
-  bool option1Chosen_ = false;
-  std::string fileNames_[2];
   std::vector<std::string> messages_;
   bool drawProgress_;
   bool progressShown_ = false;
   std::int64_t pb1Max_ = 100;
   std::int64_t pb1Value_ = 0;
 };
+
+// Prints each line with a newline.
+void PrintLines(std::FILE* stream, const std::vector<std::string>& lines);
+
+}  // namespace sablewren

@@ -3,11 +3,18 @@
 
 #include <iostream>
 
-#include "CliSession.h"
+#include "BitmapChunks.h"
+#include "ConsoleWindow.h"
 #include "FileReason.h"
+#include "InternalizeAll.h"
+#include "MapError.h"
 #include "MapLock.h"
+#include "MapView.h"
+#include "Refusal.h"
+#include "TagTable.h"
 #include "Terminal.h"
-#include "WindowEvents.h"
+
+namespace sablewren {
 
 namespace {
 
@@ -57,10 +64,9 @@ std::string InternalizeVerb::SharedFolder() const {
 
 int InternalizeVerb::Run() {
   const MapLock lock(map_, LockWait(lockWait_));  // one run at a time reads, changes and saves the map
-  CliSession session;
-  if (!session.Open(map_)) return kExitRefused;
-  MapState& state = session.state;
-  ConsoleWindow& window = session.window;
+  MapState state;
+  TakeMap(state, map_, ReadMapFile(map_));
+  ConsoleWindow window;
   window.answerYesNo = [this](const std::string& question) {
     if (yes_ || dryRun_) return MessageAnswer::Yes;  // a dry run writes nothing either way
     return IsTerminal(stdin) ? AskOnTerminal(question) : MessageAnswer::No;
@@ -72,34 +78,11 @@ int InternalizeVerb::Run() {
   steps.dryRun = dryRun_;
   steps.mapLocked = true;
 
-  CommandOutcome outcome;
-  if (all_) {
-    outcome = InternalizeEveryChunk(state, window, SharedFolder(), method, steps);
-  } else {
-    if (!window.SelectList1(bitmap_)) {
-      std::fprintf(stderr, "%s has no bitmap named \"%s\". The map was not changed.\n", map_.c_str(), bitmap_.c_str());
-      return kExitRefused;
-    }
-    if (ClickList1(state, window) != CommandOutcome::Done) {
-      PrintLines(stderr, window.TakeMessages());
-      return kExitRefused;
-    }
-    if (!window.SelectCombo1(std::to_string(chunk_))) {
-      std::fprintf(stderr, "The bitmap \"%s\" has reflexive numbers 1 to %zu: there is no %lld. The map was not changed.\n",
-                   bitmap_.c_str(), window.Combo1Items().size(), static_cast<long long>(chunk_));
-      return kExitRefused;
-    }
-    (void)ClickCombo1(state, window);
-    window.ChooseOption(method == PlacementMethod::Proper ? Control::Option1 : Control::Option2);
-    window.sharedFile = [&] {
-      if (!shared_.empty()) return shared_;
-      // A chunk whose data is already internal names no shared map: any map answers the dialog.
-      if (state.sharedName.empty()) return map_;
-      return PathToUtf8(PathFromUtf8(SharedFolder()) / state.sharedName);
-    };
-    outcome = ClickCommand2(state, window, steps);
-  }
-
+  const CommandOutcome outcome =
+      all_ ? InternalizeAll(state, window, SharedFolder(), method, steps)
+           : InternalizeChunk(state, window, ChosenChunk(state),
+                              shared_.empty() ? SharedSource::InFolder(SharedFolder()) : SharedSource::File(shared_),
+                              method, steps);
   const auto messages = window.TakeMessages();
   switch (outcome) {
     case CommandOutcome::Done:
@@ -110,7 +93,7 @@ int InternalizeVerb::Run() {
       PrintLines(stdout, messages);
       return kExitDone;
     case CommandOutcome::Declined:
-      std::fputs("The proper method was not confirmed (give --yes to confirm it). The map was not changed.\n", stderr);
+      std::fprintf(stderr, "The proper method was not confirmed (give --yes to confirm it). %s\n", kMapUnchanged);
       return kExitRefused;
     case CommandOutcome::AlreadyInternal:
     case CommandOutcome::Refused:
@@ -119,3 +102,16 @@ int InternalizeVerb::Run() {
   PrintLines(stderr, messages);
   return kExitRefused;
 }
+
+ChunkRef InternalizeVerb::ChosenChunk(const MapState& state) const {
+  const auto entry = LastBitmapNamed(state.tagClasses, state.tagNames, bitmap_);
+  if (!entry) throw MapError(map_ + " has no bitmap named \"" + bitmap_ + "\".");
+  const std::int64_t count = ReadCheckedChunkCount(state.mapBytes, state.tagMetaOffsets[*entry], state.metaMagic);
+  if (chunk_ < 1 || chunk_ > count) {
+    throw MapError("The bitmap \"" + bitmap_ + "\" has reflexive numbers 1 to " + std::to_string(count) +
+                   ": there is no " + std::to_string(chunk_) + ".");
+  }
+  return {*entry, chunk_};
+}
+
+}  // namespace sablewren

@@ -5,7 +5,11 @@
 #include <cstdint>
 #include <string>
 
+#include "InternalizeChunk.h"
+#include "MapState.h"
 #include "Verb.h"
+
+namespace sablewren {
 
 class InternalizeVerb : public Verb {
  public:
@@ -19,6 +23,8 @@ class InternalizeVerb : public Verb {
 
  private:
   [[nodiscard]] std::string SharedFolder() const;
+  // The chunk --bitmap and --chunk name; MapError when the map has no such bitmap or number.
+  [[nodiscard]] ChunkRef ChosenChunk(const MapState& state) const;
 
   std::string map_;
   std::string bitmap_;
@@ -36,3 +42,5 @@ class InternalizeVerb : public Verb {
   CLI::Option* chunkOption_ = nullptr;
   CLI::Option* allOption_ = nullptr;
 };
+
+}  // namespace sablewren

@@ -6,11 +6,13 @@
 #include <cstdio>
 
 #include "BitmapChunks.h"
-#include "CliSession.h"
-#include "HandleToHex.h"
+#include "Json.h"
 #include "MapError.h"
-#include "RawLocation.h"
+#include "MapView.h"
+#include "RawOffset.h"
 #include "TagTable.h"
+
+namespace sablewren {
 
 namespace {
 
@@ -21,47 +23,44 @@ struct ListedBitmap {
 };
 
 // Every entry of class "bitm" in index order, each with its own meta (no lookup by name).
-std::vector<ListedBitmap> ListBitmaps(const MapState& state) {
+std::vector<ListedBitmap> ListBitmaps(const OpenedMap& map) {
+  const TagTable& tags = map.view.tags;
   std::vector<ListedBitmap> bitmaps;
-  for (const std::size_t i : BitmapEntries(state.tagClasses, state.tagCount)) {
-    bitmaps.push_back({state.tagNames[i + 1], state.tagMetaOffsets[i],
-                       ReadChunkTable(state.mapBytes, state.tagMetaOffsets[i], state.metaMagic)});
+  for (const std::size_t i : BitmapEntries(tags.tagClasses, map.view.layout.tagCount)) {
+    bitmaps.push_back({tags.tagNames[i + 1], tags.tagMetaOffsets[i],
+                       ReadChunkTable(map.bytes, tags.tagMetaOffsets[i], map.view.layout.metaMagic)});
   }
   return bitmaps;
 }
 
-std::string LocationText(std::uint32_t rawOffset) {
-  const RawLocation location = LocationOf(rawOffset);
-  return location == RawLocation::Internal ? "internal" : SharedMapName(location);
+std::string LocationText(RawOffset rawOffset) {
+  return rawOffset.internal() ? "internal" : SharedMapName(rawOffset.location());
 }
 
-// 8 upper-case hex digits, most significant first.
-std::string Hex8(std::uint32_t value) { return SwapHex(SwapHex(DecToHex(value))); }
-
-void PrintJson(const MapState& state, const std::vector<ListedBitmap>& bitmaps) {
-  nlohmann::ordered_json list = {{"map", state.mapName}, {"fileSize", state.fileSize}, {"indexOffset", state.indexOffset}};
+void PrintJson(const MapLayout& layout, const std::vector<ListedBitmap>& bitmaps) {
+  nlohmann::ordered_json list = {{"map", layout.mapName}, {"fileSize", layout.fileSize}, {"indexOffset", layout.indexOffset}};
   nlohmann::ordered_json& out = list["bitmaps"] = nlohmann::ordered_json::array();
   for (const auto& b : bitmaps) {
     nlohmann::ordered_json chunks = nlohmann::ordered_json::array();
     for (const auto& c : b.chunks) {
       chunks.push_back({{"number", c.number},
-                        {"rawOffset", Hex8(c.rawOffset)},
+                        {"rawOffset", c.rawOffset.Hex8()},
                         {"rawSize", c.rawSize},
                         {"location", LocationText(c.rawOffset)}});
     }
     out.push_back({{"name", b.name}, {"metaOffset", b.metaOffset}, {"chunks", std::move(chunks)}});
   }
-  std::printf("%s\n", list.dump(2).c_str());
+  std::fputs(JsonText(list).c_str(), stdout);
 }
 
-void PrintText(const MapState& state, const std::vector<ListedBitmap>& bitmaps) {
-  std::printf("%s: %zu bitmaps, file size %lld, index at %s\n", state.mapName.c_str(), bitmaps.size(),
-              static_cast<long long>(state.fileSize), HexOffset(state.indexOffset).c_str());
+void PrintText(const MapLayout& layout, const std::vector<ListedBitmap>& bitmaps) {
+  std::printf("%s: %zu bitmaps, file size %lld, index at %s\n", layout.mapName.c_str(), bitmaps.size(),
+              static_cast<long long>(layout.fileSize), HexOffset(layout.indexOffset).c_str());
   for (const auto& b : bitmaps) {
     std::printf("%s  meta %s  %zu chunk%s\n", b.name.c_str(), HexOffset(b.metaOffset).c_str(), b.chunks.size(),
                 b.chunks.size() == 1 ? "" : "s");
     for (const auto& c : b.chunks) {
-      std::printf("  %3lld  raw offset %s  size %u  %s\n", static_cast<long long>(c.number), Hex8(c.rawOffset).c_str(),
+      std::printf("  %3lld  raw offset %s  size %u  %s\n", static_cast<long long>(c.number), c.rawOffset.Hex8().c_str(),
                   c.rawSize, LocationText(c.rawOffset).c_str());
     }
   }
@@ -75,13 +74,14 @@ void ListVerb::Define(CLI::App& command) {
 }
 
 int ListVerb::Run() {
-  CliSession session;
-  if (!session.Open(map_)) return kExitRefused;
-  const auto bitmaps = ListBitmaps(session.state);
+  const OpenedMap map = ReadMapFile(map_);
+  const auto bitmaps = ListBitmaps(map);
   if (json_) {
-    PrintJson(session.state, bitmaps);
+    PrintJson(map.view.layout, bitmaps);
   } else {
-    PrintText(session.state, bitmaps);
+    PrintText(map.view.layout, bitmaps);
   }
   return kExitDone;
 }
+
+}  // namespace sablewren

@@ -5,6 +5,8 @@
 
 #include "Verb.h"
 
+namespace sablewren {
+
 class ListVerb : public Verb {
  public:
   [[nodiscard]] const char* Name() const override { return "list"; }
@@ -16,3 +18,5 @@ class ListVerb : public Verb {
   std::string map_;
   bool json_ = false;
 };
+
+}  // namespace sablewren

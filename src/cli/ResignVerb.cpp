@@ -12,6 +12,8 @@
 #include "MapLock.h"
 #include "Signature.h"
 
+namespace sablewren {
+
 void ResignVerb::Define(CLI::App& command) {
   command.add_option("MAP", map_, "The map file")->required()->check(NonEmptyPath());
   command.add_flag("--check", check_, "Only report; exit status 1 when the signature is wrong");
@@ -36,10 +38,12 @@ int ResignVerb::Run() {
   RequireSoundStructure(image);
   RequireSavable(map_);
   const std::int64_t fileSize = Load4Value(image, MapHeader::kFileSize);
-  const std::uint32_t old = Load4Value(image, kSignatureOffset);
+  const std::uint32_t old = Load4Value(image, MapHeader::kSignature);
   const std::uint32_t signature = ComputeSignature(image, fileSize);
-  Store4Value(image, kSignatureOffset, signature);
+  Store4Value(image, MapHeader::kSignature, signature);
   (void)SaveMapFile(map_, image, stamp);
   std::printf("Signed %s: the signature was 0x%08X and is now 0x%08X.\n", map_.c_str(), old, signature);
   return kExitDone;
 }
+
+}  // namespace sablewren

@@ -5,6 +5,8 @@
 
 #include "Verb.h"
 
+namespace sablewren {
+
 class ResignVerb : public Verb {
  public:
   [[nodiscard]] const char* Name() const override { return "resign"; }
@@ -17,3 +19,5 @@ class ResignVerb : public Verb {
   bool check_ = false;
   double lockWait_ = kDefaultLockSeconds;
 };
+
+}  // namespace sablewren

@@ -6,5 +6,9 @@
 bool IsTerminal(std::FILE* stream) { return _isatty(_fileno(stream)) != 0; }
 #else
 #include <unistd.h>
+
+namespace sablewren {
 bool IsTerminal(std::FILE* stream) { return ::isatty(::fileno(stream)) != 0; }
 #endif
+
+}  // namespace sablewren

@@ -3,4 +3,8 @@
 
 #include <cstdio>
 
+namespace sablewren {
+
 [[nodiscard]] bool IsTerminal(std::FILE* stream);
+
+}  // namespace sablewren

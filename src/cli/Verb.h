@@ -8,6 +8,8 @@
 #include <memory>
 #include <vector>
 
+namespace sablewren {
+
 // Exit statuses: done; refused (the map untouched); the arguments are malformed.
 inline constexpr int kExitDone = 0;
 inline constexpr int kExitRefused = 1;
@@ -35,3 +37,5 @@ void AddLockWait(CLI::App& command, double& seconds);
 
 // Every verb, in the order the help lists them.
 [[nodiscard]] std::vector<std::unique_ptr<Verb>> MakeVerbs();
+
+}  // namespace sablewren

@@ -5,6 +5,8 @@
 #include "ResignVerb.h"
 #include "Verb.h"
 
+namespace sablewren {
+
 void AddLockWait(CLI::App& command, double& seconds) {
   command.add_option("--lock-wait", seconds, "Seconds to wait while another program saves the map (default 30)")
       ->check(CLI::Range(0.0, 86400.0));
@@ -28,3 +30,5 @@ std::vector<std::unique_ptr<Verb>> MakeVerbs() {
   verbs.push_back(std::make_unique<CheckVerb>());
   return verbs;
 }
+
+}  // namespace sablewren

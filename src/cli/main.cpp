@@ -4,9 +4,11 @@
 
 #include <cstdio>
 
-#include "MapError.h"
+#include "Refusal.h"
 #include "Verb.h"
 #include "Version.h"
+
+using namespace sablewren;
 
 int main(int argc, char** argv) {
   CLI::App app{"Sablewren: copies the raw data of Halo 2 bitmaps out of the shared maps into a map.",
@@ -32,10 +34,11 @@ int main(int argc, char** argv) {
     return status == 0 ? kExitDone : kExitUsage;
   }
 
+  // Every verb runs inside this one envelope: any failure is a message on stderr and exit status 1.
   try {
     return chosen->Run();
-  } catch (const MapError& e) {
-    std::fprintf(stderr, "%s The map was not changed.\n", e.what());
+  } catch (...) {
+    std::fprintf(stderr, "%s\n", RefusalMessage(std::current_exception()).c_str());
     return kExitRefused;
   }
 }

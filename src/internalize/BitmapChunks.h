@@ -1,46 +1,40 @@
-// Where a bitmap's meta keeps its chunk count and chunk address, how a 116-byte data chunk lays
-// out its raw data fields, and reading a bitmap's chunk table with its bounds checked.
+// Reading a bitmap's chunk table, its bounds checked: the chunk count and address in the bitmap's
+// meta, and each 116-byte data chunk's raw offset and size.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
 #include "ByteImage.h"
+#include "MapLayout.h"
+#include "RawOffset.h"
 
-namespace BitmapMeta {
-inline constexpr std::int64_t kChunkCount = 68;
-inline constexpr std::int64_t kChunkAddress = 72;  // address of the first chunk; minus metaMagic, its offset
-}  // namespace BitmapMeta
-
-namespace BitmapChunk {
-inline constexpr std::int64_t kSize = 116;
-inline constexpr std::int64_t kRawOffset = 28;  // top two bits: the file; low 30: the position in it
-inline constexpr std::int64_t kRawOffset2 = 32;
-inline constexpr std::int64_t kRawOffset3 = 36;
-inline constexpr std::int64_t kRawSize = 52;
-inline constexpr std::int64_t kRawSize2 = 56;
-inline constexpr std::int64_t kRawSize3 = 60;
-inline constexpr std::int64_t kFieldsEnd = 64;  // every field the program reads or writes lies before this
-}  // namespace BitmapChunk
+namespace sablewren {
 
 struct ChunkFields {
   std::int64_t number = 0;  // counted from 1
-  std::int64_t offset = 0;  // file offset of the chunk
-  std::uint32_t rawOffset = 0;
+  FileOffset offset = 0;    // of the chunk
+  RawOffset rawOffset;
   std::uint32_t rawSize = 0;
 };
 
 // The chunk count at meta offset 68.
-[[nodiscard]] std::int64_t ReadChunkCount(const ByteImage& mapBytes, std::int64_t bitmapMeta);
+[[nodiscard]] std::int64_t ReadChunkCount(const ByteImage& mapBytes, FileOffset bitmapMeta);
 
-// File offset of chunk n (from 1): the address at meta offset 72 minus metaMagic, plus (n - 1) * 116.
-[[nodiscard]] std::int64_t ChunkOffsetOf(const ByteImage& mapBytes, std::int64_t bitmapMeta, std::int64_t metaMagic,
-                                         std::int64_t n);
+// Chunk n (from 1): the chunk table's address at meta offset 72 as a file offset, plus (n - 1) * 116.
+[[nodiscard]] FileOffset ChunkOffsetOf(const ByteImage& mapBytes, FileOffset bitmapMeta, std::int64_t metaMagic,
+                                       std::int64_t n);
 
 // Refuses (MapError) a chunk table of `count` chunks that does not lie inside the image.
-void RequireChunkTableInside(const ByteImage& mapBytes, std::int64_t bitmapMeta, std::int64_t metaMagic,
+void RequireChunkTableInside(const ByteImage& mapBytes, FileOffset bitmapMeta, std::int64_t metaMagic,
                              std::int64_t count);
 
+// The chunk count, its table checked to lie inside the image (MapError otherwise).
+[[nodiscard]] std::int64_t ReadCheckedChunkCount(const ByteImage& mapBytes, FileOffset bitmapMeta,
+                                                 std::int64_t metaMagic);
+
 // Every chunk of the bitmap, its table checked first.
-[[nodiscard]] std::vector<ChunkFields> ReadChunkTable(const ByteImage& mapBytes, std::int64_t bitmapMeta,
+[[nodiscard]] std::vector<ChunkFields> ReadChunkTable(const ByteImage& mapBytes, FileOffset bitmapMeta,
                                                       std::int64_t metaMagic);
+
+}  // namespace sablewren

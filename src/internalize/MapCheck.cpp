@@ -8,9 +8,11 @@
 #include "ImageAccess.h"
 #include "MapError.h"
 #include "MapLayout.h"
-#include "RawLocation.h"
+#include "RawOffset.h"
 #include "Signature.h"
 #include "TagTable.h"
+
+namespace sablewren {
 
 namespace {
 
@@ -97,7 +99,7 @@ class Checker {
     const std::int64_t bound = Bound(layout);
     for (std::int64_t k = 0; k < layout.tagCount; ++k) {
       const std::int64_t entry = layout.tagIndexStart + MapIndex::kTagEntrySize * k;
-      const std::int64_t meta = std::int64_t{Load4Value(image_, entry + MapIndex::kEntryMetaAddress)} - layout.metaMagic;
+      const FileOffset meta = OffsetOf(MetaAddressAt(image_, entry + MapIndex::kEntryMetaAddress), layout.metaMagic);
       const std::int64_t size = Load4Value(image_, entry + MapIndex::kEntryMetaSize);
       if (meta < 0 || meta + size > bound) {
         Add("tag", TagLabel(tags, static_cast<std::size_t>(k)) + ": its meta (" + std::to_string(size) +
@@ -119,7 +121,7 @@ class Checker {
       }
       for (const ChunkFields& c : chunks) {
         if (c.rawSize == 0) continue;
-        const RawLocation location = LocationOf(c.rawOffset);
+        const RawLocation location = c.rawOffset.location();
         const std::string file = location == RawLocation::Internal ? "the map" : SharedMapName(location);
         std::optional<std::int64_t> length = static_cast<std::int64_t>(image_.size());
         if (location != RawLocation::Internal) length = sharedLength_(file);
@@ -127,11 +129,11 @@ class Checker {
           if (missing.insert(file).second) Add("raw data", file + " is missing, so its chunks were not checked");
           continue;
         }
-        const std::int64_t position = SourcePosition(c.rawOffset);
+        const std::int64_t position = c.rawOffset.position();
         if (position + c.rawSize > *length) {
           Add("raw data", TagLabel(&tags, k) + ", chunk " + std::to_string(c.number) + " (at " + HexOffset(c.offset) +
                               "): its raw data, " + std::to_string(c.rawSize) + " bytes at " + HexOffset(position) +
-                              " of " + file + " (raw offset " + HexOffset(c.rawOffset) + "), runs past its end (" +
+                              " of " + file + " (raw offset " + HexOffset(c.rawOffset.stored()) + "), runs past its end (" +
                               std::to_string(*length) + " bytes)");
         }
       }
@@ -141,7 +143,7 @@ class Checker {
   void Signature(const MapLayout& layout) {
     try {
       const std::uint32_t computed = ComputeSignature(image_, layout.fileSize);
-      const std::uint32_t stored = Load4Value(image_, kSignatureOffset);
+      const std::uint32_t stored = Load4Value(image_, MapHeader::kSignature);
       if (computed != stored) {
         Add("signature", "the signature at offset 720 is " + HexOffset(stored) + ", but the map's words give " + HexOffset(computed));
       }
@@ -169,3 +171,5 @@ void RequireSoundStructure(const ByteImage& mapBytes) {
   const std::vector<Finding> faults = checker.Findings();
   if (!faults.empty()) throw MapDamaged(faults.front().message);
 }
+
+}  // namespace sablewren

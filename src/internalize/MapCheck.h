@@ -11,6 +11,8 @@
 
 #include "ByteImage.h"
 
+namespace sablewren {
+
 struct Finding {
   std::string check;    // "header", "file size", "index", "tag", "names", "chunks", "raw data", "signature"
   std::string message;  // names the tag, the chunk and the offsets
@@ -26,3 +28,5 @@ using SharedLength = std::function<std::optional<std::int64_t>(const std::string
 // a wrong header magic or version, or the index, the name table or a tag's meta outside the map
 // as its header's file size gives it. A wrong signature or a missing shared map is no such fault.
 void RequireSoundStructure(const ByteImage& mapBytes);
+
+}  // namespace sablewren

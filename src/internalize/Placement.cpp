@@ -15,9 +15,10 @@
 #include "MapCheck.h"
 #include "MapLayout.h"
 #include "MapLock.h"
-#include "RawLocation.h"
 #include "Signature.h"
 #include "TagTable.h"
+
+namespace sablewren {
 
 namespace {
 
@@ -26,7 +27,7 @@ constexpr std::int64_t kLargestMap = std::int64_t{1} << 32;  // the header's 32-
 
 // The raw data at `at`, then zero bytes up to paddedSize; PB1 counts each byte.
 void WriteRaw(ImageEdit& edit, std::int64_t at, const ChunkPlan& plan, std::span<const std::uint8_t> raw,
-              Progress& progress) {
+              PlacementProgress& progress) {
   edit.Keep(at, plan.paddedSize);
   std::uint8_t* const target = edit.image().data() + at;
   for (std::int64_t done = 0; done < plan.rawSize;) {
@@ -44,8 +45,8 @@ void WriteRaw(ImageEdit& edit, std::int64_t at, const ChunkPlan& plan, std::span
 void RequireNoRawDataBehindIndex(const MapState& state) {
   for (const std::size_t k : BitmapEntries(state.tagClasses, state.tagCount)) {
     for (const ChunkFields& c : ReadChunkTable(state.mapBytes, state.tagMetaOffsets[k], state.metaMagic)) {
-      const std::int64_t position = SourcePosition(c.rawOffset);
-      if (LocationOf(c.rawOffset) == RawLocation::Internal && c.rawSize > 0 &&
+      const std::int64_t position = c.rawOffset.position();
+      if (c.rawOffset.internal() && c.rawSize > 0 &&
           position + c.rawSize > state.indexOffset && position < state.fileSize) {
         throw MapError("The proper method would move the raw data of bitmap " + state.tagNames[k + 1] +
                        ", reflexive number " + std::to_string(c.number) + ", which lies behind the tag index at " +
@@ -65,14 +66,14 @@ void RequireNamesBeforeIndex(const MapState& state) {
 
 }  // namespace
 
-ChunkPlan PlanChunk(const MapState& state, std::int64_t chunkOffset, std::uint32_t rawOffset, std::int64_t sharedLength,
-                    PlacementMethod method, const std::string& chunk, const std::string& shared) {
+ChunkPlan PlanChunk(const MapState& state, const ChunkSource& source, PlacementMethod method) {
+  const std::string& chunk = source.chunk;
   ChunkPlan plan;
   plan.method = method;
-  plan.chunkOffset = chunkOffset;
-  plan.rawOffset = rawOffset;
-  plan.source = SourcePosition(rawOffset);
-  plan.rawSize = Load4Value(state.mapBytes, chunkOffset + BitmapChunk::kRawSize);
+  plan.chunkOffset = source.chunkOffset;
+  plan.rawOffset = source.rawOffset;
+  plan.source = source.rawOffset.position();
+  plan.rawSize = Load4Value(state.mapBytes, source.chunkOffset + BitmapChunk::kRawSize);
   plan.fileSize = state.fileSize;
   plan.indexOffset = state.indexOffset;
   try {
@@ -81,10 +82,10 @@ ChunkPlan PlanChunk(const MapState& state, std::int64_t chunkOffset, std::uint32
     throw MapError("The raw size of " + chunk + ", " + std::to_string(plan.rawSize) +
                    " bytes, cannot be rounded to whole blocks of 512 bytes (" + e.what() + ").");
   }
-  if (plan.source + plan.rawSize > sharedLength) {
+  if (plan.source + plan.rawSize > source.sharedLength) {
     throw MapError("The raw data of " + chunk + " would be bytes " + HexOffset(plan.source) + " to " +
-                   HexOffset(plan.source + plan.rawSize) + " of " + Quoted(shared) + ", which is only " +
-                   std::to_string(sharedLength) + " bytes long: it is not the right shared map, or it is damaged.");
+                   HexOffset(plan.source + plan.rawSize) + " of " + Quoted(source.sharedPath) + ", which is only " +
+                   std::to_string(source.sharedLength) + " bytes long: it is not the right shared map, or it is damaged.");
   }
   plan.newFileSize = plan.fileSize + plan.paddedSize;
   if (plan.newFileSize >= kLargestMap) {
@@ -103,7 +104,7 @@ ChunkPlan PlanChunk(const MapState& state, std::int64_t chunkOffset, std::uint32
     RequireNamesBeforeIndex(state);
   }
   plan.at = method == PlacementMethod::NonProper ? plan.fileSize : plan.indexOffset;
-  if (plan.at >= kFirstSharedRawOffset) {
+  if (plan.at >= RawOffset::kFirstShared) {
     throw MapError("The raw data would be placed at offset " + HexOffset(plan.at) +
                    ", beyond 1 GiB, where a raw offset names a shared map instead of this map.");
   }
@@ -118,28 +119,38 @@ void PatchChunk(ImageEdit& edit, const ChunkPlan& plan) {
   edit.Store4Value(plan.chunkOffset + BitmapChunk::kRawOffset, plan.at);
 }
 
-void PlaceNonProper(ImageEdit& edit, const ChunkPlan& plan, std::span<const std::uint8_t> raw, Progress& progress,
-                    WindowOperations& window) {
-  window.SetPB1Value(0);
+void PlaceNonProper(ImageEdit& edit, const ChunkPlan& plan, std::span<const std::uint8_t> raw,
+                    PlacementProgress& progress) {
+  progress.Reset();
   progress.Start(plan.paddedSize);
-  window.ShowPB1();
+  progress.Show();
   edit.Grow(static_cast<std::size_t>(plan.newFileSize));
   WriteRaw(edit, plan.fileSize, plan, raw, progress);
   edit.Store4Value(MapHeader::kFileSize, plan.newFileSize);
 }
 
-void PlaceProper(ImageEdit& edit, const ChunkPlan& plan, std::span<const std::uint8_t> raw, Progress& progress,
-                 WindowOperations& window) {
+void PlaceProper(ImageEdit& edit, const ChunkPlan& plan, std::span<const std::uint8_t> raw,
+                 PlacementProgress& progress) {
   edit.Grow(static_cast<std::size_t>(plan.newFileSize));
   const std::int64_t moving = plan.fileSize - plan.indexOffset;  // the tag index and all tag data
   progress.Start(moving);
   edit.MoveUp(plan.indexOffset, moving, plan.paddedSize, [&](std::int64_t moved) { progress.Reached(moved - 1); });
   progress.Finish(moving);
-  window.SetPB1Value(0);
+  progress.Reset();
   progress.Start(plan.paddedSize);
   WriteRaw(edit, plan.indexOffset, plan, raw, progress);
   edit.Store4Value(MapHeader::kFileSize, plan.newFileSize);
   edit.Store4Value(MapHeader::kIndexOffset, plan.indexOffset + plan.paddedSize);
+}
+
+void PlaceChunk(ImageEdit& edit, const ChunkPlan& plan, std::span<const std::uint8_t> raw,
+                PlacementProgress& progress) {
+  PatchChunk(edit, plan);
+  if (plan.method == PlacementMethod::NonProper) {
+    PlaceNonProper(edit, plan, raw, progress);
+  } else {
+    PlaceProper(edit, plan, raw, progress);
+  }
 }
 
 std::string CompletionMessage(const ChunkPlan& plan, const std::string& mapName, const std::string& bitmapName,
@@ -164,7 +175,7 @@ void SaveMap(MapState& state, ImageEdit& edit, std::int64_t newFileSize, const S
   // (and the save checks the map once more under it).
   std::optional<MapLock> lock;
   if (!steps.mapLocked) lock.emplace(state.mapPath, kDefaultLockWait);
-  if (steps.resign) edit.Store4Value(kSignatureOffset, ComputeSignature(state.mapBytes, newFileSize));
+  if (steps.resign) edit.Store4Value(MapHeader::kSignature, ComputeSignature(state.mapBytes, newFileSize));
   if (!steps.backup.empty()) CopyToNewFile(state.mapPath, steps.backup);
   state.mapStamp = SaveMapFile(state.mapPath, state.mapBytes, state.mapStamp);
   edit.Commit();
@@ -177,8 +188,10 @@ void SaveMap(MapState& state, ImageEdit& edit, std::int64_t newFileSize, const S
 std::string DryRunMessage(const ChunkPlan& plan, const std::string& bitmapName, const std::string& chunkNumber) {
   return "Would add 0x" + DecToHex(static_cast<double>(plan.paddedSize)) + " bytes at " + HexOffset(plan.at) +
          " for the raw data of " + bitmapName +
-         " reflexive number " + chunkNumber + " (" + SharedMapName(LocationOf(plan.rawOffset)) + " bytes " + HexOffset(plan.source) +
+         " reflexive number " + chunkNumber + " (" + SharedMapName(plan.rawOffset.location()) + " bytes " + HexOffset(plan.source) +
          " to " + HexOffset(plan.source + plan.rawSize) + ") using the " +
          (plan.method == PlacementMethod::Proper ? "proper" : "non-proper") + " method; the map would grow from " +
          std::to_string(plan.fileSize) + " to " + std::to_string(plan.newFileSize) + " bytes.";
 }
+
+}  // namespace sablewren

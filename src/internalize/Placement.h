@@ -8,41 +8,55 @@
 #include <string>
 
 #include "ImageEdit.h"
+#include "MapLayout.h"
 #include "MapState.h"
-#include "Progress.h"
+#include "PlacementProgress.h"
+#include "RawOffset.h"
+
+namespace sablewren {
 
 enum class PlacementMethod { NonProper, Proper };
 
+// A chunk to place, and the shared map its raw data comes from.
+struct ChunkSource {
+  FileOffset chunkOffset = 0;
+  RawOffset rawOffset;            // as the chunk holds it before
+  std::string chunk;              // the chunk in messages, e.g. "reflexive number 2"
+  std::int64_t sharedLength = 0;  // of the shared map
+  std::string sharedPath;         // the shared map in messages
+};
+
 struct ChunkPlan {
   PlacementMethod method = PlacementMethod::NonProper;
-  std::int64_t chunkOffset = 0;
-  std::uint32_t rawOffset = 0;  // as the chunk holds it before
+  FileOffset chunkOffset = 0;
+  RawOffset rawOffset;          // as the chunk holds it before
   std::int64_t source = 0;      // where the raw data begins in the shared map
   std::int64_t rawSize = 0;
   std::int64_t paddedSize = 0;  // rawSize brought up to a multiple of 512
   std::int64_t fileSize = 0;
-  std::int64_t indexOffset = 0;
+  FileOffset indexOffset = 0;
   std::int64_t newFileSize = 0;
-  std::int64_t at = 0;  // where the raw data will lie: fileSize (non-proper) or indexOffset (proper)
+  FileOffset at = 0;  // where the raw data will lie: fileSize (non-proper) or indexOffset (proper)
 };
 
 // Reads the chunk's raw size and checks everything the placement needs: the rounding, the raw data
-// inside the shared map of `sharedLength` bytes, the grown map below 4 GiB, the new raw offset
-// below 1 GiB, and for the proper method the index inside the file. A MapError names what is
-// wrong; `chunk` names the chunk in it and `shared` the shared map.
-[[nodiscard]] ChunkPlan PlanChunk(const MapState& state, std::int64_t chunkOffset, std::uint32_t rawOffset,
-                                  std::int64_t sharedLength, PlacementMethod method, const std::string& chunk,
-                                  const std::string& shared);
+// inside the shared map, the grown map below 4 GiB, the new raw offset below 1 GiB, and for the
+// proper method the index inside the file and nothing behind it that would not move with it. A
+// MapError names what is wrong.
+[[nodiscard]] ChunkPlan PlanChunk(const MapState& state, const ChunkSource& source, PlacementMethod method);
 
 // Points the chunk at its new place: further raw offsets FFFFFFFF, further sizes 0, raw offset `at`.
 void PatchChunk(ImageEdit& edit, const ChunkPlan& plan);
 
-// The new image of each method, built in place; PB1 is set up as the method does and follows
-// through `progress`.
-void PlaceNonProper(ImageEdit& edit, const ChunkPlan& plan, std::span<const std::uint8_t> raw, Progress& progress,
-                    WindowOperations& window);
-void PlaceProper(ImageEdit& edit, const ChunkPlan& plan, std::span<const std::uint8_t> raw, Progress& progress,
-                 WindowOperations& window);
+// The new image of each method, built in place, its progress reported as the method reports it.
+void PlaceNonProper(ImageEdit& edit, const ChunkPlan& plan, std::span<const std::uint8_t> raw,
+                    PlacementProgress& progress);
+void PlaceProper(ImageEdit& edit, const ChunkPlan& plan, std::span<const std::uint8_t> raw,
+                 PlacementProgress& progress);
+
+// The chunk patched, then the data placed with the plan's method.
+void PlaceChunk(ImageEdit& edit, const ChunkPlan& plan, std::span<const std::uint8_t> raw,
+                PlacementProgress& progress);
 
 // "Done 0x2A00 Bytes Have Been Added To testmap At 0x01C4A000 For The Raw Data Of ui\example
 // Reflexive Number 2 Using The Non Proper Method!!!"
@@ -73,3 +87,5 @@ void SaveMap(MapState& state, ImageEdit& edit, std::int64_t newFileSize, const S
 // What a dry run reports for one chunk instead of its completion message.
 [[nodiscard]] std::string DryRunMessage(const ChunkPlan& plan, const std::string& bitmapName,
                                         const std::string& chunkNumber);
+
+}  // namespace sablewren

@@ -5,6 +5,8 @@
 #include "MapError.h"
 #include "MapLayout.h"
 
+namespace sablewren {
+
 namespace {
 
 std::uint32_t Field(std::span<const std::uint8_t> head, std::int64_t offset) {
@@ -52,3 +54,5 @@ void RequireRightSharedMap(RawLocation location, const std::string& sharedPath, 
                    " in its header), not " + wanted + ".");
   }
 }
+
+}  // namespace sablewren

@@ -7,7 +7,9 @@
 #include <string>
 
 #include "FileStamp.h"
-#include "RawLocation.h"
+#include "RawOffset.h"
+
+namespace sablewren {
 
 // Bytes of a shared map's start that the choice is judged by.
 inline constexpr std::int64_t kSharedHeadBytes = 324;
@@ -19,3 +21,5 @@ inline constexpr std::int64_t kSharedHeadBytes = 324;
 // dump of raw data) is taken as it is.
 void RequireRightSharedMap(RawLocation location, const std::string& sharedPath, std::span<const std::uint8_t> head,
                            const FileStamp& map);
+
+}  // namespace sablewren

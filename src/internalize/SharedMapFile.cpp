@@ -1,6 +1,8 @@
 // A shared map opened once for reading ranges of raw data.
 #include "SharedMapFile.h"
 
+namespace sablewren {
+
 ByteImage SharedMapFile::Read(std::int64_t position, std::int64_t size) {
   ByteImage bytes(static_cast<std::size_t>(size));
   file_.stream.seekg(position);
@@ -8,3 +10,5 @@ ByteImage SharedMapFile::Read(std::int64_t position, std::int64_t size) {
   if (!file_.stream || file_.stream.gcount() != size) ThrowCannotRead(path_, "it could not be read to its end");
   return bytes;
 }
+
+}  // namespace sablewren

@@ -8,6 +8,8 @@
 #include "ByteImage.h"
 #include "FileAccess.h"
 
+namespace sablewren {
+
 class SharedMapFile {
  public:
   explicit SharedMapFile(const std::string& path) : path_(path), file_(OpenForReading(path)) {}
@@ -21,3 +23,5 @@ class SharedMapFile {
   std::string path_;
   OpenedFile file_;
 };
+
+}  // namespace sablewren

@@ -11,6 +11,8 @@
 
 #include "FileStamp.h"
 
+namespace sablewren {
+
 enum class ExistingTarget {
   Replace,      // the target may exist and is replaced
   MustNotExist  // refuse to replace an existing target
@@ -43,3 +45,5 @@ void ProbeReplace(const std::filesystem::path& target, const std::string& shown)
 // bits say, a file without any write bit. Replacing a file by rename would go past that
 // protection, so a protected file is never saved over.
 [[nodiscard]] bool IsWriteProtected(const std::filesystem::path& file);
+
+}  // namespace sablewren

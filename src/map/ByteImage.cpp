@@ -12,6 +12,8 @@
 #include <sys/mman.h>
 #endif
 
+namespace sablewren {
+
 namespace {
 
 // A large image is faulted in 2 MiB at a time where the kernel allows it: reading a map of
@@ -106,3 +108,5 @@ void swap(ByteImage& a, ByteImage& b) noexcept {
 bool operator==(const ByteImage& a, const ByteImage& b) noexcept {
   return a.size_ == b.size_ && (a.size_ == 0 || std::memcmp(a.data_, b.data_, a.size_) == 0);
 }
+
+}  // namespace sablewren

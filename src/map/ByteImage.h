@@ -7,6 +7,8 @@
 #include <initializer_list>
 #include <span>
 
+namespace sablewren {
+
 class ByteImage {
  public:
   ByteImage() noexcept = default;
@@ -41,3 +43,5 @@ class ByteImage {
   std::size_t size_ = 0;
   std::size_t lead_ = 0;  // bytes between the allocated block and data_, which keep data_ aligned
 };
+
+}  // namespace sablewren

@@ -11,6 +11,8 @@
 #include "MapError.h"
 #include "ParallelRead.h"
 
+namespace sablewren {
+
 namespace fs = std::filesystem;
 
 void ThrowCannotRead(const std::string& path, const std::string& reason) {
@@ -85,3 +87,5 @@ void RequireNewFile(const std::string& path) {
     throw MapError("The backup file " + Quoted(path) + " already exists: name a new file for the backup.");
   }
 }
+
+}  // namespace sablewren

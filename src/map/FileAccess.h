@@ -9,6 +9,8 @@
 #include "ByteImage.h"
 #include "FileStamp.h"
 
+namespace sablewren {
+
 // A file opened for reading with its length. A missing, unreadable, empty or non-regular file is a
 // MapError naming the path and the reason.
 struct OpenedFile {
@@ -44,3 +46,5 @@ void CopyToNewFile(const std::string& from, const std::string& to);
 
 // Refuses (MapError) a backup path that names an existing file.
 void RequireNewFile(const std::string& path);
+
+}  // namespace sablewren

@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <system_error>
 
+namespace sablewren {
+
 std::string FileReason(int errnum) {
   switch (errnum) {
     case ENOSPC:
@@ -39,3 +41,5 @@ std::string PathToUtf8(const std::filesystem::path& path) {
 }
 
 std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
+
+}  // namespace sablewren

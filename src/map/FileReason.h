@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <string>
 
+namespace sablewren {
+
 // "the disk is full", "permission denied", "the file system is read-only", ...
 [[nodiscard]] std::string FileReason(int errnum);
 
@@ -13,3 +15,5 @@
 
 // "\"<path>\"" for messages.
 [[nodiscard]] std::string Quoted(const std::string& path);
+
+}  // namespace sablewren

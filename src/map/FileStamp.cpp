@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #endif
 
+namespace sablewren {
+
 #ifndef _WIN32
 namespace {
 
@@ -55,3 +57,5 @@ std::optional<FileStamp> StampOf(const std::filesystem::path& path) {
   return s;
 }
 #endif
+
+}  // namespace sablewren

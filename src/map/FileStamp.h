@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <optional>
 
+namespace sablewren {
+
 struct FileStamp {
   std::uint64_t device = 0;
   std::uint64_t file = 0;
@@ -24,3 +26,5 @@ struct FileStamp {
 // The stamp of an open file.
 [[nodiscard]] FileStamp StampOfDescriptor(int fd);
 #endif
+
+}  // namespace sablewren

@@ -7,6 +7,8 @@
 #include "Latin1.h"
 #include "MapError.h"
 
+namespace sablewren {
+
 namespace {
 
 std::string ImageLength(const ByteImage& image) {
@@ -69,3 +71,5 @@ void RequireInside(const ByteImage& mapBytes, std::int64_t offset, std::int64_t 
   throw MapDamaged(what + " would end at offset " + HexOffset(offset + count) + ", past the file's end (" +
                    ImageLength(mapBytes) + ")");
 }
+
+}  // namespace sablewren

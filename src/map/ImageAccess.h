@@ -8,6 +8,8 @@
 
 #include "ByteImage.h"
 
+namespace sablewren {
+
 // r true: bytes sbyte+3 down to sbyte (a little-endian value, most significant digit first).
 // ToDec true: the decimal text of those 8 digits instead of the digits.
 [[nodiscard]] std::string Load4Hex(const ByteImage& mapBytes, std::int64_t sbyte, bool r, bool ToDec);
@@ -29,3 +31,5 @@ void Store4Value(ByteImage& mapBytes, std::int64_t offset, std::int64_t number);
 // Throws the MapError for a damaged map unless bytes [offset, offset + count) lie in the image;
 // `what` names the structure, e.g. "the tag index".
 void RequireInside(const ByteImage& mapBytes, std::int64_t offset, std::int64_t count, const std::string& what);
+
+}  // namespace sablewren

@@ -6,6 +6,8 @@
 
 #include "ImageAccess.h"
 
+namespace sablewren {
+
 namespace {
 
 constexpr std::int64_t kMoveBlock = std::int64_t{4} << 20;
@@ -69,12 +71,12 @@ void ImageEdit::MoveUp(std::int64_t from, std::int64_t count, std::int64_t dista
 
 void ImageEdit::Write4Hex(std::string_view text, std::int64_t offset) {
   Keep(offset, 4);
-  ::Write4Hex(image_, text, offset);
+  sablewren::Write4Hex(image_, text, offset);
 }
 
 void ImageEdit::Store4Value(std::int64_t offset, std::int64_t number) {
   Keep(offset, 4);
-  ::Store4Value(image_, offset, number);
+  sablewren::Store4Value(image_, offset, number);
 }
 
 void ImageEdit::Undo() {
@@ -92,3 +94,5 @@ void ImageEdit::Undo() {
   gap_ = {};
   fresh_ = {};
 }
+
+}  // namespace sablewren

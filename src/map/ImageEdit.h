@@ -12,6 +12,8 @@
 
 #include "ByteImage.h"
 
+namespace sablewren {
+
 class ImageEdit {
  public:
   explicit ImageEdit(ByteImage& image) : image_(image) {}
@@ -61,3 +63,5 @@ class ImageEdit {
   Range gap_;
   Range fresh_;
 };
+
+}  // namespace sablewren

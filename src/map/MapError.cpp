@@ -3,6 +3,8 @@
 
 #include <cstdio>
 
+namespace sablewren {
+
 MapError MapDamaged(const std::string& what) {
   return MapError("The map is damaged or is not a Halo 2 map: " + what + ".");
 }
@@ -23,3 +25,5 @@ std::string HexOffset(std::int64_t offset) {
   std::snprintf(text, sizeof text, "%s0x%08llX", offset < 0 ? "-" : "", magnitude);
   return text;
 }
+
+}  // namespace sablewren

@@ -6,6 +6,8 @@
 #include <stdexcept>
 #include <string>
 
+namespace sablewren {
+
 class MapError : public std::runtime_error {
  public:
   explicit MapError(const std::string& message, bool saysWhatStays = false)
@@ -30,3 +32,5 @@ class MapError : public std::runtime_error {
 
 // An offset as the user reads it in a hex editor: 0x0001F3A0 (at least 8 digits).
 [[nodiscard]] std::string HexOffset(std::int64_t offset);
+
+}  // namespace sablewren

@@ -1,11 +1,15 @@
-// Header and index values of a map image, and OpenMap.
+// Header and index values of a map image.
 #include "MapLayout.h"
 
 #include "ImageAccess.h"
 #include "Latin1.h"
 
+namespace sablewren {
+
+MetaAddress MetaAddressAt(const ByteImage& mapBytes, FileOffset offset) { return {Load4Value(mapBytes, offset)}; }
+
 MapLayout ReadMapLayout(const ByteImage& mapBytes) {
-  auto V = [&](std::int64_t offset) -> std::int64_t { return Load4Value(mapBytes, offset); };
+  auto V = [&](FileOffset offset) -> std::int64_t { return Load4Value(mapBytes, offset); };
   MapLayout m;
   RequireInside(mapBytes, MapHeader::kMapName, MapHeader::kMapNameLength, "the map name in the header");
   for (std::int64_t i = 0; i < MapHeader::kMapNameLength; ++i) {
@@ -31,22 +35,4 @@ MapLayout ReadMapLayout(const ByteImage& mapBytes) {
   return m;
 }
 
-void OpenMap(MapState& state, WindowOperations& window, const MapLayout& layout) {
-  window.SetEnabled(Control::Combo1, false);
-  window.SetEnabled(Control::Command2, false);
-  window.SetEnabled(Control::Option1, false);
-  window.SetEnabled(Control::Option2, false);
-  state.mapName = layout.mapName;
-  state.fileSize = layout.fileSize;
-  state.indexOffset = layout.indexOffset;
-  state.indexMagic = layout.indexMagic;
-  state.metaMagic = layout.metaMagic;
-  state.classCount = layout.classCount;
-  state.tagIndexStart = layout.tagIndexStart;
-  state.tagCount = layout.tagCount;
-  state.tagIndexEnd = layout.tagIndexEnd;
-  state.namesOffset = layout.namesOffset;
-  window.SetCaption(MapCaption(state.mapName));
-}
-
-std::string MapCaption(const std::string& mapName) { return "Sablewren - " + mapName + " - Kestrune"; }
+}  // namespace sablewren

@@ -1,26 +1,31 @@
-// Where the header, the index and the tag index entries keep their fields, and OpenMap, which
-// derives the header and index values of a freshly loaded map image.
+// Where a map keeps every field the program reads or writes: the header, the index, the tag index
+// entries, a bitmap's meta and its data chunks, in this one place; the one conversion of an
+// address stored in the map into a file offset; and the header and index values of a map image.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
 #include "ByteImage.h"
-#include "MapState.h"
-#include "WindowOperations.h"
+
+namespace sablewren {
+
+// An index into a map image: the offset of that byte in the file.
+using FileOffset = std::int64_t;
 
 namespace MapHeader {
-inline constexpr std::int64_t kMagic = 0;    // "head", stored last letter first
-inline constexpr std::int64_t kVersion = 4;  // 8 for Halo 2 on the Xbox
-inline constexpr std::int64_t kFileSize = 8;
-inline constexpr std::int64_t kIndexOffset = 16;
-inline constexpr std::int64_t kIndexSize = 20;  // the first tag's meta begins this far after the index
-inline constexpr std::int64_t kMapName = 408;
+inline constexpr FileOffset kMagic = 0;    // "head", stored last letter first
+inline constexpr FileOffset kVersion = 4;  // 8 for Halo 2 on the Xbox
+inline constexpr FileOffset kFileSize = 8;
+inline constexpr FileOffset kIndexOffset = 16;
+inline constexpr FileOffset kIndexSize = 20;  // the first tag's meta begins this far after the index
+inline constexpr FileOffset kMapType = 320;   // 0 campaign, 1 multiplayer, 2 main menu, 3 shared, 4 single-player shared
+inline constexpr FileOffset kMapName = 408;
 inline constexpr std::int64_t kMapNameLength = 33;  // 408 to 440 inclusive
-inline constexpr std::int64_t kMapType = 320;  // 0 campaign, 1 multiplayer, 2 main menu, 3 shared, 4 single-player shared
-inline constexpr std::int64_t kNamesOffset = 708;
-inline constexpr std::int64_t kFootMagic = 2044;  // "foot", stored last letter first
-inline constexpr std::int64_t kSize = 2048;
+inline constexpr FileOffset kNamesOffset = 708;
+inline constexpr FileOffset kSignature = 720;
+inline constexpr FileOffset kFootMagic = 2044;  // "foot", stored last letter first
+inline constexpr std::int64_t kSize = 2048;     // the signature covers the words from here on
 inline constexpr std::uint32_t kHaloVersion = 8;
 }  // namespace MapHeader
 
@@ -33,31 +38,56 @@ inline constexpr std::int64_t kTagsMagic = 28;  // "tags", stored last letter fi
 inline constexpr std::int64_t kHeaderSize = 32;
 inline constexpr std::int64_t kClassEntrySize = 12;
 inline constexpr std::int64_t kTagEntrySize = 16;
-inline constexpr std::int64_t kEntryClass = 0;        // four letters, last letter first
+inline constexpr std::int64_t kEntryClass = 0;  // four letters, last letter first
 inline constexpr std::int64_t kEntryMetaAddress = 8;
 inline constexpr std::int64_t kEntryMetaSize = 12;
 }  // namespace MapIndex
 
-// The values OpenMap derives, before they are stored in MapState.
+namespace BitmapMeta {
+inline constexpr std::int64_t kChunkCount = 68;
+inline constexpr std::int64_t kChunkAddress = 72;  // the address of the first chunk
+}  // namespace BitmapMeta
+
+namespace BitmapChunk {
+inline constexpr std::int64_t kSize = 116;
+inline constexpr std::int64_t kRawOffset = 28;  // see RawOffset
+inline constexpr std::int64_t kRawOffset2 = 32;
+inline constexpr std::int64_t kRawOffset3 = 36;
+inline constexpr std::int64_t kRawSize = 52;
+inline constexpr std::int64_t kRawSize2 = 56;
+inline constexpr std::int64_t kRawSize3 = 60;
+inline constexpr std::int64_t kFieldsEnd = 64;  // every field the program reads or writes lies before this
+}  // namespace BitmapChunk
+
+// An address stored in the map (a tag's meta, a bitmap's chunk table), not a file offset.
+struct MetaAddress {
+  std::uint32_t value = 0;
+};
+
+// The file offset an address stands for: the address minus the meta bias (metaMagic).
+[[nodiscard]] constexpr FileOffset OffsetOf(MetaAddress address, std::int64_t metaMagic) {
+  return std::int64_t{address.value} - metaMagic;
+}
+
+// The address stored at `offset`.
+[[nodiscard]] MetaAddress MetaAddressAt(const ByteImage& mapBytes, FileOffset offset);
+
+// The header and index values of a map image.
 struct MapLayout {
   std::string mapName;
   std::int64_t fileSize = 0;
-  std::int64_t indexOffset = 0;
-  std::int64_t indexMagic = 0;
-  std::int64_t metaMagic = 0;
+  FileOffset indexOffset = 0;
+  std::int64_t indexMagic = 0;  // an address in the index minus this is a file offset
+  std::int64_t metaMagic = 0;   // a meta address minus this is a file offset
   std::int64_t classCount = 0;
-  std::int64_t tagIndexStart = 0;
+  FileOffset tagIndexStart = 0;
   std::int64_t tagCount = 0;
-  std::int64_t tagIndexEnd = 0;
-  std::int64_t namesOffset = 0;
+  FileOffset tagIndexEnd = 0;
+  FileOffset namesOffset = 0;
 };
 
 // Reads the header and index values, refusing a map whose class count or tag count would put the
 // tag index (and the 16 bytes read behind it) past the image's end. Changes nothing.
 [[nodiscard]] MapLayout ReadMapLayout(const ByteImage& mapBytes);
 
-// Disables Combo1, Command2, Option1 and Option2, stores the layout in the state and names the map
-// in the caption.
-void OpenMap(MapState& state, WindowOperations& window, const MapLayout& layout);
-
-[[nodiscard]] std::string MapCaption(const std::string& mapName);
+}  // namespace sablewren

@@ -19,6 +19,8 @@
 #include <unistd.h>
 #endif
 
+namespace sablewren {
+
 namespace {
 
 constexpr auto kRetry = std::chrono::milliseconds(20);
@@ -102,3 +104,5 @@ MapLock::~MapLock() {
 }
 
 #endif
+
+}  // namespace sablewren

@@ -5,6 +5,8 @@
 #include <chrono>
 #include <string>
 
+namespace sablewren {
+
 class MapLock {
  public:
   // Takes the lock on the file `path` names (a symbolic link followed), waiting up to `wait`.
@@ -26,3 +28,5 @@ class MapLock {
 
 // How long the command line waits, unless told otherwise, and the window, which cannot be told.
 inline constexpr std::chrono::seconds kDefaultLockWait{30};
+
+}  // namespace sablewren

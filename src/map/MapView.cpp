@@ -1,7 +1,12 @@
-// Everything OpenMap and GetTags derive from a map image.
+// Everything the map's views derive from a map image, and a map file read with its view.
 #include "MapView.h"
 
+#include <optional>
 #include <utility>
+
+#include "FileAccess.h"
+
+namespace sablewren {
 
 MapView ReadMapView(const ByteImage& mapBytes) {
   MapView view{ReadMapLayout(mapBytes), {}};
@@ -9,11 +14,30 @@ MapView ReadMapView(const ByteImage& mapBytes) {
   return view;
 }
 
-void ShowMapView(MapState& state, WindowOperations& window, MapView view) {
-  OpenMap(state, window, view.layout);
-  GetTags(state, window, std::move(view.tags));
+void StoreMapView(MapState& state, MapView view) {
+  state.mapName = std::move(view.layout.mapName);
+  state.fileSize = view.layout.fileSize;
+  state.indexOffset = view.layout.indexOffset;
+  state.metaMagic = view.layout.metaMagic;
+  state.tagCount = view.layout.tagCount;
+  state.namesOffset = view.layout.namesOffset;
+  state.tagClasses = std::move(view.tags.tagClasses);
+  state.tagNames = std::move(view.tags.tagNames);
+  state.tagMetaOffsets = std::move(view.tags.tagMetaOffsets);
 }
 
-void RefreshMapView(MapState& state, WindowOperations& window) {
-  ShowMapView(state, window, ReadMapView(state.mapBytes));
+OpenedMap ReadMapFile(const std::string& path) {
+  OpenedMap opened;
+  opened.bytes = LoadFileBytes(path, std::nullopt, &opened.stamp);
+  opened.view = ReadMapView(opened.bytes);
+  return opened;
 }
+
+void TakeMap(MapState& state, const std::string& path, OpenedMap opened) {
+  state.mapBytes = std::move(opened.bytes);
+  state.mapPath = path;
+  state.mapStamp = opened.stamp;
+  StoreMapView(state, std::move(opened.view));
+}
+
+}  // namespace sablewren

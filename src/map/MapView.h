@@ -1,12 +1,17 @@
-// Everything OpenMap and GetTags derive from a map image, read and checked before either of them
-// changes the state or the window, so that a damaged map leaves the open one as it was.
+// Everything the map's views derive from a map image, read and checked before anything changes
+// the state or the window, so that a damaged map leaves the open one as it was; and a map file
+// read whole with its view.
 #pragma once
 
+#include <string>
+
 #include "ByteImage.h"
+#include "FileStamp.h"
 #include "MapLayout.h"
 #include "MapState.h"
 #include "TagTable.h"
-#include "WindowOperations.h"
+
+namespace sablewren {
 
 struct MapView {
   MapLayout layout;
@@ -15,8 +20,18 @@ struct MapView {
 
 [[nodiscard]] MapView ReadMapView(const ByteImage& mapBytes);
 
-// OpenMap, then GetTags, with a view read from state.mapBytes.
-void ShowMapView(MapState& state, WindowOperations& window, MapView view);
+// Keeps the view's values in the state: the header and index values and the tag table.
+void StoreMapView(MapState& state, MapView view);
 
-// Reads the view of state.mapBytes and shows it: the map's values derived afresh.
-void RefreshMapView(MapState& state, WindowOperations& window);
+// A map file read whole, with the stamp of the file read and its view.
+struct OpenedMap {
+  ByteImage bytes;
+  FileStamp stamp;
+  MapView view;
+};
+[[nodiscard]] OpenedMap ReadMapFile(const std::string& path);
+
+// The opened map becomes the state's map: its image, the file it came from, and its view.
+void TakeMap(MapState& state, const std::string& path, OpenedMap opened);
+
+}  // namespace sablewren

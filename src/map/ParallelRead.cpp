@@ -14,6 +14,8 @@
 #include <unistd.h>
 #endif
 
+namespace sablewren {
+
 namespace {
 
 constexpr std::int64_t kMinPiece = std::int64_t{32} << 20;
@@ -71,3 +73,5 @@ std::int64_t ReadFileStart([[maybe_unused]] const std::filesystem::path& file, s
 #endif
   return ReadByStream(stream, into, count);
 }
+
+}  // namespace sablewren

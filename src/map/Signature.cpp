@@ -9,10 +9,12 @@
 #include "MapError.h"
 #include "MapLayout.h"
 
+namespace sablewren {
+
 namespace {
 
 void RequireSignedRange(std::int64_t fileSize, std::int64_t length) {
-  if (fileSize < kSignedFrom) {
+  if (fileSize < MapHeader::kSize) {
     throw MapDamaged("its header gives its size as " + std::to_string(fileSize) + ", less than its own 2048 bytes");
   }
   if (fileSize > length) {
@@ -48,22 +50,22 @@ std::uint32_t XorWords(std::span<const std::uint8_t> bytes) {
 
 std::uint32_t ComputeSignature(const ByteImage& mapBytes, std::int64_t fileSize) {
   RequireSignedRange(fileSize, static_cast<std::int64_t>(mapBytes.size()));
-  return XorWords(mapBytes.bytes().subspan(kSignedFrom, static_cast<std::size_t>(fileSize - kSignedFrom)));
+  return XorWords(mapBytes.bytes().subspan(MapHeader::kSize, static_cast<std::size_t>(fileSize - MapHeader::kSize)));
 }
 
 FileSignature ReadFileSignature(const std::string& path) {
   OpenedFile file = OpenForReading(path);
-  ByteImage header(static_cast<std::size_t>(std::min<std::int64_t>(kSignedFrom, file.length)));
+  ByteImage header(static_cast<std::size_t>(std::min<std::int64_t>(MapHeader::kSize, file.length)));
   file.stream.read(reinterpret_cast<char*>(header.data()), static_cast<std::streamsize>(header.size()));
   FileSignature s;
   s.fileSize = Load4Value(header, MapHeader::kFileSize);
-  s.stored = Load4Value(header, kSignatureOffset);
+  s.stored = Load4Value(header, MapHeader::kSignature);
   RequireSignedRange(s.fileSize, file.length);
 
   // Blocks of a multiple of 4 bytes keep every word whole inside one block; an image's alignment
   // keeps the kernel's copy into it fast.
   ByteImage block(std::size_t{256} << 10);
-  for (std::int64_t left = s.fileSize - kSignedFrom; left > 0;) {
+  for (std::int64_t left = s.fileSize - MapHeader::kSize; left > 0;) {
     const auto want = static_cast<std::streamsize>(std::min<std::int64_t>(left, static_cast<std::int64_t>(block.size())));
     file.stream.read(reinterpret_cast<char*>(block.data()), want);
     if (file.stream.gcount() != want) ThrowCannotRead(path, "it could not be read to its end");
@@ -72,3 +74,5 @@ FileSignature ReadFileSignature(const std::string& path) {
   }
   return s;
 }
+
+}  // namespace sablewren

@@ -9,8 +9,7 @@
 
 #include "ByteImage.h"
 
-inline constexpr std::int64_t kSignatureOffset = 720;
-inline constexpr std::int64_t kSignedFrom = 2048;
+namespace sablewren {
 
 // The XOR of the bytes as little-endian 32-bit words; a last partial word counts as if padded
 // with zero bytes.
@@ -28,3 +27,5 @@ struct FileSignature {
   std::uint32_t computed = 0;
 };
 [[nodiscard]] FileSignature ReadFileSignature(const std::string& path);
+
+}  // namespace sablewren

@@ -1,4 +1,4 @@
-// The tag table of a map, and GetTags.
+// The tag table of a map.
 #include "TagTable.h"
 
 #include <algorithm>
@@ -8,6 +8,8 @@
 #include "Latin1.h"
 #include "MapError.h"
 
+namespace sablewren {
+
 TagTable ReadTagTable(const ByteImage& mapBytes, const MapLayout& layout) {
   const auto count = static_cast<std::size_t>(layout.tagCount);
   TagTable t;
@@ -16,8 +18,7 @@ TagTable ReadTagTable(const ByteImage& mapBytes, const MapLayout& layout) {
   for (std::size_t k = 0; k <= count; ++k) {
     const std::int64_t p = layout.tagIndexStart + MapIndex::kTagEntrySize * static_cast<std::int64_t>(k);
     t.tagClasses.push_back(Load4Chars(mapBytes, p + MapIndex::kEntryClass));
-    t.tagMetaOffsets.push_back(std::int64_t{Load4Value(mapBytes, p + MapIndex::kEntryMetaAddress)} -
-                               layout.metaMagic);
+    t.tagMetaOffsets.push_back(OffsetOf(MetaAddressAt(mapBytes, p + MapIndex::kEntryMetaAddress), layout.metaMagic));
   }
 
   RequireInside(mapBytes, layout.namesOffset, 0, "the tag name table");
@@ -47,12 +48,13 @@ std::vector<std::size_t> BitmapEntries(const std::vector<std::string>& tagClasse
   return entries;
 }
 
-void GetTags(MapState& state, WindowOperations& window, TagTable table) {
-  window.ClearList1();
-  state.tagClasses = std::move(table.tagClasses);
-  state.tagNames = std::move(table.tagNames);
-  state.tagMetaOffsets = std::move(table.tagMetaOffsets);
-  for (std::size_t i = 0; i < state.tagClasses.size(); ++i) {
-    if (state.tagClasses[i] == kBitmapClass) window.AddList1(state.tagNames[i + 1]);
+std::optional<std::size_t> LastBitmapNamed(const std::vector<std::string>& tagClasses,
+                                           const std::vector<std::string>& tagNames, const std::string& name) {
+  std::optional<std::size_t> found;
+  for (std::size_t i = 0; i < tagClasses.size() && i + 1 < tagNames.size(); ++i) {
+    if (tagClasses[i] == kBitmapClass && tagNames[i + 1] == name) found = i;
   }
+  return found;
 }
+
+}  // namespace sablewren

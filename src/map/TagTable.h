@@ -1,15 +1,16 @@
-// The tag table of a map: class code, meta offset and name of every tag index entry, and GetTags,
-// which stores it and lists the bitmap tags' names in List1.
+// The tag table of a map: class code, meta offset and name of every tag index entry, the bitmap
+// entries among them, and the one rule that finds a bitmap by its name.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "ByteImage.h"
 #include "MapLayout.h"
-#include "MapState.h"
-#include "WindowOperations.h"
+
+namespace sablewren {
 
 inline constexpr const char* kBitmapClass = "bitm";
 
@@ -17,7 +18,7 @@ struct TagTable {
   std::vector<std::string> tagClasses;       // 0 to tagCount (entry tagCount: the 16 bytes behind the index)
   std::vector<std::string> tagNames;         // 0 to tagCount + 1; entry k's name at k + 1
   std::vector<std::int64_t> tagMetaOffsets;  // 0 to tagCount
-  std::int64_t namesEnd = 0;                 // the offset just past the last name's zero byte
+  FileOffset namesEnd = 0;                   // the offset just past the last name's zero byte
 };
 
 // Reads the entries and the name table, refusing a name table that runs past the image's end
@@ -28,5 +29,11 @@ struct TagTable {
 // that listing, checking and the batch walk, each with its own meta.
 [[nodiscard]] std::vector<std::size_t> BitmapEntries(const std::vector<std::string>& tagClasses, std::int64_t tagCount);
 
-// Clears List1, stores the table and adds the name of every entry of class "bitm".
-void GetTags(MapState& state, WindowOperations& window, TagTable table);
+// The entry of the last bitmap tag (of all tagCount + 1 entries read) that bears `name` exactly;
+// nullopt when none does. Tags of other classes are never chosen: a shader or a model often
+// bears a bitmap's path too.
+[[nodiscard]] std::optional<std::size_t> LastBitmapNamed(const std::vector<std::string>& tagClasses,
+                                                         const std::vector<std::string>& tagNames,
+                                                         const std::string& name);
+
+}  // namespace sablewren

@@ -6,6 +6,8 @@
 #include <limits>
 #include <string>
 
+namespace sablewren {
+
 namespace {
 
 constexpr double kInt32Min = std::numeric_limits<std::int32_t>::min();
@@ -70,3 +72,5 @@ double RoundToMultiple(double value, std::int32_t multiple, std::int32_t mode) {
   if (mode == 2) return down;
   return std::fabs(up - v) < std::fabs(down - v) ? up : down;
 }
+
+}  // namespace sablewren

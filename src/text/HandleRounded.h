@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <stdexcept>
 
+namespace sablewren {
+
 // Error 5 (invalid argument) or 6 (overflow) of the rounding functions.
 class RoundingError : public std::runtime_error {
  public:
@@ -25,3 +27,5 @@ class RoundingError : public std::runtime_error {
 // Value brought to a multiple of `multiple` (2 or more, else RoundingError 5): the one above for
 // mode 1, below for mode 2, the nearer (the lower when tied) for any other mode.
 [[nodiscard]] double RoundToMultiple(double value, std::int32_t multiple, std::int32_t mode);
+
+}  // namespace sablewren

@@ -2,6 +2,8 @@
 // Digits are weighed from the last character to the first.
 #include "HandleToDec.h"
 
+namespace sablewren {
+
 namespace {
 
 int DigitValue(char c) {
@@ -24,3 +26,5 @@ double HexToDec(std::string_view text) {
   }
   return result;
 }
+
+}  // namespace sablewren

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <stdexcept>
 
+namespace sablewren {
+
 std::string DecToHex(double number) {
   // A negative number would never reach 0 (floor(-1 / 16) is -1 again).
   if (!std::isfinite(number) || number < 0 || number != std::floor(number)) {
@@ -30,3 +32,5 @@ std::string SwapHex(std::string_view text) {
   const std::string wide = WidenTo8(text);
   return wide.substr(6, 2) + wide.substr(4, 2) + wide.substr(2, 2) + wide.substr(0, 2);
 }
+
+}  // namespace sablewren

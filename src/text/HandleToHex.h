@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+namespace sablewren {
+
 // Upper-case hexadecimal digits of a whole number of 0 or more, without leading zeros ("0" for 0).
 // Throws std::invalid_argument for a negative, fractional or non-finite number, which no caller passes.
 [[nodiscard]] std::string DecToHex(double number);
@@ -15,3 +17,5 @@
 // The text widened to 8 characters (leading zeros, or its last 8 characters) with its four
 // 2-character pairs in reverse order.
 [[nodiscard]] std::string SwapHex(std::string_view text);
+
+}  // namespace sablewren

@@ -5,4 +5,8 @@
 #include <cstdint>
 #include <string>
 
+namespace sablewren {
+
 void AppendLatin1(std::string& text, std::uint8_t byte);
+
+}  // namespace sablewren

@@ -17,6 +17,11 @@
 #include "List1Box.h"
 #include "WindowEvents.h"
 
+// Q_INIT_RESOURCE declares a function of the namespace it stands in: it stands outside ours.
+static void InitResources() { Q_INIT_RESOURCE(sablewren); }
+
+namespace sablewren {
+
 namespace {
 
 constexpr int kClientWidth = 415;  // 6225 layout units
@@ -35,7 +40,7 @@ std::size_t DialogIndex(Dialog dialog) { return dialog == Dialog::CMD1 ? 0 : 1; 
 }  // namespace
 
 Form1::Form1(std::unique_ptr<Prompter> prompter) : prompter_(std::move(prompter)) {
-  Q_INIT_RESOURCE(sablewren);
+  InitResources();
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
   setWindowTitle(QStringLiteral("Sablewren - Kestrune"));
@@ -201,3 +206,5 @@ void Form1::SetPB1Value(std::int64_t value) {
 }
 
 void Form1::ShowPB1() { pb1->show(); }
+
+}  // namespace sablewren

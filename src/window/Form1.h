@@ -17,6 +17,9 @@ class QLabel;
 class QProgressBar;
 class QPushButton;
 class QRadioButton;
+
+namespace sablewren {
+
 class List1Box;
 
 class Form1 : public QWidget, public WindowOperations {
@@ -77,3 +80,5 @@ class Form1 : public QWidget, public WindowOperations {
   // QProgressBar counts in int: a larger range is shown scaled down.
   std::int64_t pb1Divisor_ = 1;
 };
+
+}  // namespace sablewren

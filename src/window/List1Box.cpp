@@ -3,6 +3,8 @@
 
 #include <QMouseEvent>
 
+namespace sablewren {
+
 List1Box::List1Box(QWidget* parent) : QListWidget(parent) {
   setSelectionMode(QAbstractItemView::SingleSelection);
   setSortingEnabled(true);
@@ -42,3 +44,5 @@ QItemSelectionModel::SelectionFlags List1Box::selectionCommand(const QModelIndex
   if (command == QItemSelectionModel::NoUpdate) return command;
   return QItemSelectionModel::ClearAndSelect;
 }
+
+}  // namespace sablewren

@@ -6,6 +6,8 @@
 
 #include <QListWidget>
 
+namespace sablewren {
+
 class List1Box : public QListWidget {
   Q_OBJECT
 
@@ -30,3 +32,5 @@ class List1Box : public QListWidget {
   bool filling_ = false;
   bool changed_ = false;  // the selection changed during the event being handled
 };
+
+}  // namespace sablewren

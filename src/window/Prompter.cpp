@@ -5,6 +5,8 @@
 #include <QMessageBox>
 #include <QStringList>
 
+namespace sablewren {
+
 QString QtPrompter::ChooseFile(QWidget* parent, const QString& qtFilter, const QString& current) {
   QFileDialog dialog(parent);
   dialog.setOption(QFileDialog::DontUseNativeDialog);
@@ -35,3 +37,5 @@ QString QtFilter(const std::string& filter) {
   if (parts.size() % 2 == 1 && !parts.back().isEmpty()) entries << parts.back();
   return entries.join(QStringLiteral(";;"));
 }
+
+}  // namespace sablewren

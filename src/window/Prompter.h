@@ -8,6 +8,8 @@
 
 class QWidget;
 
+namespace sablewren {
+
 class Prompter {
  public:
   virtual ~Prompter() = default;
@@ -28,3 +30,5 @@ class QtPrompter : public Prompter {
 // "Halo 2 Map(*.map)|*.map" (description|pattern, pairs) in Qt's form "Halo 2 Map(*.map) (*.map)":
 // Qt takes the patterns from the last parentheses, so the pattern must come last.
 [[nodiscard]] QString QtFilter(const std::string& filter);
+
+}  // namespace sablewren

@@ -8,6 +8,8 @@
 #include "Form1.h"
 #include "Version.h"
 
+using namespace sablewren;
+
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("sablewren"));

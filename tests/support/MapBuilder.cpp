@@ -5,6 +5,8 @@
 #include <fstream>
 #include <stdexcept>
 
+namespace sablewren {
+
 namespace {
 
 // Field offsets of the format, written out independently of the core.
@@ -302,3 +304,5 @@ MapSpec SampleSpec() {
   };
   return spec;
 }
+
+}  // namespace sablewren

@@ -13,6 +13,8 @@
 
 #include "ByteImage.h"
 
+namespace sablewren {
+
 // Where a chunk's raw data lies: the top two bits of its raw offset.
 enum class RawHome : std::uint32_t { Internal = 0, MainMenu = 1, Shared = 2, SinglePlayerShared = 3 };
 
@@ -98,3 +100,5 @@ void Write32(ByteImage& image, std::int64_t offset, std::uint32_t value);
 
 // A map of several bitmaps spread over every location, for the sample and for general tests.
 [[nodiscard]] MapSpec SampleSpec();
+
+}  // namespace sablewren

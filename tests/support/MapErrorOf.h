@@ -6,6 +6,8 @@
 
 #include "MapError.h"
 
+namespace sablewren {
+
 // "no MapError" when the code throws none.
 inline std::string MapErrorOf(const std::function<void()>& f) {
   try {
@@ -15,3 +17,5 @@ inline std::string MapErrorOf(const std::function<void()>& f) {
   }
   return "no MapError";
 }
+
+}  // namespace sablewren

@@ -12,6 +12,8 @@
 #include <cerrno>
 #include <stdexcept>
 
+namespace sablewren {
+
 ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args, const std::string& input,
                          std::optional<RunAs> as) {
   // Close-on-exec, so that programs run at once from several threads each hold only their own.
@@ -78,3 +80,5 @@ int SpawnProgram(const std::string& program, const std::vector<std::string>& arg
   }
   return pid;
 }
+
+}  // namespace sablewren

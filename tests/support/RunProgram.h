@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace sablewren {
+
 struct ProgramResult {
   int status = -1;  // exit status, or 128 + signal
   std::string out;
@@ -23,3 +25,5 @@ struct RunAs {
 
 // Starts the program with its output discarded and returns at once with its process id.
 [[nodiscard]] int SpawnProgram(const std::string& program, const std::vector<std::string>& args);
+
+}  // namespace sablewren

@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstring>
 
+namespace sablewren {
+
 ScopedMount::ScopedMount(const std::filesystem::path& at, const std::string& size) : at_(at) {
   const std::string options = "size=" + size;
   if (::mount("tmpfs", at.c_str(), "tmpfs", 0, options.c_str()) == 0) {
@@ -22,3 +24,5 @@ ScopedMount::~ScopedMount() {
 bool ScopedMount::RemountReadOnly() {
   return ::mount(nullptr, at_.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
 }
+
+}  // namespace sablewren

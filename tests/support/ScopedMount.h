@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <string>
 
+namespace sablewren {
+
 class ScopedMount {
  public:
   ScopedMount(const std::filesystem::path& at, const std::string& size);
@@ -20,3 +22,5 @@ class ScopedMount {
   bool mounted_ = false;
   std::string whyNot_;
 };
+
+}  // namespace sablewren

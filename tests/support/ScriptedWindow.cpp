@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <stdexcept>
 
+namespace sablewren {
+
 namespace {
 
 const char* DialogName(Dialog dialog) { return dialog == Dialog::CMD1 ? "CMD1" : "CMD2"; }
@@ -145,3 +147,5 @@ std::vector<std::string> ScriptedWindow::CallsStartingWith(const std::string& pr
   }
   return found;
 }
+
+}  // namespace sablewren

@@ -12,6 +12,8 @@
 
 #include "WindowOperations.h"
 
+namespace sablewren {
+
 class ScriptedWindow : public WindowOperations {
  public:
   ScriptedWindow();
@@ -73,3 +75,5 @@ class ScriptedWindow : public WindowOperations {
 };
 
 [[nodiscard]] const char* ControlName(Control control);
+
+}  // namespace sablewren

@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <string>
 
+namespace sablewren {
+
 TempFolder::TempFolder() {
   std::random_device random;
   for (int attempt = 0; attempt < 100; ++attempt) {
@@ -39,3 +41,5 @@ void WriteWholeFile(const std::filesystem::path& path, const std::string& bytes)
   out << bytes;
   if (!out) throw std::runtime_error("could not write " + path.string());
 }
+
+}  // namespace sablewren

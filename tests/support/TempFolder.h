@@ -3,6 +3,8 @@
 
 #include <filesystem>
 
+namespace sablewren {
+
 class TempFolder {
  public:
   TempFolder();
@@ -19,3 +21,5 @@ class TempFolder {
 // The bytes of a file, to compare with what a test expects.
 [[nodiscard]] std::string ReadWholeFile(const std::filesystem::path& path);
 void WriteWholeFile(const std::filesystem::path& path, const std::string& bytes);
+
+}  // namespace sablewren

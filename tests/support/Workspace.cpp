@@ -3,6 +3,8 @@
 
 #include <stdexcept>
 
+namespace sablewren {
+
 Workspace::Workspace(const MapSpec& spec, const std::string& mapFile) : built(BuildMap(spec)) {
   mapPath = built.WriteTo(folder.path(), mapFile);
   WindowLoad(state, window);
@@ -28,3 +30,5 @@ CommandOutcome Workspace::Internalize(Control method, std::optional<std::string>
 std::string Workspace::SharedPath(RawHome home) const { return (folder / SharedFileName(home)).string(); }
 
 std::string AsString(const ByteImage& image) { return std::string(image.begin(), image.end()); }
+
+}  // namespace sablewren

@@ -12,6 +12,8 @@
 #include "TempFolder.h"
 #include "WindowEvents.h"
 
+namespace sablewren {
+
 struct Workspace {
   explicit Workspace(const MapSpec& spec, const std::string& mapFile = "testmap.map");
 
@@ -33,3 +35,5 @@ struct Workspace {
 
 // The image's bytes as a string, to compare with a file's.
 [[nodiscard]] std::string AsString(const ByteImage& image);
+
+}  // namespace sablewren

@@ -17,6 +17,8 @@
 #include "MapBuilder.h"
 #include "TempFolder.h"
 
+using namespace sablewren;
+
 namespace {
 
 struct FakePrompter : Prompter {
@@ -368,3 +370,4 @@ class Form1Test : public QObject {
 
 QTEST_MAIN(Form1Test)
 #include "Form1Test.moc"
+

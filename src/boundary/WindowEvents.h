@@ -1,6 +1,6 @@
 // Where the window's five events enter the core. Each handler runs one command to its end; a
-// MapError it raises is caught here, once, and shown in a message box that says what is wrong
-// and what was left unchanged.
+// failure it raises is caught here, once, and shown in a message box that says what is wrong and
+// what was left unchanged.
 #pragma once
 
 #include <string>
@@ -9,6 +9,8 @@
 #include "MapState.h"
 #include "Placement.h"
 #include "WindowOperations.h"
+
+namespace sablewren {
 
 inline constexpr const char* kMapFilter = "Halo 2 Map(*.map)|*.map";
 
@@ -23,9 +25,12 @@ CommandOutcome ClickCommand1(MapState& state, WindowOperations& window);
 CommandOutcome ClickList1(MapState& state, WindowOperations& window);
 CommandOutcome ClickCombo1(MapState& state, WindowOperations& window);
 
-// Click on Command2: the internalize command (the command line adds its save steps).
+// Click on Command2: the internalize command for the chunk chosen in List1 and Combo1, with the
+// method chosen in Option1 and Option2 and the shared map chosen in CMD2.
 CommandOutcome ClickCommand2(MapState& state, WindowOperations& window, const SaveSteps& steps = {});
 
-// Not an event of the window: the command line's batch over every chunk in a shared map.
+// Not an event of the window: the batch over every chunk in a shared map.
 CommandOutcome InternalizeEveryChunk(MapState& state, WindowOperations& window, const std::string& sharedFolder,
                                      PlacementMethod method, const SaveSteps& steps = {});
+
+}  // namespace sablewren

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+namespace sablewren {
+
 enum class Control { Combo1, Command2, Option1, Option2 };
 enum class Dialog { CMD1, CMD2 };
 
@@ -52,3 +54,5 @@ class WindowOperations {
   virtual void SetPB1Value(std::int64_t value) = 0;
   virtual void ShowPB1() = 0;
 };
+
+}  // namespace sablewren

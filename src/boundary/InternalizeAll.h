@@ -11,7 +11,11 @@
 #include "Placement.h"
 #include "WindowOperations.h"
 
+namespace sablewren {
+
 // The shared maps are `sharedFolder`/mainmenu.map and so on. The proper method's question is
 // asked once, before anything changes. Each chunk shows its completion message.
 CommandOutcome InternalizeAll(MapState& state, WindowOperations& window, const std::string& sharedFolder,
                               PlacementMethod method, const SaveSteps& steps = {});
+
+}  // namespace sablewren

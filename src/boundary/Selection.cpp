@@ -6,6 +6,8 @@
 #include "BitmapChunks.h"
 #include "TagTable.h"
 
+namespace sablewren {
+
 CommandOutcome SelectBitmap(MapState& state, WindowOperations& window) {
   const std::string name = window.List1Text();
   if (!name.empty()) {
@@ -13,14 +15,12 @@ CommandOutcome SelectBitmap(MapState& state, WindowOperations& window) {
     window.SetEnabled(Control::Option1, true);
     window.SetEnabled(Control::Option2, true);
   }
-  // Only bitmaps are compared: a shader or a model often bears a bitmap's path too. The last
-  // bitmap bearing the name wins.
-  for (std::size_t i = 0; i < state.tagMetaOffsets.size(); ++i) {
-    if (state.tagClasses[i] == kBitmapClass && state.tagNames[i + 1] == name) state.bitmapMeta = state.tagMetaOffsets[i];
+  if (const auto entry = LastBitmapNamed(state.tagClasses, state.tagNames, name)) {  // none: the last choice stays
+    state.bitmapEntry = *entry;
+    state.bitmapMeta = state.tagMetaOffsets[*entry];
   }
   window.ClearCombo1();  // and left empty when the chunk table is refused
-  state.chunkCount = ReadChunkCount(state.mapBytes, state.bitmapMeta);
-  RequireChunkTableInside(state.mapBytes, state.bitmapMeta, state.metaMagic, state.chunkCount);
+  state.chunkCount = ReadCheckedChunkCount(state.mapBytes, state.bitmapMeta, state.metaMagic);
   for (std::int64_t k = 1; k <= state.chunkCount; ++k) window.AddCombo1(std::to_string(k));
   return CommandOutcome::Done;
 }
@@ -30,3 +30,5 @@ CommandOutcome SelectChunk(MapState&, WindowOperations& window) {
   window.SetEnabled(Control::Command2, true);
   return CommandOutcome::Done;
 }
+
+}  // namespace sablewren

@@ -1,7 +1,9 @@
-// Progress of a long copy shown in PB1.
+// A placement's progress shown in PB1.
 #include "Progress.h"
 
 #include <algorithm>
+
+namespace sablewren {
 
 namespace {
 
@@ -10,6 +12,8 @@ constexpr auto kInterval = std::chrono::milliseconds(33);
 }  // namespace
 
 Progress::Progress(WindowOperations& window, Clock clock) : window_(window), clock_(std::move(clock)) {}
+
+void Progress::Reset() { window_.SetPB1Value(0); }
 
 void Progress::Start(std::int64_t steps) {
   window_.SetPB1Max(std::max<std::int64_t>(steps, 1));
@@ -26,3 +30,7 @@ void Progress::Reached(std::int64_t value) {
 void Progress::Finish(std::int64_t steps) {
   if (steps > 0) window_.SetPB1Value(steps - 1);
 }
+
+void Progress::Show() { window_.ShowPB1(); }
+
+}  // namespace sablewren

@@ -1,9 +1,11 @@
-// Where a chunk's raw data lies, from its raw offset.
-#include "RawLocation.h"
+// A chunk's raw offset as the map stores it.
+#include "RawOffset.h"
 
-RawLocation LocationOf(std::uint32_t rawOffset) { return static_cast<RawLocation>(rawOffset >> 30); }
+#include "HandleToHex.h"
 
-std::int64_t SourcePosition(std::uint32_t rawOffset) { return rawOffset & (kFirstSharedRawOffset - 1); }
+namespace sablewren {
+
+std::string RawOffset::Hex8() const { return SwapHex(SwapHex(DecToHex(stored_))); }
 
 std::string SharedMapName(RawLocation location) {
   switch (location) {
@@ -14,3 +16,5 @@ std::string SharedMapName(RawLocation location) {
   }
   return "";
 }
+
+}  // namespace sablewren

@@ -8,29 +8,25 @@
 
 #include "BitmapChunks.h"
 #include "FileReason.h"
-#include "ImageAccess.h"
 #include "ImageEdit.h"
-#include "InternalizeCommand.h"
+#include "InternalizeChunk.h"
 #include "MapError.h"
-#include "MapView.h"
-#include "RawLocation.h"
+#include "MapViews.h"
+#include "Progress.h"
 #include "SharedMapChoice.h"
 #include "SharedMapFile.h"
 #include "TagTable.h"
 
+namespace sablewren {
+
 namespace {
 
-struct ChunkToDo {
-  std::size_t entry;  // tag index entry of the bitmap
-  std::int64_t number;
-};
-
-std::vector<ChunkToDo> ChunksInSharedMaps(const MapState& state) {
-  std::vector<ChunkToDo> todo;
+std::vector<ChunkRef> ChunksInSharedMaps(const MapState& state) {
+  std::vector<ChunkRef> todo;
   for (const std::size_t k : BitmapEntries(state.tagClasses, state.tagCount)) {
     try {
       for (const ChunkFields& c : ReadChunkTable(state.mapBytes, state.tagMetaOffsets[k], state.metaMagic)) {
-        if (LocationOf(c.rawOffset) != RawLocation::Internal) todo.push_back({k, c.number});
+        if (!c.rawOffset.internal()) todo.push_back({k, c.number});
       }
     } catch (const MapError& e) {
       throw MapError("Bitmap " + state.tagNames[k + 1] + ": " + e.what());
@@ -39,12 +35,33 @@ std::vector<ChunkToDo> ChunksInSharedMaps(const MapState& state) {
   return todo;
 }
 
+// Each shared map opened once, when a chunk first needs it, and checked to be the right one.
+class SharedMaps {
+ public:
+  SharedMaps(std::string folder, const FileStamp& map) : folder_(std::move(folder)), map_(map) {}
+
+  SharedMapFile& For(RawLocation location) {
+    auto& shared = files_[location];
+    if (!shared) {
+      shared = std::make_unique<SharedMapFile>(PathToUtf8(PathFromUtf8(folder_) / SharedMapName(location)));
+      const ByteImage head = shared->Read(0, std::min(shared->length(), kSharedHeadBytes));
+      RequireRightSharedMap(location, shared->path(), head.bytes(), map_);
+    }
+    return *shared;
+  }
+
+ private:
+  std::string folder_;
+  const FileStamp& map_;
+  std::map<RawLocation, std::unique_ptr<SharedMapFile>> files_;
+};
+
 }  // namespace
 
 CommandOutcome InternalizeAll(MapState& state, WindowOperations& window, const std::string& sharedFolder,
                               PlacementMethod method, const SaveSteps& steps) {
   CheckSaveSteps(state, steps);
-  const std::vector<ChunkToDo> todo = ChunksInSharedMaps(state);
+  const std::vector<ChunkRef> todo = ChunksInSharedMaps(state);
   if (todo.empty()) {
     window.ShowMessage("Every bitmap of " + state.mapName + " is already internal: there is nothing to internalize.",
                        MessageButtons::Ok);
@@ -55,46 +72,30 @@ CommandOutcome InternalizeAll(MapState& state, WindowOperations& window, const s
     return CommandOutcome::Declined;
   }
 
-  std::map<std::string, std::unique_ptr<SharedMapFile>> sharedMaps;  // each opened once
+  SharedMaps sharedMaps(sharedFolder, state.mapStamp);
   std::vector<std::string> done;
   {
     ImageEdit edit(state.mapBytes);
-    const ChunkToDo* current = nullptr;
+    const ChunkRef* current = nullptr;
     try {
       ChunkPlan plan;
-      for (const ChunkToDo& item : todo) {
-        current = &item;
+      for (const ChunkRef& chunk : todo) {
+        current = &chunk;
+        const std::string& bitmap = state.tagNames[chunk.entry + 1];
+        const std::string number = std::to_string(chunk.number);
         // Read afresh: an insert in front of the index has moved every meta since the last chunk.
-        const std::int64_t chunkOffset =
-            ChunkOffsetOf(state.mapBytes, state.tagMetaOffsets[item.entry], state.metaMagic, item.number);
-        RequireInside(state.mapBytes, chunkOffset, BitmapChunk::kFieldsEnd, "the chunk");
-        const std::uint32_t rawOffset = Load4Value(state.mapBytes, chunkOffset + BitmapChunk::kRawOffset);
-        const RawLocation location = LocationOf(rawOffset);
-        const std::string& bitmap = state.tagNames[item.entry + 1];
-        const std::string number = std::to_string(item.number);
-        if (location == RawLocation::Internal) {
+        const LocatedChunk located = LocateChunk(state, chunk, "the chunk");
+        if (located.rawOffset.internal()) {
           // Two bitmap tags sharing one chunk table: an earlier step already brought it in.
           done.push_back("Bitmap " + bitmap + " reflexive number " + number +
                          " is already internal: it shares its chunk with a bitmap internalized before it. Skipped.");
           continue;
         }
-        const std::string sharedName = SharedMapName(location);
-        auto& shared = sharedMaps[sharedName];
-        if (!shared) {
-          shared = std::make_unique<SharedMapFile>(PathToUtf8(PathFromUtf8(sharedFolder) / sharedName));
-          const ByteImage head = shared->Read(0, std::min(shared->length(), kSharedHeadBytes));
-          RequireRightSharedMap(location, shared->path(), head.bytes(), state.mapStamp);
-        }
-
-        plan = PlanChunk(state, chunkOffset, rawOffset, shared->length(), method, "the chunk", shared->path());
-        const ByteImage raw = shared->Read(plan.source, plan.rawSize);
-        PatchChunk(edit, plan);
+        SharedMapFile& shared = sharedMaps.For(located.rawOffset.location());
+        plan = PlanChunk(state, {located.offset, located.rawOffset, "the chunk", shared.length(), shared.path()}, method);
+        const ByteImage raw = shared.Read(plan.source, plan.rawSize);
         Progress progress(window);
-        if (method == PlacementMethod::NonProper) {
-          PlaceNonProper(edit, plan, raw.bytes(), progress, window);
-        } else {
-          PlaceProper(edit, plan, raw.bytes(), progress, window);
-        }
+        PlaceChunk(edit, plan, raw.bytes(), progress);
         window.SetPB1Value(0);
         done.push_back(steps.dryRun ? DryRunMessage(plan, bitmap, number)
                                     : CompletionMessage(plan, state.mapName, bitmap, number));
@@ -113,3 +114,5 @@ CommandOutcome InternalizeAll(MapState& state, WindowOperations& window, const s
   for (const std::string& message : done) window.ShowMessage(message, MessageButtons::Ok);
   return CommandOutcome::Done;
 }
+
+}  // namespace sablewren

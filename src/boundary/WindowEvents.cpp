@@ -1,35 +1,29 @@
 // Where the window's events enter the core.
 #include "WindowEvents.h"
 
+#include <exception>
 #include <functional>
-#include <new>
 #include <utility>
 
-#include "FileAccess.h"
 #include "InternalizeAll.h"
-#include "InternalizeCommand.h"
+#include "InternalizeChunk.h"
 #include "MapError.h"
 #include "MapView.h"
+#include "MapViews.h"
+#include "Refusal.h"
 #include "Selection.h"
 
-namespace {
+namespace sablewren {
 
-constexpr const char* kMapUnchanged = "The map was not changed.";
+namespace {
 
 // The one place a failure becomes a message box.
 CommandOutcome RunEvent(WindowOperations& window, const std::string& unchanged,
                         const std::function<CommandOutcome()>& command) {
   try {
     return command();
-  } catch (const MapError& error) {
-    window.ShowMessage(error.saysWhatStays() ? std::string(error.what()) : std::string(error.what()) + " " + unchanged,
-                       MessageButtons::Ok);
-  } catch (const std::bad_alloc&) {
-    window.ShowMessage("There is not enough memory for this. " + unchanged, MessageButtons::Ok);
-  } catch (const std::exception& error) {
-    // A fault of the program itself; the image was restored on the way out.
-    window.ShowMessage(std::string("An unexpected error stopped the command: ") + error.what() + ". " + unchanged,
-                       MessageButtons::Ok);
+  } catch (...) {
+    window.ShowMessage(RefusalMessage(std::current_exception(), unchanged), MessageButtons::Ok);
   }
   return CommandOutcome::Refused;
 }
@@ -39,15 +33,43 @@ CommandOutcome OpenCommand(MapState& state, WindowOperations& window) {
   (void)window.ShowDialog(Dialog::CMD1);  // a cancel after a choice reads the same map again
   const std::string path = window.FileName(Dialog::CMD1);
   if (path.empty()) return CommandOutcome::NothingChanged;
-  FileStamp stamp;
-  ByteImage image = LoadFileBytes(path, std::nullopt, &stamp);
-  MapView view = ReadMapView(image);
-  state.mapBytes = std::move(image);
-  state.mapPath = path;
-  state.mapStamp = stamp;
-  ShowMapView(state, window, std::move(view));
+  TakeMap(state, path, ReadMapFile(path));
+  OpenMap(state, window);
+  GetTags(state, window);
   window.SetHeight(WindowHeight::Full);
   return CommandOutcome::Done;
+}
+
+std::int64_t ChunkNumber(const std::string& text, std::int64_t chunkCount) {
+  if (text.empty()) {
+    throw MapError("No reflexive number is chosen: pick one under \"Select Bitmaps Reflexive Number\" first.");
+  }
+  std::int64_t n = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9' || n > 1'000'000'000) throw MapError("\"" + text + "\" is not a reflexive number.");
+    n = n * 10 + (c - '0');
+  }
+  if (n < 1 || n > chunkCount) {
+    throw MapError("The bitmap has no reflexive number " + text + ": its numbers are 1 to " +
+                   std::to_string(chunkCount) + ".");
+  }
+  return n;
+}
+
+// Command2 as the window runs it: the chunk from Combo1 (of the bitmap chosen in List1), the
+// shared map from CMD2 once the chunk names it, the method from the options.
+CommandOutcome InternalizeCommand(MapState& state, WindowOperations& window, const SaveSteps& steps) {
+  const ChunkRef chunk{state.bitmapEntry, ChunkNumber(window.Combo1Text(), state.chunkCount)};
+  SharedSource cmd2;
+  cmd2.askedForInternal = true;
+  cmd2.choose = [&window](const std::string& sharedName) -> std::optional<std::string> {
+    window.SetFilter(Dialog::CMD2, SharedMapFilter(sharedName));
+    if (!window.ShowDialog(Dialog::CMD2)) return std::nullopt;
+    return window.FileName(Dialog::CMD2);
+  };
+  const PlacementMethod method =
+      window.OptionChosen(Control::Option2) ? PlacementMethod::NonProper : PlacementMethod::Proper;
+  return InternalizeChunk(state, window, chunk, cmd2, method, steps);
 }
 
 }  // namespace
@@ -75,3 +97,5 @@ CommandOutcome InternalizeEveryChunk(MapState& state, WindowOperations& window, 
                                      PlacementMethod method, const SaveSteps& steps) {
   return RunEvent(window, kMapUnchanged, [&] { return InternalizeAll(state, window, sharedFolder, method, steps); });
 }
+
+}  // namespace sablewren

@@ -1,0 +1,144 @@
+// Internalizing one chunk.
+#include "InternalizeChunk.h"
+
+#include <algorithm>
+#include <string>
+
+#include "BitmapChunks.h"
+#include "FileAccess.h"
+#include "FileReason.h"
+#include "ImageAccess.h"
+#include "MapError.h"
+#include "MapViews.h"
+#include "Progress.h"
+#include "SharedMapChoice.h"
+
+namespace sablewren {
+
+namespace {
+
+// The shared image is held only while the command that read it runs.
+class SharedBytesHeld {
+ public:
+  explicit SharedBytesHeld(MapState& state) : state_(state) {}
+  SharedBytesHeld(const SharedBytesHeld&) = delete;
+  SharedBytesHeld& operator=(const SharedBytesHeld&) = delete;
+  ~SharedBytesHeld() { state_.sharedBytes = ByteImage(); }
+
+ private:
+  MapState& state_;
+};
+
+std::string BitmapName(const MapState& state, const ChunkRef& chunk) { return state.tagNames[chunk.entry + 1]; }
+
+void Finish(MapState& state, WindowOperations& ui, ImageEdit& edit, const ChunkPlan& plan, const ChunkRef& chunk,
+            const SaveSteps& steps) {
+  SaveMap(state, edit, plan.newFileSize, steps);
+  const std::string bitmap = BitmapName(state, chunk);
+  const std::string number = std::to_string(chunk.number);
+  ui.ShowMessage(steps.dryRun ? DryRunMessage(plan, bitmap, number) : CompletionMessage(plan, state.mapName, bitmap, number),
+                 MessageButtons::Ok);
+  ui.SetPB1Value(0);
+  ui.SetHeight(WindowHeight::Full);
+}
+
+CommandOutcome ReportInternal(WindowOperations& ui) {
+  ui.ShowMessage(kAlreadyInternal, MessageButtons::Ok);
+  DisableSelection(ui);
+  return CommandOutcome::AlreadyInternal;
+}
+
+}  // namespace
+
+SharedSource SharedSource::File(const std::string& path) {
+  return {[path](const std::string&) { return std::optional<std::string>(path); }, false};
+}
+
+SharedSource SharedSource::InFolder(const std::string& folder) {
+  return {[folder](const std::string& sharedName) {
+            return std::optional<std::string>(PathToUtf8(PathFromUtf8(folder) / PathFromUtf8(sharedName)));
+          },
+          false};
+}
+
+std::string SharedMapFilter(const std::string& sharedName) { return "Shared Halo 2 Map(" + sharedName + ")|*.map"; }
+
+LocatedChunk LocateChunk(const MapState& state, const ChunkRef& chunk, const std::string& label) {
+  LocatedChunk located;
+  located.offset = ChunkOffsetOf(state.mapBytes, state.tagMetaOffsets[chunk.entry], state.metaMagic, chunk.number);
+  RequireInside(state.mapBytes, located.offset, BitmapChunk::kFieldsEnd, label);
+  located.rawOffset = RawOffset(Load4Value(state.mapBytes, located.offset + BitmapChunk::kRawOffset));
+  return located;
+}
+
+void InternalizeNonProper(MapState& state, WindowOperations& ui, ImageEdit& edit, const ChunkPlan& plan,
+                          std::span<const std::uint8_t> raw, const ChunkRef& chunk, const SaveSteps& steps) {
+  Progress progress(ui);
+  PlaceNonProper(edit, plan, raw, progress);
+  Finish(state, ui, edit, plan, chunk, steps);
+}
+
+void InternalizeProper(MapState& state, WindowOperations& ui, ImageEdit& edit, const ChunkPlan& plan,
+                       std::span<const std::uint8_t> raw, const ChunkRef& chunk, const SaveSteps& steps) {
+  Progress progress(ui);
+  PlaceProper(edit, plan, raw, progress);
+  Finish(state, ui, edit, plan, chunk, steps);
+}
+
+CommandOutcome InternalizeChunk(MapState& state, WindowOperations& ui, const ChunkRef& chunk,
+                                const SharedSource& shared, PlacementMethod method, const SaveSteps& steps) {
+  CheckSaveSteps(state, steps);
+  const std::string label = "reflexive number " + std::to_string(chunk.number);
+  const LocatedChunk located = LocateChunk(state, chunk, label + " of the bitmap");
+  const RawLocation location = located.rawOffset.location();
+  if (!located.rawOffset.internal()) state.sharedName = SharedMapName(location);
+  if (located.rawOffset.internal() && !shared.askedForInternal) return ReportInternal(ui);
+
+  // A cancel always cancels, though the window's dialog still holds the shared map chosen last.
+  const std::optional<std::string> sharedPath = shared.choose(state.sharedName);
+  if (!sharedPath || sharedPath->empty()) {
+    ui.ShowMessage(kNoSharedMap, MessageButtons::Ok);
+    return CommandOutcome::NothingChanged;
+  }
+  const SharedBytesHeld held(state);
+  state.sharedBytes = LoadFileBytes(*sharedPath);
+  if (located.rawOffset.internal()) return ReportInternal(ui);
+  RequireRightSharedMap(location, *sharedPath,
+                        state.sharedBytes.bytes().first(std::min<std::size_t>(state.sharedBytes.size(), kSharedHeadBytes)),
+                        state.mapStamp);
+
+  const ChunkPlan plan = PlanChunk(
+      state, {located.offset, located.rawOffset, label, static_cast<std::int64_t>(state.sharedBytes.size()), *sharedPath},
+      method);
+  const WindowHeight heightBefore = ui.Height();
+  ui.SetCaption("Internalizing Bitmap In " + state.mapName + "...");
+  ui.SetHeight(WindowHeight::Working);
+
+  if (method == PlacementMethod::Proper &&
+      ui.ShowMessage(kProperQuestion, MessageButtons::YesNo) != MessageAnswer::Yes) {
+    RefreshMapView(state, ui);
+    return CommandOutcome::Declined;
+  }
+  const auto raw = state.sharedBytes.bytes().subspan(static_cast<std::size_t>(plan.source),
+                                                     static_cast<std::size_t>(plan.rawSize));
+  {
+    ImageEdit edit(state.mapBytes);  // undoes every change unless the save went through
+    try {
+      PatchChunk(edit, plan);
+      if (method == PlacementMethod::NonProper) {
+        InternalizeNonProper(state, ui, edit, plan, raw, chunk, steps);
+      } else {
+        InternalizeProper(state, ui, edit, plan, raw, chunk, steps);
+      }
+    } catch (...) {
+      ui.SetPB1Value(0);
+      ui.SetCaption(MapCaption(state.mapName));
+      ui.SetHeight(heightBefore);
+      throw;
+    }
+  }
+  RefreshMapView(state, ui);
+  return CommandOutcome::Done;
+}
+
+}  // namespace sablewren

@@ -1,0 +1,70 @@
+// Internalizing one chunk: locate it, ask for and read the shared map that holds its raw data,
+// check everything, then place the data with the chosen method, save the map once and show the
+// map afresh. The window's Command2, the command line and the batch all come here.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "CommandOutcome.h"
+#include "ImageEdit.h"
+#include "MapState.h"
+#include "Placement.h"
+#include "WindowOperations.h"
+
+namespace sablewren {
+
+inline constexpr const char* kProperQuestion =
+    "Takes Much Much Longer Than Non Proper Because The Index And All Meta Is Shifted. Continue?";
+inline constexpr const char* kAlreadyInternal = "Bitmap Is Already Internal.";
+inline constexpr const char* kNoSharedMap = "You Must Select The Location Of The Shared Map!";
+
+// A chunk of a bitmap: the bitmap's tag index entry and the chunk's number, from 1 to its count.
+struct ChunkRef {
+  std::size_t entry = 0;
+  std::int64_t number = 0;
+};
+
+// Where a chunk's shared map comes from, asked once the chunk's location is known.
+struct SharedSource {
+  // The file of the shared map named `sharedName`; nullopt when the user cancelled.
+  std::function<std::optional<std::string>(const std::string& sharedName)> choose;
+  // The window asks for a file, and reads it, for a chunk of this map too, before it reports the
+  // chunk internal; the command line does not.
+  bool askedForInternal = false;
+
+  // The given file, whatever the chunk names.
+  [[nodiscard]] static SharedSource File(const std::string& path);
+  // The file the chunk names, in `folder`.
+  [[nodiscard]] static SharedSource InFolder(const std::string& folder);
+};
+
+// "Shared Halo 2 Map(<sharedName>)|*.map": the filter of CMD2 naming the expected shared map.
+[[nodiscard]] std::string SharedMapFilter(const std::string& sharedName);
+
+// The chunk located in the image: its offset and its raw offset, the chunk's fields checked to lie
+// inside the image.
+struct LocatedChunk {
+  FileOffset offset = 0;
+  RawOffset rawOffset;
+};
+[[nodiscard]] LocatedChunk LocateChunk(const MapState& state, const ChunkRef& chunk, const std::string& label);
+
+// The internalize command for one chunk, after it has been chosen: every check before any change,
+// the proper method's question, the data placed, the map saved once, the completion message
+// (naming the chunk by its bitmap's name and its number), the map shown afresh. MapError for a
+// refusal, with the map file, the image and the window as they were.
+CommandOutcome InternalizeChunk(MapState& state, WindowOperations& ui, const ChunkRef& chunk,
+                                const SharedSource& shared, PlacementMethod method, const SaveSteps& steps = {});
+
+// The two methods as the command runs them once the chunk is patched: place the data, save,
+// report, back to full height.
+void InternalizeNonProper(MapState& state, WindowOperations& ui, ImageEdit& edit, const ChunkPlan& plan,
+                          std::span<const std::uint8_t> raw, const ChunkRef& chunk, const SaveSteps& steps);
+void InternalizeProper(MapState& state, WindowOperations& ui, ImageEdit& edit, const ChunkPlan& plan,
+                       std::span<const std::uint8_t> raw, const ChunkRef& chunk, const SaveSteps& steps);
+
+}  // namespace sablewren

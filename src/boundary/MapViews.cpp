@@ -1,0 +1,41 @@
+// The map as the window shows it.
+#include "MapViews.h"
+
+#include <utility>
+
+#include "TagTable.h"
+
+namespace sablewren {
+
+void DisableSelection(WindowOperations& window) {
+  window.SetEnabled(Control::Combo1, false);
+  window.SetEnabled(Control::Command2, false);
+  window.SetEnabled(Control::Option1, false);
+  window.SetEnabled(Control::Option2, false);
+}
+
+void OpenMap(MapState& state, WindowOperations& window) {
+  DisableSelection(window);
+  window.SetCaption(MapCaption(state.mapName));
+}
+
+void GetTags(MapState& state, WindowOperations& window) {
+  window.ClearList1();
+  for (std::size_t i = 0; i < state.tagClasses.size(); ++i) {
+    if (state.tagClasses[i] == kBitmapClass) window.AddList1(state.tagNames[i + 1]);
+  }
+}
+
+void ShowMapView(MapState& state, WindowOperations& window, MapView view) {
+  StoreMapView(state, std::move(view));
+  OpenMap(state, window);
+  GetTags(state, window);
+}
+
+void RefreshMapView(MapState& state, WindowOperations& window) {
+  ShowMapView(state, window, ReadMapView(state.mapBytes));
+}
+
+std::string MapCaption(const std::string& mapName) { return "Sablewren - " + mapName + " - Kestrune"; }
+
+}  // namespace sablewren

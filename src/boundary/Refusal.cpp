@@ -1,0 +1,26 @@
+// What the user is told when a command fails.
+#include "Refusal.h"
+
+#include <new>
+#include <stdexcept>
+
+#include "MapError.h"
+
+namespace sablewren {
+
+std::string RefusalMessage(const std::exception_ptr& error, const std::string& unchanged) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const MapError& e) {
+    return e.saysWhatStays() ? std::string(e.what()) : std::string(e.what()) + " " + unchanged;
+  } catch (const std::bad_alloc&) {
+    return "There is not enough memory for this. " + unchanged;
+  } catch (const std::exception& e) {
+    // A fault of the program itself; the image was restored on the way out.
+    return std::string("An unexpected error stopped the command: ") + e.what() + ". " + unchanged;
+  } catch (...) {
+    return "An unexpected error stopped the command. " + unchanged;
+  }
+}
+
+}  // namespace sablewren

@@ -1,0 +1,29 @@
+// What the two platforms' replacement of a file share: the temporary file's name and folder, the
+// target a symbolic link leads to, and the message of a failed save. For AtomicFile's own units.
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <string>
+
+namespace sablewren::atomic_file {
+
+inline constexpr std::size_t kBlock = std::size_t{1} << 20;
+inline constexpr std::size_t kPiece = std::size_t{8} << 20;  // written, then handed to the disk, at a time
+inline constexpr const char* kTempMarker = ".sablewren-";
+inline constexpr const char* kTempSuffix = ".tmp";
+
+// "Could not save \"<shown>\": <reason>."
+[[noreturn]] void Fail(const std::string& shown, const std::string& reason);
+
+// The file a symbolic link leads to; the path itself when it names nothing yet.
+[[nodiscard]] std::filesystem::path ResolveTarget(const std::filesystem::path& target);
+
+// ".<the target's name, cut short>.sablewren-": the start of its temporary files' names.
+[[nodiscard]] std::string TempPrefix(const std::filesystem::path& target);
+
+// A temporary file's path, new to this process: <folder>/<prefix><pid>-<counter>.tmp
+[[nodiscard]] std::filesystem::path TempPath(const std::filesystem::path& folder, const std::string& prefix,
+                                             unsigned long pid);
+
+}  // namespace sablewren::atomic_file
