@@ -14,68 +14,16 @@
 #include <string>
 #include <vector>
 
+#include "FuzzWindow.h"
 #include "MapBuilder.h"
 #include "MapState.h"
 #include "WindowEvents.h"
-#include "WindowOperations.h"
 
 using namespace sablewren;
 
 namespace fs = std::filesystem;
 
 namespace {
-
-class FuzzWindow : public WindowOperations {
- public:
-  std::string mapFile;
-  std::string sharedFile;
-  std::vector<std::string> list1, combo1;
-  long list1Selected = -1, combo1Selected = -1;
-  bool option1 = false;
-
-  void SetHeight(WindowHeight h) override { height_ = h; }
-  WindowHeight Height() const override { return height_; }
-  void SetCaption(const std::string&) override {}
-  void SetEnabled(Control, bool) override {}
-  void ClearList1() override {
-    list1.clear();
-    list1Selected = -1;
-  }
-  void AddList1(const std::string& text) override { list1.push_back(text); }
-  std::string List1Text() const override { return list1Selected < 0 ? "" : list1[static_cast<std::size_t>(list1Selected)]; }
-  void ClearCombo1() override {
-    combo1.clear();
-    combo1Selected = -1;
-  }
-  void AddCombo1(const std::string& text) override { combo1.push_back(text); }
-  std::string Combo1Text() const override {
-    return combo1Selected < 0 ? "" : combo1[static_cast<std::size_t>(combo1Selected)];
-  }
-  bool OptionChosen(Control option) const override { return (option == Control::Option1) == option1; }
-  void SetFilter(Dialog, const std::string&) override {}
-  bool ShowDialog(Dialog dialog) override {
-    (dialog == Dialog::CMD1 ? cmd1_ : cmd2_) = dialog == Dialog::CMD1 ? mapFile : sharedFile;
-    return true;
-  }
-  std::string FileName(Dialog dialog) const override { return dialog == Dialog::CMD1 ? cmd1_ : cmd2_; }
-  MessageAnswer ShowMessage(const std::string& text, MessageButtons) override {
-    if (text.rfind("An unexpected error", 0) == 0) std::abort();
-    return MessageAnswer::Yes;
-  }
-  void SetPB1Max(std::int64_t maximum) override {
-    if (maximum < 1) std::abort();
-    max_ = maximum;
-  }
-  void SetPB1Value(std::int64_t value) override {
-    if (value < 0 || value > max_) std::abort();
-  }
-  void ShowPB1() override {}
-
- private:
-  WindowHeight height_ = WindowHeight::Compact;
-  std::string cmd1_, cmd2_;
-  std::int64_t max_ = 100;
-};
 
 // A folder on a memory file system (the saves sync, which is instant there) holding the sample's
 // shared maps, so that the seeds' chunks really internalize.

@@ -1,6 +1,7 @@
 // Bad input of every kind through the command line: each gives a clear message naming the problem,
 // exit status 1, no temporary file left, and the map byte-identical.
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -40,6 +41,8 @@ struct Case {
   std::function<std::vector<std::string>(const fs::path& folder, std::string& skip, std::unique_ptr<ScopedMount>& disk)>
       prepare;
   const char* message;
+  int status = 1;
+  const char* out = nullptr;  // for a report on stdout, which must then parse as JSON: a part of it
 };
 
 const char* kCrosshair = "ui\\hud\\crosshair";
@@ -151,6 +154,11 @@ TEST(CliFaults, EveryBadInputIsRefusedClearlyAndLosesNothing) {
          WriteWholeFile(f / "note.map", text);
          return std::vector<std::string>{"resign", (f / "note.map").string()};
        }, "The map is damaged or is not a Halo 2 map: offset 0 does not hold the \"head\" magic."},
+      {"a path that is not UTF-8, in a JSON report", [](const fs::path& f, std::string&, std::unique_ptr<ScopedMount>&) {
+         const fs::path map = f / "bad\xFF.map";
+         fs::copy_file(f / "sample.map", map);
+         return std::vector<std::string>{"check", map.string(), "--json"};
+       }, "", 0, "bad\xEF\xBF\xBD.map"},
       {"a folder where no temporary file can be made", [](const fs::path& f, std::string& skip, std::unique_ptr<ScopedMount>& disk) {
          fs::create_directory(f / "disk");
          disk = std::make_unique<ScopedMount>(f / "disk", "1m,nr_inodes=2");
@@ -195,8 +203,13 @@ TEST(CliFaults, EveryBadInputIsRefusedClearlyAndLosesNothing) {
 
     const ProgramResult r = Cli(args);
 
-    EXPECT_EQ(r.status, 1) << r.err;
-    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.status, c.status) << r.err;
+    if (c.out == nullptr) {
+      EXPECT_EQ(r.out, "");
+    } else {
+      EXPECT_NE(r.out.find(c.out), std::string::npos) << r.out;
+      EXPECT_NO_THROW((void)nlohmann::json::parse(r.out)) << r.out;
+    }
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     if (mapExists) {
       EXPECT_EQ(ReadWholeFile(map), before);
@@ -204,7 +217,7 @@ TEST(CliFaults, EveryBadInputIsRefusedClearlyAndLosesNothing) {
     EXPECT_EQ(Files(folder.path()), filesBefore) << "a file was left behind";
     ++checked;
   }
-  EXPECT_GE(checked, 21);
+  EXPECT_GE(checked, 22);
 }
 
 TEST(CliFaults, AMapTruncatedAnywhereIsRefusedAndLeftAsItWas) {
@@ -222,6 +235,35 @@ TEST(CliFaults, AMapTruncatedAnywhereIsRefusedAndLeftAsItWas) {
     good.WriteTo(folder.path(), "sample.map");
   }
   EXPECT_GT(refused, 25);
+}
+
+TEST(CliFaults, TooLittleMemoryIsARefusalOfEveryVerbAndLosesNothing) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer reserves more address space than any limit leaves";
+#else
+  constexpr std::uint32_t MiB = 1u << 20;
+  MapSpec spec;
+  spec.sign = false;
+  spec.tags = {Bitmap("big\\internal", {Chunk(RawHome::Internal, 160 * MiB)}),
+               Bitmap("big\\shared", {Chunk(RawHome::Shared, MiB)})};
+  TempFolder folder;
+  const fs::path map = BuildMap(spec).WriteTo(folder.path(), "big.map");
+  const std::string before = ReadWholeFile(map);
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"list", map.string()},
+           {"check", map.string(), "--json"},
+           {"resign", map.string()},
+           {"internalize", map.string(), "--all"},
+           {"internalize", map.string(), "--bitmap", "big\\shared", "--chunk", "1"},
+       }) {
+    const ProgramResult r = RunProgram(SABLEWREN_CLI, args, "", std::nullopt, std::uint64_t{100} * MiB);
+    EXPECT_EQ(r.status, 1) << args[0] << ": " << r.err;
+    EXPECT_NE(r.err.find("not enough memory"), std::string::npos) << args[0] << ": " << r.err;
+    EXPECT_NE(r.err.find("The map was not changed."), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
+  }
+  EXPECT_EQ(ReadWholeFile(map), before);
+#endif
 }
 
 TEST(CliFaults, SpacesAndAccentsInNamesAndPathsWork) {

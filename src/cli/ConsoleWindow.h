@@ -22,6 +22,10 @@ class ConsoleWindow : public WindowOperations {
 
   // The texts of the OK boxes shown so far, taken by the caller.
   std::vector<std::string> TakeMessages();
+  // How full the progress bar is: its value over its maximum.
+  [[nodiscard]] double PB1Fraction() const {
+    return pb1Max_ > 0 ? static_cast<double>(pb1Value_) / static_cast<double>(pb1Max_) : 0;
+  }
 
   // --- WindowOperations
   void SetHeight(WindowHeight height) override { height_ = height; }

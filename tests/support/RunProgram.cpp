@@ -2,6 +2,7 @@
 #include "RunProgram.h"
 
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,7 +16,7 @@
 namespace sablewren {
 
 ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args, const std::string& input,
-                         std::optional<RunAs> as) {
+                         std::optional<RunAs> as, std::optional<std::uint64_t> addressSpace) {
   // Close-on-exec, so that programs run at once from several threads each hold only their own.
   int in[2], out[2], err[2];
   if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) {
@@ -28,6 +29,10 @@ ProgramResult RunProgram(const std::string& program, const std::vector<std::stri
     ::dup2(out[1], 1);
     ::dup2(err[1], 2);
     if (as && (::setgroups(0, nullptr) != 0 || ::setgid(as->gid) != 0 || ::setuid(as->uid) != 0)) ::_exit(126);
+    if (addressSpace) {
+      const rlimit limit{*addressSpace, *addressSpace};
+      if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(126);
+    }
     std::vector<char*> argv{const_cast<char*>(program.c_str())};
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);

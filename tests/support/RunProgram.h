@@ -2,6 +2,7 @@
 // exit status, for the end-to-end tests of the command line.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,8 +21,10 @@ struct RunAs {
   unsigned gid = 65534;
 };
 
+// `addressSpace`: the most memory, in bytes, the program may map.
 [[nodiscard]] ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args,
-                                       const std::string& input = "", std::optional<RunAs> as = std::nullopt);
+                                       const std::string& input = "", std::optional<RunAs> as = std::nullopt,
+                                       std::optional<std::uint64_t> addressSpace = std::nullopt);
 
 // Starts the program with its output discarded and returns at once with its process id.
 [[nodiscard]] int SpawnProgram(const std::string& program, const std::vector<std::string>& args);

@@ -16,6 +16,7 @@
 #include "List1Box.h"
 #include "MapBuilder.h"
 #include "TempFolder.h"
+#include "WindowContract.h"
 
 using namespace sablewren;
 
@@ -82,6 +83,34 @@ struct Fixture {
     return !form.combo1->isEnabled() && !form.command2->isEnabled() && !form.option1->isEnabled() &&
            !form.option2->isEnabled();
   }
+};
+
+// The window contract's driver for Form1: the user's selections made with the click held back.
+class Form1UnderTest : public WindowUnderTest {
+ public:
+  WindowOperations& Window() override { return form_; }
+  void UserSelectsList1(const std::string& text) override {
+    const QSignalBlocker quiet(form_.list1->selectionModel());
+    form_.list1->setCurrentItem(form_.list1->findItems(QString::fromStdString(text), Qt::MatchExactly).value(0));
+  }
+  void UserSelectsCombo1(const std::string& text) override {
+    const QSignalBlocker quiet(form_.combo1);
+    form_.combo1->setCurrentIndex(form_.combo1->findText(QString::fromStdString(text)));
+  }
+  void UserWillChoose(Dialog, std::optional<std::string> file) override {
+    prompter_->files.push_back(file ? QString::fromStdString(*file) : QString());
+  }
+  void UserWillAnswer(MessageAnswer answer) override { prompter_->answers.push_back(answer); }
+  std::vector<std::string> List1Entries() override {
+    std::vector<std::string> entries;
+    for (int i = 0; i < form_.list1->count(); ++i) entries.push_back(form_.list1->item(i)->text().toStdString());
+    return entries;
+  }
+  double PB1Fraction() override { return form_.pb1->value() / static_cast<double>(form_.pb1->maximum()); }
+
+ private:
+  FakePrompter* prompter_ = new FakePrompter;
+  Form1 form_{std::unique_ptr<Prompter>(prompter_)};
 };
 
 }  // namespace
@@ -342,6 +371,14 @@ class Form1Test : public QObject {
     QVERIFY(f.form.pb1->value() >= f.form.pb1->maximum() - 1);
     f.form.SetPB1Max(1000);
     QCOMPARE(f.form.pb1->maximum(), 1000);
+  }
+
+  void KeepsEveryPromiseOfTheWindowContract() {
+    for (const ContractCase& c : WindowContract()) {
+      Form1UnderTest under;
+      const std::string broken = c.run(under);
+      QVERIFY2(broken.empty(), (std::string(c.name) + ": " + broken).c_str());
+    }
   }
 
   void FiltersTakeQtsFormWithThePatternLast() {
