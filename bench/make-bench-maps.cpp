@@ -1,18 +1,21 @@
 // make-bench-maps FOLDER: writes bench.map (512 MiB: raw data, tag data, and the bitmap
 // "bench\target" whose 4 MiB chunk lies in shared.map) and a 256 MiB shared.map into FOLDER.
+// make-bench-maps --tags N FOLDER: writes tagsN.map with N tags, a bitmap every 5th with two
+// chunks in shared maps, named in reverse order, and its shared maps into FOLDER.
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
+#include <string>
 
 #include "MapBuilder.h"
 
 using namespace sablewren;
 
-int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: make-bench-maps FOLDER\n");
-    return 2;
-  }
-  constexpr std::uint32_t MiB = 1u << 20;
+namespace {
+
+constexpr std::uint32_t MiB = 1u << 20;
+
+MapSpec LargeMap() {
   MapSpec spec;
   spec.mapName = "bench";
   spec.tags = {
@@ -21,8 +24,37 @@ int main(int argc, char** argv) {
       Bitmap("bench\\filler", {Chunk(RawHome::Shared, 252 * MiB)}),
       Bitmap("bench\\target", {Chunk(RawHome::Shared, 4 * MiB)}),
   };
+  return spec;
+}
+
+MapSpec ManyTags(int count) {
+  MapSpec spec;
+  spec.mapName = "tags" + std::to_string(count);
+  spec.tags.reserve(static_cast<std::size_t>(count));
+  for (int t = 0; t < count; ++t) {
+    char name[64];
+    std::snprintf(name, sizeof name, "objects\\tag%07d", count - t);  // reverse order: the worst for a sorted insert
+    if (t % 5 == 0) {
+      spec.tags.push_back(Bitmap(name, {Chunk(RawHome::Shared, 700), Chunk(RawHome::MainMenu, 300)}));
+    } else {
+      spec.tags.push_back(OtherTag(name, "shad", 32));
+    }
+  }
+  return spec;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const bool tags = argc == 4 && std::string(argv[1]) == "--tags";
+  if (argc != 2 && !tags) {
+    std::fprintf(stderr, "usage: make-bench-maps FOLDER | make-bench-maps --tags N FOLDER\n");
+    return 2;
+  }
   try {
-    const auto path = BuildMap(spec).WriteTo(argv[1], "bench.map");
+    const int count = tags ? std::atoi(argv[2]) : 0;
+    const auto path = tags ? BuildMap(ManyTags(count)).WriteTo(argv[3], "tags" + std::to_string(count) + ".map")
+                           : BuildMap(LargeMap()).WriteTo(argv[1], "bench.map");
     std::printf("%s\n", path.string().c_str());
   } catch (const std::exception& e) {
     std::fprintf(stderr, "make-bench-maps: %s\n", e.what());

@@ -208,7 +208,7 @@ TEST(CliFaults, EveryBadInputIsRefusedClearlyAndLosesNothing) {
       EXPECT_EQ(r.out, "");
     } else {
       EXPECT_NE(r.out.find(c.out), std::string::npos) << r.out;
-      EXPECT_NO_THROW((void)nlohmann::json::parse(r.out)) << r.out;
+      EXPECT_TRUE(nlohmann::json::accept(r.out)) << r.out;
     }
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     if (mapExists) {

@@ -44,9 +44,23 @@ std::string OneByOne(const MapSpec& spec, bool proper) {
 }  // namespace
 
 TEST(InternalizeAll, LeavesTheBytesTheCommandLeavesRunOnEachChunkInTurn) {
-  for (bool proper : {false, true}) {
-    SCOPED_TRACE(proper ? "proper" : "non-proper");
-    const MapSpec spec = Mixed();
+  // The batch follows the map's view from chunk to chunk without reading the tag table again
+  // where it cannot have changed: maps with the name table before and behind the index, and with
+  // bytes past the header's file size.
+  MapSpec namesBehind = Mixed();
+  namesBehind.namesLast = true;
+  MapSpec tail = Mixed();
+  tail.tailBytes = 3000;
+  const struct {
+    const char* what;
+    MapSpec spec;
+    bool proper;
+  } cases[] = {{"non-proper", Mixed(), false},
+               {"proper", Mixed(), true},
+               {"non-proper, names behind the index", namesBehind, false},
+               {"proper, bytes past the file size", tail, true}};
+  for (const auto& [what, spec, proper] : cases) {
+    SCOPED_TRACE(what);
     Workspace w(spec);
     w.window.WillAnswer(MessageAnswer::Yes);
     EXPECT_EQ(InternalizeAll(w.state, w.window, w.folder.path().string(),

@@ -66,7 +66,9 @@ TEST(ChangedOnDisk, ASaveOverAMapAnotherProgramChangedMovedOrReplacedIsRefusedAn
 
       EXPECT_EQ(w.window.messages.back(), kChanged);
       EXPECT_EQ(fs::exists(w.mapPath), !now.empty());
-      if (!now.empty()) EXPECT_EQ(ReadWholeFile(w.mapPath), now);
+      if (!now.empty()) {
+        EXPECT_EQ(ReadWholeFile(w.mapPath), now);
+      }
       EXPECT_EQ(w.state.mapBytes, image);
       EXPECT_EQ(w.window.caption, "Sablewren - sample - Kestrune");
       EXPECT_EQ(w.window.List1Text(), kRifle);

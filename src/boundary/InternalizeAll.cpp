@@ -9,6 +9,8 @@
 #include "BitmapChunks.h"
 #include "FileReason.h"
 #include "ImageEdit.h"
+#include "MapLayout.h"
+#include "MapView.h"
 #include "InternalizeChunk.h"
 #include "MapError.h"
 #include "MapViews.h"
@@ -56,6 +58,57 @@ class SharedMaps {
   std::map<RawLocation, std::unique_ptr<SharedMapFile>> files_;
 };
 
+struct Range {
+  FileOffset begin, end;
+  [[nodiscard]] bool Overlaps(const Range& other) const { return begin < other.end && other.begin < end; }
+  [[nodiscard]] bool Inside(FileOffset from, FileOffset to) const { return begin >= from && end <= to; }
+};
+
+// Whether the tag index and the name table came through a placement unchanged: untouched by the
+// chunk patch and the header's fields, and wholly in a part of the map that stayed (or, for the
+// proper method, the tag index wholly in the part that moved up).
+bool TagTableKept(const MapState& before, const ChunkPlan& plan) {
+  const Range entries{before.tagIndexStart, before.tagIndexEnd + MapIndex::kTagEntrySize};  // and the one behind
+  const Range names{before.namesOffset, before.namesEnd};
+  const Range writes[] = {{plan.chunkOffset + BitmapChunk::kRawOffset, plan.chunkOffset + BitmapChunk::kFieldsEnd},
+                          {MapHeader::kFileSize, MapHeader::kFileSize + 4},
+                          {MapHeader::kIndexOffset, MapHeader::kIndexOffset + 4}};
+  for (const Range& written : writes) {
+    if (written.Overlaps(entries) || written.Overlaps(names)) return false;
+  }
+  if (plan.method == PlacementMethod::Proper) {
+    return entries.Inside(before.indexOffset, before.fileSize) && names.Inside(0, before.indexOffset);
+  }
+  return entries.Inside(0, before.fileSize) && names.Inside(0, before.fileSize);
+}
+
+// The state's view of the map after a chunk was placed, as ReadMapView would read it afresh, but
+// in time that does not grow with the tag count where nothing moved: the header and index values
+// are read again, and the meta offsets follow the meta bias, since every tag's meta address is
+// where it was. Where the tag table itself may have changed, it is read again.
+void AdvanceMapView(MapState& state, const ChunkPlan& plan) {
+  if (!TagTableKept(state, plan)) {
+    StoreMapView(state, ReadMapView(state.mapBytes));
+    return;
+  }
+  const MapLayout layout = ReadMapLayout(state.mapBytes);
+  const std::int64_t moved = plan.method == PlacementMethod::Proper ? plan.paddedSize : 0;
+  if (layout.tagCount != state.tagCount || layout.namesOffset != state.namesOffset ||
+      layout.tagIndexStart != state.tagIndexStart + moved) {
+    StoreMapView(state, ReadMapView(state.mapBytes));
+    return;
+  }
+  if (const std::int64_t shift = state.metaMagic - layout.metaMagic; shift != 0) {
+    for (std::int64_t& offset : state.tagMetaOffsets) offset += shift;
+  }
+  state.mapName = layout.mapName;
+  state.fileSize = layout.fileSize;
+  state.indexOffset = layout.indexOffset;
+  state.metaMagic = layout.metaMagic;
+  state.tagIndexStart = layout.tagIndexStart;
+  state.tagIndexEnd = layout.tagIndexEnd;
+}
+
 }  // namespace
 
 CommandOutcome InternalizeAll(MapState& state, WindowOperations& window, const std::string& sharedFolder,
@@ -79,6 +132,7 @@ CommandOutcome InternalizeAll(MapState& state, WindowOperations& window, const s
     const ChunkRef* current = nullptr;
     try {
       ChunkPlan plan;
+      bool mapChecked = false;
       for (const ChunkRef& chunk : todo) {
         current = &chunk;
         const std::string& bitmap = state.tagNames[chunk.entry + 1];
@@ -92,14 +146,16 @@ CommandOutcome InternalizeAll(MapState& state, WindowOperations& window, const s
           continue;
         }
         SharedMapFile& shared = sharedMaps.For(located.rawOffset.location());
-        plan = PlanChunk(state, {located.offset, located.rawOffset, "the chunk", shared.length(), shared.path()}, method);
+        plan = PlanChunk(state, {located.offset, located.rawOffset, "the chunk", shared.length(), shared.path()}, method,
+                         mapChecked);
+        mapChecked = true;
         const ByteImage raw = shared.Read(plan.source, plan.rawSize);
         Progress progress(window);
         PlaceChunk(edit, plan, raw.bytes(), progress);
         window.SetPB1Value(0);
         done.push_back(steps.dryRun ? DryRunMessage(plan, bitmap, number)
                                     : CompletionMessage(plan, state.mapName, bitmap, number));
-        RefreshMapView(state, window);
+        AdvanceMapView(state, plan);
       }
       current = nullptr;
       SaveMap(state, edit, plan.newFileSize, steps);
@@ -111,6 +167,7 @@ CommandOutcome InternalizeAll(MapState& state, WindowOperations& window, const s
                      std::to_string(current->number) + ": " + e.what());
     }
   }
+  RefreshMapView(state, window);  // the saved map, or after a dry run the map as it was
   for (const std::string& message : done) window.ShowMessage(message, MessageButtons::Ok);
   return CommandOutcome::Done;
 }

@@ -66,7 +66,7 @@ void RequireNamesBeforeIndex(const MapState& state) {
 
 }  // namespace
 
-ChunkPlan PlanChunk(const MapState& state, const ChunkSource& source, PlacementMethod method) {
+ChunkPlan PlanChunk(const MapState& state, const ChunkSource& source, PlacementMethod method, bool mapChecked) {
   const std::string& chunk = source.chunk;
   ChunkPlan plan;
   plan.method = method;
@@ -99,7 +99,7 @@ ChunkPlan PlanChunk(const MapState& state, const ChunkSource& source, PlacementM
     throw MapDamaged("its header gives the index offset " + HexOffset(plan.indexOffset) +
                      ", past its own file size " + HexOffset(plan.fileSize));
   }
-  if (method == PlacementMethod::Proper) {
+  if (method == PlacementMethod::Proper && !mapChecked) {
     RequireNoRawDataBehindIndex(state);
     RequireNamesBeforeIndex(state);
   }

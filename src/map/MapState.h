@@ -23,8 +23,11 @@ struct MapState {
   std::int64_t fileSize = 0;
   std::int64_t indexOffset = 0;
   std::int64_t metaMagic = 0;  // a meta address minus this is a file offset
+  std::int64_t tagIndexStart = 0;
   std::int64_t tagCount = 0;
+  std::int64_t tagIndexEnd = 0;
   std::int64_t namesOffset = 0;
+  std::int64_t namesEnd = 0;  // just past the last name's zero byte
   std::vector<std::string> tagClasses;       // 0 to tagCount
   std::vector<std::string> tagNames;         // 0 to tagCount + 1; entry k's name at k + 1
   std::vector<std::int64_t> tagMetaOffsets;  // 0 to tagCount: file offset of entry k's meta
