@@ -133,11 +133,15 @@ CommandOutcome InternalizeAll(MapState& state, WindowOperations& window, const s
     try {
       ChunkPlan plan;
       bool mapChecked = false;
+      // The proper method moves the tag index and tag data once for all chunks: each chunk is
+      // planned and patched in turn, as if the chunks before it had been inserted.
+      std::vector<ChunkPlan> inserts;
+      std::vector<std::pair<const ChunkRef*, SharedMapFile*>> insertsFrom;
       for (const ChunkRef& chunk : todo) {
         current = &chunk;
         const std::string& bitmap = state.tagNames[chunk.entry + 1];
         const std::string number = std::to_string(chunk.number);
-        // Read afresh: an insert in front of the index has moved every meta since the last chunk.
+        // Located afresh: an earlier chunk of the batch may have been this one (a shared chunk table).
         const LocatedChunk located = LocateChunk(state, chunk, "the chunk");
         if (located.rawOffset.internal()) {
           // Two bitmap tags sharing one chunk table: an earlier step already brought it in.
@@ -149,13 +153,31 @@ CommandOutcome InternalizeAll(MapState& state, WindowOperations& window, const s
         plan = PlanChunk(state, {located.offset, located.rawOffset, "the chunk", shared.length(), shared.path()}, method,
                          mapChecked);
         mapChecked = true;
+        done.push_back(steps.dryRun ? DryRunMessage(plan, bitmap, number)
+                                    : CompletionMessage(plan, state.mapName, bitmap, number));
+        if (method == PlacementMethod::Proper) {
+          PatchChunk(edit, plan);
+          edit.Grow(static_cast<std::size_t>(plan.newFileSize));
+          state.fileSize = plan.newFileSize;
+          state.indexOffset = plan.indexOffset + plan.paddedSize;
+          inserts.push_back(plan);
+          insertsFrom.emplace_back(&chunk, &shared);
+          continue;
+        }
         const ByteImage raw = shared.Read(plan.source, plan.rawSize);
         Progress progress(window);
         PlaceChunk(edit, plan, raw.bytes(), progress);
         window.SetPB1Value(0);
-        done.push_back(steps.dryRun ? DryRunMessage(plan, bitmap, number)
-                                    : CompletionMessage(plan, state.mapName, bitmap, number));
         AdvanceMapView(state, plan);
+      }
+      if (!inserts.empty()) {
+        Progress progress(window);
+        std::size_t i = 0;
+        PlaceProperTogether(edit, inserts, [&](const ChunkPlan& insert) {
+          current = insertsFrom[i].first;
+          return insertsFrom[i++].second->Read(insert.source, insert.rawSize);
+        }, progress);
+        window.SetPB1Value(0);
       }
       current = nullptr;
       SaveMap(state, edit, plan.newFileSize, steps);

@@ -143,6 +143,27 @@ void PlaceProper(ImageEdit& edit, const ChunkPlan& plan, std::span<const std::ui
   edit.Store4Value(MapHeader::kIndexOffset, plan.indexOffset + plan.paddedSize);
 }
 
+void PlaceProperTogether(ImageEdit& edit, const std::vector<ChunkPlan>& plans,
+                         const std::function<ByteImage(const ChunkPlan& plan)>& raw, PlacementProgress& progress) {
+  if (plans.empty()) return;
+  const ChunkPlan& first = plans.front();
+  const ChunkPlan& last = plans.back();
+  const std::int64_t inserted = last.newFileSize - first.fileSize;
+  const std::int64_t moving = first.fileSize - first.indexOffset;  // the tag index and all tag data
+  edit.Grow(static_cast<std::size_t>(last.newFileSize));
+  progress.Start(moving);
+  edit.MoveUp(first.indexOffset, moving, inserted, [&](std::int64_t moved) { progress.Reached(moved - 1); });
+  progress.Finish(moving);
+  for (const ChunkPlan& plan : plans) {
+    progress.Reset();
+    progress.Start(plan.paddedSize);
+    const ByteImage bytes = raw(plan);
+    WriteRaw(edit, plan.at, plan, bytes.bytes(), progress);
+  }
+  edit.Store4Value(MapHeader::kFileSize, last.newFileSize);
+  edit.Store4Value(MapHeader::kIndexOffset, last.indexOffset + last.paddedSize);
+}
+
 void PlaceChunk(ImageEdit& edit, const ChunkPlan& plan, std::span<const std::uint8_t> raw,
                 PlacementProgress& progress) {
   PatchChunk(edit, plan);

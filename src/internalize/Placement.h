@@ -5,7 +5,9 @@
 
 #include <cstdint>
 #include <span>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "ImageEdit.h"
 #include "MapLayout.h"
@@ -55,6 +57,14 @@ void PlaceNonProper(ImageEdit& edit, const ChunkPlan& plan, std::span<const std:
                     PlacementProgress& progress);
 void PlaceProper(ImageEdit& edit, const ChunkPlan& plan, std::span<const std::uint8_t> raw,
                  PlacementProgress& progress);
+
+// The proper method for the chunks of a batch at once, planned in order (each plan's `at` the
+// index offset the one before left) with every chunk already patched and the image grown: the tag
+// index and all tag data moved up once by all the padded sizes together, then each chunk's data
+// (read by `raw`) written where the method run on each chunk in turn puts it, and the header's
+// fields set. The same bytes as PlaceProper on each in turn, with the tail moved once.
+void PlaceProperTogether(ImageEdit& edit, const std::vector<ChunkPlan>& plans,
+                         const std::function<ByteImage(const ChunkPlan& plan)>& raw, PlacementProgress& progress);
 
 // The chunk patched, then the data placed with the plan's method.
 void PlaceChunk(ImageEdit& edit, const ChunkPlan& plan, std::span<const std::uint8_t> raw,
