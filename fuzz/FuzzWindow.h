@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "List1Order.h"
 #include "WindowOperations.h"
 
 namespace sablewren {
@@ -32,7 +33,7 @@ class FuzzWindow : public WindowOperations {
   }
   // In sorted order; the selection stays on its entry.
   void AddList1(const std::string& text) override {
-    const auto at = std::upper_bound(list1.begin(), list1.end(), text);
+    const auto at = std::upper_bound(list1.begin(), list1.end(), text, List1Before);
     const long index = static_cast<long>(at - list1.begin());
     list1.insert(at, text);
     if (list1Selected >= index) ++list1Selected;

@@ -256,7 +256,9 @@ TEST(CliFaults, TooLittleMemoryIsARefusalOfEveryVerbAndLosesNothing) {
            {"internalize", map.string(), "--all"},
            {"internalize", map.string(), "--bitmap", "big\\shared", "--chunk", "1"},
        }) {
-    const ProgramResult r = RunProgram(SABLEWREN_CLI, args, "", std::nullopt, std::uint64_t{100} * MiB);
+    RunOptions options;
+    options.addressSpace = std::uint64_t{100} * MiB;
+    const ProgramResult r = RunProgram(SABLEWREN_CLI, args, options);
     EXPECT_EQ(r.status, 1) << args[0] << ": " << r.err;
     EXPECT_NE(r.err.find("not enough memory"), std::string::npos) << args[0] << ": " << r.err;
     EXPECT_NE(r.err.find("The map was not changed."), std::string::npos) << r.err;

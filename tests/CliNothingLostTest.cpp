@@ -178,7 +178,9 @@ TEST(CliMetadata, WhatARenameWouldLoseIsRefusedBeforeAnyWork) {
       fs::permissions(s.map, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
                                  fs::perms::group_write | fs::perms::others_read | fs::perms::others_write);
     }
-    const ProgramResult r = RunProgram(SABLEWREN_CLI, InternalizeCrosshair(s.map), "", RunAs{});
+    RunOptions asAnotherUser;
+    asAnotherUser.as = RunAs{};
+    const ProgramResult r = RunProgram(SABLEWREN_CLI, InternalizeCrosshair(s.map), asAnotherUser);
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_NE(r.err.find("saving it by rename would change who owns it (it belongs to user 0 and group 0"),
               std::string::npos)

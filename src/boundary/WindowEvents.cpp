@@ -28,16 +28,25 @@ CommandOutcome RunEvent(WindowOperations& window, const std::string& unchanged,
   return CommandOutcome::Refused;
 }
 
-CommandOutcome OpenCommand(MapState& state, WindowOperations& window) {
-  window.SetFilter(Dialog::CMD1, kMapFilter);
-  (void)window.ShowDialog(Dialog::CMD1);  // a cancel after a choice reads the same map again
-  const std::string path = window.FileName(Dialog::CMD1);
-  if (path.empty()) return CommandOutcome::NothingChanged;
+// The open command from its step 4 on: the map read, shown, the window at its full height.
+CommandOutcome OpenPath(MapState& state, WindowOperations& window, const std::string& path) {
   TakeMap(state, path, ReadMapFile(path));
   OpenMap(state, window);
   GetTags(state, window);
   window.SetHeight(WindowHeight::Full);
   return CommandOutcome::Done;
+}
+
+CommandOutcome OpenCommand(MapState& state, WindowOperations& window) {
+  window.SetFilter(Dialog::CMD1, kMapFilter);
+  (void)window.ShowDialog(Dialog::CMD1);  // a cancel after a choice reads the same map again
+  const std::string path = window.FileName(Dialog::CMD1);
+  if (path.empty()) return CommandOutcome::NothingChanged;
+  return OpenPath(state, window, path);
+}
+
+std::string WhatStaysOpen(const MapState& state) {
+  return state.mapPath.empty() ? "No map was opened." : "The map that was open stays open.";
 }
 
 std::int64_t ChunkNumber(const std::string& text, std::int64_t chunkCount) {
@@ -77,8 +86,11 @@ CommandOutcome InternalizeCommand(MapState& state, WindowOperations& window, con
 void WindowLoad(MapState&, WindowOperations& window) { window.SetHeight(WindowHeight::Compact); }
 
 CommandOutcome ClickCommand1(MapState& state, WindowOperations& window) {
-  const std::string unchanged = state.mapPath.empty() ? "No map was opened." : "The map that was open stays open.";
-  return RunEvent(window, unchanged, [&] { return OpenCommand(state, window); });
+  return RunEvent(window, WhatStaysOpen(state), [&] { return OpenCommand(state, window); });
+}
+
+CommandOutcome OpenGivenMap(MapState& state, WindowOperations& window, const std::string& path) {
+  return RunEvent(window, WhatStaysOpen(state), [&] { return OpenPath(state, window, path); });
 }
 
 CommandOutcome ClickList1(MapState& state, WindowOperations& window) {

@@ -21,6 +21,10 @@ void WindowLoad(MapState& state, WindowOperations& window);
 // A map that cannot be read or is damaged leaves the open one, its caption and list as they were.
 CommandOutcome ClickCommand1(MapState& state, WindowOperations& window);
 
+// The open command on a map given at start (the window's argument), as if chosen in CMD1; the
+// window holds it as CMD1's file name.
+CommandOutcome OpenGivenMap(MapState& state, WindowOperations& window, const std::string& path);
+
 // Click on List1 and on Combo1: choosing a bitmap and a chunk number.
 CommandOutcome ClickList1(MapState& state, WindowOperations& window);
 CommandOutcome ClickCombo1(MapState& state, WindowOperations& window);

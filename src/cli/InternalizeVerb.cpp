@@ -18,6 +18,24 @@ namespace sablewren {
 
 namespace {
 
+// Decimal digits only, leading zeros and all ("010" is 10), up to the largest count a map can
+// give; anything else is a usage error that quotes what was given.
+std::int64_t ChunkNumberArgument(const std::string& text) {
+  constexpr std::int64_t kLargestCount = 0xFFFFFFFF;
+  std::int64_t n = 0;
+  bool digits = !text.empty();
+  for (const char c : text) {
+    digits = digits && c >= '0' && c <= '9';
+    if (!digits) break;
+    n = n * 10 + (c - '0');
+    if (n > kLargestCount) {
+      throw CLI::ValidationError("--chunk", "\"" + text + "\" is past the largest reflexive number a map can have, 4294967295");
+    }
+  }
+  if (!digits) throw CLI::ValidationError("--chunk", "\"" + text + "\" is not a reflexive number: give it in decimal digits");
+  return n;
+}
+
 MessageAnswer AskOnTerminal(const std::string& question) {
   std::fprintf(stderr, "%s [y/N] ", question.c_str());
   std::fflush(stderr);
@@ -31,7 +49,7 @@ MessageAnswer AskOnTerminal(const std::string& question) {
 void InternalizeVerb::Define(CLI::App& command) {
   command.add_option("MAP", map_, "The map file; it is changed in place")->required()->check(NonEmptyPath());
   bitmapOption_ = command.add_option("--bitmap", bitmap_, "The bitmap's name, as list shows it");
-  chunkOption_ = command.add_option("--chunk", chunk_, "The chunk's (reflexive) number, from 1");
+  chunkOption_ = command.add_option("--chunk", chunkText_, "The chunk's (reflexive) number, from 1, in decimal");
   allOption_ = command.add_flag("--all", all_, "Every chunk of every bitmap whose raw data lies in a shared map");
   auto* shared = command.add_option("--shared", shared_, "The shared map that holds the chunk's raw data")
                      ->check(NonEmptyPath());
@@ -54,6 +72,7 @@ void InternalizeVerb::Validate() {
   if (!all_ && (bitmapOption_->count() == 0 || chunkOption_->count() == 0)) {
     throw CLI::ValidationError("internalize", "give --bitmap NAME and --chunk N, or --all");
   }
+  if (chunkOption_->count() != 0) chunk_ = ChunkNumberArgument(chunkText_);
 }
 
 std::string InternalizeVerb::SharedFolder() const {
@@ -84,6 +103,7 @@ int InternalizeVerb::Run() {
                               shared_.empty() ? SharedSource::InFolder(SharedFolder()) : SharedSource::File(shared_),
                               method, steps);
   const auto messages = window.TakeMessages();
+  saved_ = outcome == CommandOutcome::Done && !dryRun_;
   switch (outcome) {
     case CommandOutcome::Done:
       PrintLines(stdout, messages);

@@ -20,6 +20,7 @@ class InternalizeVerb : public Verb {
   void Define(CLI::App& command) override;
   void Validate() override;
   [[nodiscard]] int Run() override;
+  [[nodiscard]] bool SavedTheMap() const override { return saved_; }
 
  private:
   [[nodiscard]] std::string SharedFolder() const;
@@ -28,7 +29,9 @@ class InternalizeVerb : public Verb {
 
   std::string map_;
   std::string bitmap_;
+  std::string chunkText_;
   std::int64_t chunk_ = 0;
+  bool saved_ = false;
   bool all_ = false;
   std::string shared_;
   std::string sharedDir_;

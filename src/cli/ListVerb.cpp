@@ -11,6 +11,7 @@
 #include "MapView.h"
 #include "RawOffset.h"
 #include "TagTable.h"
+#include "TerminalText.h"
 
 namespace sablewren {
 
@@ -20,15 +21,17 @@ struct ListedBitmap {
   std::string name;
   std::int64_t metaOffset;
   std::vector<ChunkFields> chunks;
+  bool reachedByName;  // --bitmap NAME finds it, not a later bitmap of the same name
 };
 
 // Every entry of class "bitm" in index order, each with its own meta (no lookup by name).
 std::vector<ListedBitmap> ListBitmaps(const OpenedMap& map) {
   const TagTable& tags = map.view.tags;
+  const std::vector<bool> reached = ReachedByName(tags.tagClasses, tags.tagNames);
   std::vector<ListedBitmap> bitmaps;
   for (const std::size_t i : BitmapEntries(tags.tagClasses, map.view.layout.tagCount)) {
     bitmaps.push_back({tags.tagNames[i + 1], tags.tagMetaOffsets[i],
-                       ReadChunkTable(map.bytes, tags.tagMetaOffsets[i], map.view.layout.metaMagic)});
+                       ReadChunkTable(map.bytes, tags.tagMetaOffsets[i], map.view.layout.metaMagic), reached[i]});
   }
   return bitmaps;
 }
@@ -48,17 +51,21 @@ void PrintJson(const MapLayout& layout, const std::vector<ListedBitmap>& bitmaps
                         {"rawSize", c.rawSize},
                         {"location", LocationText(c.rawOffset)}});
     }
-    out.push_back({{"name", b.name}, {"metaOffset", b.metaOffset}, {"chunks", std::move(chunks)}});
+    out.push_back({{"name", b.name},
+                   {"metaOffset", b.metaOffset},
+                   {"chunks", std::move(chunks)},
+                   {"reachedByName", b.reachedByName}});
   }
   std::fputs(JsonText(list).c_str(), stdout);
 }
 
 void PrintText(const MapLayout& layout, const std::vector<ListedBitmap>& bitmaps) {
-  std::printf("%s: %zu bitmaps, file size %lld, index at %s\n", layout.mapName.c_str(), bitmaps.size(),
+  std::printf("%s: %zu bitmaps, file size %lld, index at %s\n", TerminalText(layout.mapName).c_str(), bitmaps.size(),
               static_cast<long long>(layout.fileSize), HexOffset(layout.indexOffset).c_str());
   for (const auto& b : bitmaps) {
-    std::printf("%s  meta %s  %zu chunk%s\n", b.name.c_str(), HexOffset(b.metaOffset).c_str(), b.chunks.size(),
-                b.chunks.size() == 1 ? "" : "s");
+    std::printf("%s  meta %s  %zu chunk%s%s\n", TerminalText(b.name).c_str(), HexOffset(b.metaOffset).c_str(),
+                b.chunks.size(), b.chunks.size() == 1 ? "" : "s",
+                b.reachedByName ? "" : "  (a later bitmap bears this name: --bitmap finds that one; --all reaches both)");
     for (const auto& c : b.chunks) {
       std::printf("  %3lld  raw offset %s  size %u  %s\n", static_cast<long long>(c.number), c.rawOffset.Hex8().c_str(),
                   c.rawSize, LocationText(c.rawOffset).c_str());

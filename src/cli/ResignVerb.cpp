@@ -42,6 +42,7 @@ int ResignVerb::Run() {
   const std::uint32_t signature = ComputeSignature(image, fileSize);
   Store4Value(image, MapHeader::kSignature, signature);
   (void)SaveMapFile(map_, image, stamp);
+  saved_ = true;
   std::printf("Signed %s: the signature was 0x%08X and is now 0x%08X.\n", map_.c_str(), old, signature);
   return kExitDone;
 }

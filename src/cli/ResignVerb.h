@@ -13,10 +13,12 @@ class ResignVerb : public Verb {
   [[nodiscard]] const char* Summary() const override { return "Sign the map again (the Xbox game checks it)"; }
   void Define(CLI::App& command) override;
   [[nodiscard]] int Run() override;
+  [[nodiscard]] bool SavedTheMap() const override { return saved_; }
 
  private:
   std::string map_;
   bool check_ = false;
+  bool saved_ = false;
   double lockWait_ = kDefaultLockSeconds;
 };
 

@@ -23,8 +23,10 @@ class Verb {
   virtual void Define(CLI::App& command) = 0;
   // After parsing: throws CLI::ValidationError for arguments that do not go together.
   virtual void Validate() {}
-  // A MapError that escapes is printed on stderr and gives kExitRefused.
+  // A failure that escapes is printed on stderr and gives kExitRefused.
   [[nodiscard]] virtual int Run() = 0;
+  // Whether the run saved the map, which a failure to write the output afterwards must say.
+  [[nodiscard]] virtual bool SavedTheMap() const { return false; }
 };
 
 // --lock-wait SECONDS: how long a verb that saves waits for another program saving the map.
@@ -37,5 +39,9 @@ void AddLockWait(CLI::App& command, double& seconds);
 
 // Every verb, in the order the help lists them.
 [[nodiscard]] std::vector<std::unique_ptr<Verb>> MakeVerbs();
+
+// The verb whose name is nearest to what was typed (a mistyped "lst" is "list"); empty when none
+// is near.
+[[nodiscard]] std::string NearestVerb(const std::string& typed, const std::vector<std::unique_ptr<Verb>>& verbs);
 
 }  // namespace sablewren

@@ -5,6 +5,9 @@
 #include "ResignVerb.h"
 #include "Verb.h"
 
+#include <algorithm>
+#include <string>
+
 namespace sablewren {
 
 void AddLockWait(CLI::App& command, double& seconds) {
@@ -20,6 +23,39 @@ const CLI::Validator& NonEmptyPath() {
   static const CLI::Validator validator(
       [](const std::string& text) { return text.empty() ? std::string("the path is empty") : std::string(); }, "PATH");
   return validator;
+}
+
+namespace {
+
+// The number of letters to insert, delete or change to make one text the other.
+std::size_t EditDistance(const std::string& a, const std::string& b) {
+  std::vector<std::size_t> row(b.size() + 1);
+  for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    std::size_t diagonal = row[0];
+    row[0] = i;
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      const std::size_t above = row[j];
+      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      diagonal = above;
+    }
+  }
+  return row[b.size()];
+}
+
+}  // namespace
+
+std::string NearestVerb(const std::string& typed, const std::vector<std::unique_ptr<Verb>>& verbs) {
+  std::string nearest;
+  std::size_t best = 3;  // more than two letters off is no longer a slip
+  for (const auto& verb : verbs) {
+    const std::size_t distance = EditDistance(typed, verb->Name());
+    if (distance < best) {
+      best = distance;
+      nearest = verb->Name();
+    }
+  }
+  return nearest;
 }
 
 std::vector<std::unique_ptr<Verb>> MakeVerbs() {

@@ -2,30 +2,67 @@
 // Exit status 0 when done, 1 when refused (the map untouched), 2 for malformed arguments.
 #include <CLI/CLI.hpp>
 
+#include <cerrno>
 #include <cstdio>
+#include <string>
 
+#include "FileReason.h"
 #include "Refusal.h"
 #include "Verb.h"
 #include "Version.h"
 
 using namespace sablewren;
 
+namespace {
+
+// A first argument that is neither an option nor a verb: say so, and which verb was meant.
+bool RefuseUnknownVerb(int argc, char** argv, const std::vector<std::unique_ptr<Verb>>& verbs, const CLI::App& app) {
+  if (argc < 2 || argv[1][0] == '-') return false;
+  const std::string typed = argv[1];
+  for (const auto& verb : verbs) {
+    if (typed == verb->Name()) return false;
+  }
+  const std::string nearest = NearestVerb(typed, verbs);
+  std::string message = "sablewren-cli: \"" + typed + "\" is not a verb";
+  message += nearest.empty() ? "." : "; did you mean \"" + nearest + "\"?";
+  std::fprintf(stderr, "%s\n%s", message.c_str(), app.help().c_str());
+  return true;
+}
+
+// Standard output that could not be written is a failure, as for the standard tools: the lines
+// a script reads are missing. A map that was saved says so, since it did change.
+int CheckOutput(int status, const Verb& verb) {
+  errno = 0;
+  const bool flushed = std::fflush(stdout) == 0;
+  const int error = errno;
+  if (flushed && !std::ferror(stdout)) return status;
+  const std::string reason = !flushed && error != 0 ? FileReason(error) : "a write to it failed";
+  std::fprintf(stderr, "Could not write the output: %s. %s\n", reason.c_str(),
+               verb.SavedTheMap() ? "The map was changed and saved all the same." : kMapUnchanged);
+  return kExitRefused;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  const std::string version = std::string("sablewren-cli ") + kSablewrenVersion;
   CLI::App app{"Sablewren: copies the raw data of Halo 2 bitmaps out of the shared maps into a map.",
                "sablewren-cli"};
-  app.set_version_flag("--version", std::string("sablewren-cli ") + kSablewrenVersion);
+  app.set_version_flag("--version", version);
   app.require_subcommand(1);
   app.failure_message(CLI::FailureMessage::help);
   auto verbs = MakeVerbs();
   Verb* chosen = nullptr;
   for (auto& verb : verbs) {
     CLI::App* command = app.add_subcommand(verb->Name(), verb->Summary());
+    command->set_version_flag("--version", version);  // also after a verb, with no map to name
     verb->Define(*command);
     command->callback([&chosen, v = verb.get()] {
       v->Validate();
       chosen = v;
     });
   }
+  if (RefuseUnknownVerb(argc, argv, verbs, app)) return kExitUsage;
 
   try {
     app.parse(argc, argv);
@@ -35,10 +72,11 @@ int main(int argc, char** argv) {
   }
 
   // Every verb runs inside this one envelope: any failure is a message on stderr and exit status 1.
+  int status = kExitRefused;
   try {
-    return chosen->Run();
+    status = chosen->Run();
   } catch (...) {
     std::fprintf(stderr, "%s\n", RefusalMessage(std::current_exception()).c_str());
-    return kExitRefused;
   }
+  return CheckOutput(status, *chosen);
 }

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
+#include <unordered_map>
 
 #include "ImageAccess.h"
 #include "Latin1.h"
@@ -55,6 +57,16 @@ std::optional<std::size_t> LastBitmapNamed(const std::vector<std::string>& tagCl
     if (tagClasses[i] == kBitmapClass && tagNames[i + 1] == name) found = i;
   }
   return found;
+}
+
+std::vector<bool> ReachedByName(const std::vector<std::string>& tagClasses, const std::vector<std::string>& tagNames) {
+  std::unordered_map<std::string_view, std::size_t> last;
+  for (std::size_t i = 0; i < tagClasses.size() && i + 1 < tagNames.size(); ++i) {
+    if (tagClasses[i] == kBitmapClass) last[tagNames[i + 1]] = i;
+  }
+  std::vector<bool> reached(tagClasses.size(), false);
+  for (const auto& [name, entry] : last) reached[entry] = true;
+  return reached;
 }
 
 }  // namespace sablewren

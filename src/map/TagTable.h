@@ -36,4 +36,9 @@ struct TagTable {
                                                          const std::vector<std::string>& tagNames,
                                                          const std::string& name);
 
+// For every entry, whether LastBitmapNamed finds it by its name: false for a bitmap whose name a
+// later bitmap bears too (and for tags of other classes).
+[[nodiscard]] std::vector<bool> ReachedByName(const std::vector<std::string>& tagClasses,
+                                              const std::vector<std::string>& tagNames);
+
 }  // namespace sablewren

@@ -126,6 +126,11 @@ void Form1::FitFont() {
 
 void Form1::Load() { WindowLoad(state_, *this); }
 
+void Form1::OpenAtStart(const QString& path) {
+  fileNames_[DialogIndex(Dialog::CMD1)] = path;  // the dialog opens at it, and a cancel reads it again
+  (void)OpenGivenMap(state_, *this, path.toStdString());
+}
+
 int Form1::ClientHeight(WindowHeight height) {
   switch (height) {
     case WindowHeight::Compact: return Px(585);

@@ -31,6 +31,8 @@ class Form1 : public QWidget, public WindowOperations {
 
   // The window load event: run once, before the window first shows.
   void Load();
+  // Opens the map given on the command line, as if it had been chosen in CMD1.
+  void OpenAtStart(const QString& path);
 
   // Client heights in pixels at 96 dpi (layout units / 15).
   [[nodiscard]] static int ClientHeight(WindowHeight height);

@@ -17,9 +17,23 @@ void List1Box::ClearEntries() {
   filling_ = false;
 }
 
+namespace {
+
+// An entry of List1, sorted as the platform's list box sorts: letter case aside, then exactly.
+class List1Entry : public QListWidgetItem {
+ public:
+  explicit List1Entry(const QString& text) : QListWidgetItem(text) {}
+  bool operator<(const QListWidgetItem& other) const override {
+    const int folded = text().compare(other.text(), Qt::CaseInsensitive);
+    return folded != 0 ? folded < 0 : text() < other.text();
+  }
+};
+
+}  // namespace
+
 void List1Box::AddEntry(const QString& text) {
   filling_ = true;
-  addItem(text);
+  addItem(new List1Entry(text));
   filling_ = false;
 }
 

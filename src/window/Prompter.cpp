@@ -7,13 +7,19 @@
 
 namespace sablewren {
 
-QString QtPrompter::ChooseFile(QWidget* parent, const QString& qtFilter, const QString& current) {
-  QFileDialog dialog(parent);
+void SetUpOpenDialog(QFileDialog& dialog, const QString& qtFilter, const QString& current) {
   dialog.setOption(QFileDialog::DontUseNativeDialog);
+  // Qt would show the pattern a second time after the description, which already names it.
+  dialog.setOption(QFileDialog::HideNameFilterDetails);
   dialog.setFileMode(QFileDialog::ExistingFile);
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
   dialog.setNameFilter(qtFilter);
   if (!current.isEmpty()) dialog.selectFile(current);
+}
+
+QString QtPrompter::ChooseFile(QWidget* parent, const QString& qtFilter, const QString& current) {
+  QFileDialog dialog(parent);
+  SetUpOpenDialog(dialog, qtFilter, current);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
   return dialog.selectedFiles().constFirst();
 }

@@ -6,6 +6,7 @@
 
 #include "WindowOperations.h"
 
+class QFileDialog;
 class QWidget;
 
 namespace sablewren {
@@ -26,6 +27,10 @@ class QtPrompter : public Prompter {
   QString ChooseFile(QWidget* parent, const QString& qtFilter, const QString& current) override;
   MessageAnswer Ask(QWidget* parent, const QString& text, MessageButtons buttons) override;
 };
+
+// Qt's own open dialog set up as CMD1 and CMD2 are: an existing file, the filter (its line reads
+// as the description alone), the file it holds shown selected.
+void SetUpOpenDialog(QFileDialog& dialog, const QString& qtFilter, const QString& current);
 
 // "Halo 2 Map(*.map)|*.map" (description|pattern, pairs) in Qt's form "Halo 2 Map(*.map) (*.map)":
 // Qt takes the patterns from the last parentheses, so the pattern must come last.

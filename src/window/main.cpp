@@ -1,6 +1,7 @@
 // sablewren: the window.
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QFileInfo>
 #include <QIcon>
 
 #include <cstdio>
@@ -19,11 +20,16 @@ int main(int argc, char** argv) {
       QStringLiteral("Copies the raw data of Halo 2 bitmaps out of the shared maps into a map."));
   arguments.addHelpOption();
   arguments.addVersionOption();
+  arguments.addPositionalArgument(QStringLiteral("MAP"), QStringLiteral("A Halo 2 map to open at start."),
+                                  QStringLiteral("[MAP]"));
   arguments.process(app);
 
   Form1 form;
   QApplication::setWindowIcon(form.windowIcon());
   form.Load();
   form.show();
+  if (!arguments.positionalArguments().isEmpty()) {
+    form.OpenAtStart(QFileInfo(arguments.positionalArguments().constFirst()).absoluteFilePath());
+  }
   return QApplication::exec();
 }

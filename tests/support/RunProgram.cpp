@@ -15,8 +15,16 @@
 
 namespace sablewren {
 
-ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args, const std::string& input,
-                         std::optional<RunAs> as, std::optional<std::uint64_t> addressSpace) {
+ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args, const std::string& input) {
+  RunOptions options;
+  options.input = input;
+  return RunProgram(program, args, options);
+}
+
+ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args, const RunOptions& options) {
+  const std::string& input = options.input;
+  const std::optional<RunAs>& as = options.as;
+  const std::optional<std::uint64_t>& addressSpace = options.addressSpace;
   // Close-on-exec, so that programs run at once from several threads each hold only their own.
   int in[2], out[2], err[2];
   if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) {
@@ -27,6 +35,10 @@ ProgramResult RunProgram(const std::string& program, const std::vector<std::stri
   if (pid == 0) {
     ::dup2(in[0], 0);
     ::dup2(out[1], 1);
+    if (!options.stdoutTo.empty()) {
+      const int file = ::open(options.stdoutTo.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (file < 0 || ::dup2(file, 1) < 0) ::_exit(126);
+    }
     ::dup2(err[1], 2);
     if (as && (::setgroups(0, nullptr) != 0 || ::setgid(as->gid) != 0 || ::setuid(as->uid) != 0)) ::_exit(126);
     if (addressSpace) {

@@ -21,10 +21,17 @@ struct RunAs {
   unsigned gid = 65534;
 };
 
-// `addressSpace`: the most memory, in bytes, the program may map.
+struct RunOptions {
+  std::string input;                          // fed to its standard input
+  std::optional<RunAs> as;
+  std::optional<std::uint64_t> addressSpace;  // the most memory, in bytes, it may map
+  std::string stdoutTo;                       // a file for its standard output instead of capturing it
+};
+
 [[nodiscard]] ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args,
-                                       const std::string& input = "", std::optional<RunAs> as = std::nullopt,
-                                       std::optional<std::uint64_t> addressSpace = std::nullopt);
+                                       const RunOptions& options);
+[[nodiscard]] ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args,
+                                       const std::string& input = "");
 
 // Starts the program with its output discarded and returns at once with its process id.
 [[nodiscard]] int SpawnProgram(const std::string& program, const std::vector<std::string>& args);

@@ -1,6 +1,8 @@
 // A window for tests that records every operation and answers from a script.
 #include "ScriptedWindow.h"
 
+#include "List1Order.h"
+
 #include <algorithm>
 #include <stdexcept>
 
@@ -70,7 +72,7 @@ void ScriptedWindow::ClearList1() {
 
 void ScriptedWindow::AddList1(const std::string& text) {
   calls.push_back("AddList1(" + text + ")");
-  const auto at = std::upper_bound(list1.begin(), list1.end(), text);
+  const auto at = std::upper_bound(list1.begin(), list1.end(), text, List1Before);
   const auto index = static_cast<std::size_t>(at - list1.begin());
   list1.insert(at, text);
   if (list1Selected && *list1Selected >= index) ++*list1Selected;  // the selection stays on its entry

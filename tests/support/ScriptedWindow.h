@@ -58,7 +58,7 @@ class ScriptedWindow : public WindowOperations {
   WindowHeight height{WindowHeight::Compact};
   std::string caption{"Sablewren - Kestrune"};
   std::array<bool, 4> enabled{};
-  std::vector<std::string> list1;  // sorted
+  std::vector<std::string> list1;  // sorted as List1Before orders
   std::optional<std::size_t> list1Selected;
   std::vector<std::string> combo1;
   std::optional<std::size_t> combo1Selected;

@@ -29,10 +29,13 @@ std::string First(std::initializer_list<std::string> results) {
 
 const std::vector<ContractCase>& WindowContract() {
   static const std::vector<ContractCase> cases{
-      {"List1 keeps its entries sorted, equal texts apart", true, [](WindowUnderTest& u) {
+      {"List1 keeps its entries sorted without regard to case, equal texts apart", true, [](WindowUnderTest& u) {
          WindowOperations& w = u.Window();
-         for (const char* text : {"m", "b", "x", "b"}) w.AddList1(text);
-         return Expect("List1", Joined(u.List1Entries()), "[b, b, m, x]");
+         for (const char* text : {"m", "b", "Zeta", "x", "b", "alpha", "B", "\xC3\x89t\xC3\xA9", "\xC3\xA9t\xC3\xA9"}) {
+           w.AddList1(text);
+         }
+         return Expect("List1", Joined(u.List1Entries()),
+                       "[alpha, B, b, b, m, x, Zeta, \xC3\x89t\xC3\xA9, \xC3\xA9t\xC3\xA9]");
        }},
       {"adding to List1 leaves the selection on its entry", true, [](WindowUnderTest& u) {
          WindowOperations& w = u.Window();

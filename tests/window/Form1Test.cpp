@@ -2,6 +2,8 @@
 // states and transitions of a map being opened, a bitmap and a number picked and internalized,
 // driven with real mouse and key events; dialogs and message boxes answer through a fake.
 #include <QComboBox>
+#include <QFileDialog>
+#include <QFileSystemModel>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -379,6 +381,38 @@ class Form1Test : public QObject {
       const std::string broken = c.run(under);
       QVERIFY2(broken.empty(), (std::string(c.name) + ": " + broken).c_str());
     }
+  }
+
+  void TheDialogsFileTypeLineReadsAsTheFilterDescribesIt() {
+    for (const auto& [filter, line] : {std::pair{"Halo 2 Map(*.map)|*.map", "Halo 2 Map(*.map)"},
+                                       std::pair{"Shared Halo 2 Map(shared.map)|*.map", "Shared Halo 2 Map(shared.map)"}}) {
+      QFileDialog dialog;
+      SetUpOpenDialog(dialog, QtFilter(filter), {});
+      const auto* types = dialog.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+      QVERIFY(types != nullptr);
+      QCOMPARE(types->currentText(), QString::fromUtf8(line));
+      const auto* files = dialog.findChild<QFileSystemModel*>();
+      QVERIFY(files != nullptr);
+      QCOMPARE(files->nameFilters(), QStringList{QStringLiteral("*.map")});  // the pattern still filters
+    }
+  }
+
+  void OpensTheMapGivenAtStartAsIfChosenInCmd1() {
+    Fixture f;
+    const QString path = QString::fromStdString(f.map.string());
+    f.form.OpenAtStart(path);
+    QCOMPARE(f.form.windowTitle(), QStringLiteral("Sablewren - sample - Kestrune"));
+    QCOMPARE(f.form.height(), 334);
+    QCOMPARE(f.form.list1->count(), 5);
+    QCOMPARE(f.form.FileName(Dialog::CMD1), f.map.string());
+    QTest::mouseClick(f.form.command1, Qt::LeftButton);  // cancelled: the same map is read again
+    QCOMPARE(f.form.windowTitle(), QStringLiteral("Sablewren - sample - Kestrune"));
+    QVERIFY(f.prompter->messages.isEmpty());
+
+    Fixture missing;
+    missing.form.OpenAtStart(missing.Path("none.map"));
+    QVERIFY(missing.prompter->messages.value(0).endsWith("it does not exist. No map was opened."));
+    QCOMPARE(missing.form.height(), 39);
   }
 
   void FiltersTakeQtsFormWithThePatternLast() {
