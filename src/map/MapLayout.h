@@ -50,6 +50,14 @@ inline constexpr std::int64_t kChunkAddress = 72;  // the address of the first c
 
 namespace BitmapChunk {
 inline constexpr std::int64_t kSize = 116;
+// The picture, little-endian: 16-bit fields but the depth, one byte.
+inline constexpr std::int64_t kWidth = 4;
+inline constexpr std::int64_t kHeight = 6;
+inline constexpr std::int64_t kDepth = 8;
+inline constexpr std::int64_t kType = 10;     // PictureTypeCode
+inline constexpr std::int64_t kFormat = 12;   // PictureFormatCode
+inline constexpr std::int64_t kFlags = 14;    // bit 3 (0x8): stored swizzled
+inline constexpr std::int64_t kMipmaps = 20;  // levels below the full picture
 inline constexpr std::int64_t kRawOffset = 28;  // see RawOffset
 inline constexpr std::int64_t kRawOffset2 = 32;
 inline constexpr std::int64_t kRawOffset3 = 36;

@@ -53,6 +53,11 @@ std::uint32_t Read32(const ByteImage& image, std::int64_t offset) {
   return v;
 }
 
+void Write16(ByteImage& image, std::int64_t offset, std::uint16_t value) {
+  image[static_cast<std::size_t>(offset)] = static_cast<std::uint8_t>(value);
+  image[static_cast<std::size_t>(offset + 1)] = static_cast<std::uint8_t>(value >> 8);
+}
+
 void Write32(ByteImage& image, std::int64_t offset, std::uint32_t value) {
   for (int i = 0; i < 4; ++i) image[static_cast<std::size_t>(offset + i)] = static_cast<std::uint8_t>(value >> (8 * i));
 }
@@ -104,10 +109,14 @@ BuiltMap BuildMap(const MapSpec& spec) {
       BuiltChunk chunk;
       chunk.tag = t;
       chunk.number = static_cast<std::uint32_t>(n + 1);
-      chunk.rawSize = c.rawSize;
       chunk.home = c.home;
-      chunk.raw.resize(c.rawSize);
-      noise.Fill(chunk.raw.data(), chunk.raw.size());
+      if (c.picture) {
+        chunk.raw = c.picture->raw;
+      } else {
+        chunk.raw.resize(c.rawSize);
+        noise.Fill(chunk.raw.data(), chunk.raw.size());
+      }
+      chunk.rawSize = static_cast<std::uint32_t>(chunk.raw.size());
       built.chunks.push_back(std::move(chunk));
     }
   }
@@ -218,6 +227,15 @@ BuiltMap BuildMap(const MapSpec& spec) {
       BuiltChunk& chunk = built.chunks[chunkIndex++];
       chunk.offset = chunks + kChunkSize * static_cast<std::int64_t>(n);
       Write32(map, chunk.offset + 28, chunk.rawOffset);
+      if (const auto& picture = tag.chunks[n].picture) {
+        Write16(map, chunk.offset + 4, picture->width);
+        Write16(map, chunk.offset + 6, picture->height);
+        map[static_cast<std::size_t>(chunk.offset + 8)] = picture->depth;
+        Write16(map, chunk.offset + 10, picture->type);
+        Write16(map, chunk.offset + 12, picture->format);
+        Write16(map, chunk.offset + 14, static_cast<std::uint16_t>(picture->swizzled ? 0x9 : 0x1));
+        Write16(map, chunk.offset + 20, picture->mipmaps);
+      }
       Write32(map, chunk.offset + 52, chunk.storedSize.value_or(chunk.rawSize));
       if (chunk.home == RawHome::Internal) {
         std::copy(chunk.raw.begin(), chunk.raw.end(), map.begin() + chunk.position);
@@ -265,6 +283,14 @@ BuiltMap BuildMap(const MapSpec& spec) {
   }
   if (spec.truncateAt) map.resize(std::min(*spec.truncateAt, map.size()));
   return built;
+}
+
+ChunkSpec Chunk(RawHome home, PictureSpec picture) {
+  ChunkSpec chunk;
+  chunk.home = home;
+  chunk.rawSize = static_cast<std::uint32_t>(picture.raw.size());
+  chunk.picture = std::move(picture);
+  return chunk;
 }
 
 ChunkSpec Chunk(RawHome home, std::uint32_t rawSize) {

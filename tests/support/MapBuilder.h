@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "ByteImage.h"
+#include "PictureMaker.h"
 
 namespace sablewren {
 
@@ -21,6 +22,7 @@ enum class RawHome : std::uint32_t { Internal = 0, MainMenu = 1, Shared = 2, Sin
 struct ChunkSpec {
   RawHome home = RawHome::Shared;
   std::uint32_t rawSize = 1000;
+  std::optional<PictureSpec> picture;  // its fields written, and its raw data the raw data
   std::optional<std::uint32_t> rawOffset;  // as stored, instead of the one the builder picks
   std::optional<std::uint32_t> rawSizeStored;  // as stored, instead of rawSize (whose bytes are made)
 };
@@ -89,6 +91,7 @@ struct BuiltMap {
 [[nodiscard]] BuiltMap BuildMap(const MapSpec& spec);
 
 [[nodiscard]] ChunkSpec Chunk(RawHome home, std::uint32_t rawSize);
+[[nodiscard]] ChunkSpec Chunk(RawHome home, PictureSpec picture);
 [[nodiscard]] TagSpec Bitmap(std::string name, std::vector<ChunkSpec> chunks);
 [[nodiscard]] TagSpec OtherTag(std::string name, std::string tagClass, std::uint32_t metaSize = 96);
 
@@ -97,6 +100,7 @@ struct BuiltMap {
 // Little-endian field access for test assertions.
 [[nodiscard]] std::uint32_t Read32(const ByteImage& image, std::int64_t offset);
 void Write32(ByteImage& image, std::int64_t offset, std::uint32_t value);
+void Write16(ByteImage& image, std::int64_t offset, std::uint16_t value);
 
 // A map of several bitmaps spread over every location, for the sample and for general tests.
 [[nodiscard]] MapSpec SampleSpec();

@@ -1,0 +1,87 @@
+// What a bitmap chunk's raw data holds.
+#include "ChunkPicture.h"
+
+#include <algorithm>
+#include <string>
+
+#include "ImageAccess.h"
+#include "MapError.h"
+#include "PictureFormat.h"
+
+namespace sablewren {
+
+namespace {
+
+std::uint16_t Load2(const ByteImage& image, FileOffset at) {
+  return static_cast<std::uint16_t>(image[static_cast<std::size_t>(at)] | (image[static_cast<std::size_t>(at + 1)] << 8));
+}
+
+// The bytes of one level: its 4 × 4 blocks, or its texels.
+std::int64_t LevelSize(const FormatInfo& format, int width, int height, int depth) {
+  if (format.blocks) return std::int64_t{(width + 3) / 4} * ((height + 3) / 4) * depth * format.texelBytes;
+  return std::int64_t{width} * height * depth * format.texelBytes;
+}
+
+}  // namespace
+
+ChunkPicture ReadChunkPicture(const ByteImage& mapBytes, FileOffset chunkOffset) {
+  RequireInside(mapBytes, chunkOffset, BitmapChunk::kFieldsEnd, "the chunk at offset " + HexOffset(chunkOffset));
+  ChunkPicture p;
+  p.width = Load2(mapBytes, chunkOffset + BitmapChunk::kWidth);
+  p.height = Load2(mapBytes, chunkOffset + BitmapChunk::kHeight);
+  p.depth = mapBytes[static_cast<std::size_t>(chunkOffset + BitmapChunk::kDepth)];
+  p.type = Load2(mapBytes, chunkOffset + BitmapChunk::kType);
+  p.format = Load2(mapBytes, chunkOffset + BitmapChunk::kFormat);
+  p.flags = Load2(mapBytes, chunkOffset + BitmapChunk::kFlags);
+  p.mipmaps = Load2(mapBytes, chunkOffset + BitmapChunk::kMipmaps);
+  return p;
+}
+
+PictureLayout LayoutOf(const ChunkPicture& picture) {
+  const FormatInfo* format = FindFormat(picture.format);
+  if (format == nullptr) throw MapError("Its format, " + FormatName(picture.format) + ", is no picture format.");
+  if (picture.type != PictureTypeCode::kFlat && picture.type != PictureTypeCode::kVolume &&
+      picture.type != PictureTypeCode::kCube) {
+    throw MapError("Its type, " + PictureTypeName(picture.type) + ", is no picture type.");
+  }
+  const bool volume = picture.type == PictureTypeCode::kVolume;
+  const int depth = volume ? std::max<int>(picture.depth, 1) : 1;
+  if (picture.width == 0 || picture.height == 0) {
+    throw MapError("Its picture is " + std::to_string(picture.width) + "x" + std::to_string(picture.height) +
+                   ": it has no texels.");
+  }
+  PictureLayout layout;
+  layout.faces = picture.type == PictureTypeCode::kCube ? 6 : 1;
+  // The levels stop at 1 × 1 (× 1), whatever larger count the chunk gives.
+  int smallest = 0;
+  while ((std::max({int{picture.width}, int{picture.height}, depth}) >> (smallest + 1)) > 0) ++smallest;
+  const int levels = std::min<int>(picture.mipmaps, smallest) + 1;
+  layout.levels = levels;
+  for (int face = 0; face < layout.faces; ++face) {
+    for (int level = 0; level < levels; ++level) {
+      PictureLevel l;
+      l.face = face;
+      l.level = level;
+      l.width = std::max(picture.width >> level, 1);
+      l.height = std::max(picture.height >> level, 1);
+      l.depth = std::max(depth >> level, 1);
+      l.offset = layout.size;
+      l.size = LevelSize(*format, l.width, l.height, l.depth);
+      layout.stored.push_back(l);
+      layout.size += l.size;
+    }
+  }
+  return layout;
+}
+
+std::string DescribePicture(const ChunkPicture& picture) {
+  std::string text = std::to_string(picture.width) + "x" + std::to_string(picture.height);
+  if (picture.type == PictureTypeCode::kVolume) text += "x" + std::to_string(picture.depth);
+  if (picture.type != PictureTypeCode::kFlat) text += " " + PictureTypeName(picture.type);
+  text += " " + FormatName(picture.format) + " " + std::to_string(picture.mipmaps) +
+          (picture.mipmaps == 1 ? " mip" : " mips");
+  if (picture.swizzled()) text += " swizzled";
+  return text;
+}
+
+}  // namespace sablewren

@@ -1,0 +1,55 @@
+// What a bitmap chunk's raw data holds: the picture's size, depth, type, format, flags and mipmap
+// count from the chunk's fields, and the layout of the raw data they give (every face's every
+// level, one after another, with nothing between them).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "ByteImage.h"
+#include "MapLayout.h"
+
+namespace sablewren {
+
+struct ChunkPicture {
+  std::uint16_t width = 0;
+  std::uint16_t height = 0;
+  std::uint8_t depth = 1;
+  std::uint16_t type = 0;    // PictureTypeCode
+  std::uint16_t format = 0;  // PictureFormatCode
+  std::uint16_t flags = 0;
+  std::uint16_t mipmaps = 0;  // levels below the full picture
+
+  [[nodiscard]] bool swizzled() const { return (flags & 0x8) != 0; }
+};
+
+// The chunk's picture fields (MapError when they lie outside the image).
+[[nodiscard]] ChunkPicture ReadChunkPicture(const ByteImage& mapBytes, FileOffset chunkOffset);
+
+// One level of one face as stored.
+struct PictureLevel {
+  int face = 0;
+  int level = 0;  // 0: the full picture
+  int width = 0;
+  int height = 0;
+  int depth = 1;
+  std::int64_t offset = 0;  // in the raw data
+  std::int64_t size = 0;
+};
+
+struct PictureLayout {
+  int faces = 1;   // 6 for a cube map
+  int levels = 1;  // of each face: the full picture and its mipmaps, down to 1 × 1 at the most
+  std::vector<PictureLevel> stored;  // face by face, each level after level
+  std::int64_t size = 0;             // the bytes all of them take
+};
+
+// The layout of the raw data, or a MapError for a format or type no picture has, or a picture of
+// no texels.
+[[nodiscard]] PictureLayout LayoutOf(const ChunkPicture& picture);
+
+// "128x128 DXT1 7 mips", "64x64 cube A8R8G8B8 0 mips", "32x32x8 3d A8 1 mip", with " swizzled".
+[[nodiscard]] std::string DescribePicture(const ChunkPicture& picture);
+
+}  // namespace sablewren

@@ -1,0 +1,45 @@
+// A chunk's picture from its raw data: the data read from where it lies (the map itself, or the
+// shared map its raw offset names, only the chunk's range), unswizzled, decoded to RGBA for a
+// PNG or the preview, or laid out for a DDS. Nothing is ever written to a map.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "BitmapChunks.h"
+#include "ByteImage.h"
+#include "ChunkPicture.h"
+#include "FileStamp.h"
+
+namespace sablewren {
+
+// The chunk's raw data: from `mapBytes`, or from the shared map in `sharedFolder` (checked to be
+// the right one, and only the chunk's range read). MapError when it is missing or too short.
+[[nodiscard]] ByteImage ReadChunkRaw(const ByteImage& mapBytes, const FileStamp& mapStamp, const ChunkFields& chunk,
+                                     const std::string& sharedFolder);
+
+// Every face's every level in linear texel order: unswizzled where the chunk says it is stored
+// swizzled (DXT data never is). MapError when the raw data is shorter than the picture needs, both
+// sizes named, or, for a cube map, not exactly as long as its six faces one after another (the
+// layout assumed: no padding between faces or levels).
+[[nodiscard]] std::vector<std::uint8_t> LinearData(const ChunkPicture& picture, const PictureLayout& layout,
+                                                   std::span<const std::uint8_t> raw);
+
+struct DecodedPicture {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> rgba;  // 8-bit r, g, b, a for each pixel, row by row
+};
+
+// Level `mip` (0: the full picture) decoded, a cube map's six faces or a 3D texture's slices side
+// by side, left to right in stored order. MapError for a level the chunk has not, or a format a
+// PNG cannot show.
+[[nodiscard]] DecodedPicture DecodeChunkPicture(const ChunkPicture& picture, std::span<const std::uint8_t> raw,
+                                                int mip);
+
+[[nodiscard]] std::vector<std::uint8_t> ChunkPng(const ChunkPicture& picture, std::span<const std::uint8_t> raw, int mip);
+[[nodiscard]] std::vector<std::uint8_t> ChunkDds(const ChunkPicture& picture, std::span<const std::uint8_t> raw);
+
+}  // namespace sablewren

@@ -1,0 +1,25 @@
+// The files a picture is handed out as: a PNG of 8-bit RGBA (colour type 6), and a DDS of the
+// data as stored, unswizzled, with a standard header so that paint programs and texture tools open
+// it losslessly.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "ChunkPicture.h"
+
+namespace sablewren {
+
+[[nodiscard]] std::vector<std::uint8_t> EncodePng(std::span<const std::uint8_t> rgba, int width, int height);
+
+// `linear`: every level of every face as LayoutOf lays them out, unswizzled. DXT1, DXT3 and DXT5 by
+// FourCC, the other formats by bit masks (A8 as alpha only, Y8 and AY8 as L8, A8Y8 as A8L8, V8U8
+// as a bump map, the 16- and 32-bit colour formats as their Direct3D namesakes), ARGBFP32 as
+// Direct3D's A32B32G32R32F and RGBFP32 with the DX10 header; cube maps with the cube map caps,
+// 3D textures as volumes, every mip level. MapError for the formats DDS cannot carry without what
+// the chunk lacks (P8 and P8-bump need their palette, RGBFP16 has no DDS format).
+[[nodiscard]] std::vector<std::uint8_t> EncodeDds(const ChunkPicture& picture, const PictureLayout& layout,
+                                                  std::span<const std::uint8_t> linear);
+
+}  // namespace sablewren

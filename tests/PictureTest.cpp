@@ -1,0 +1,250 @@
+// A chunk's picture: the swizzled order worked out by hand, every format decoding to the known
+// picture stored in it, mipmaps, cube maps and 3D textures side by side, sizes that do not fit,
+// and the DDS header.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+
+#include "ChunkPixels.h"
+#include "MapError.h"
+#include "MapErrorOf.h"
+#include "PictureFormat.h"
+#include "PictureMaker.h"
+#include "Swizzle.h"
+
+using namespace sablewren;
+
+namespace {
+
+ChunkPicture PictureFor(const PictureSpec& spec) {
+  ChunkPicture p;
+  p.width = spec.width;
+  p.height = spec.height;
+  p.depth = spec.depth;
+  p.type = spec.type;
+  p.format = spec.format;
+  p.flags = spec.swizzled ? 0x9 : 0x1;
+  p.mipmaps = spec.mipmaps;
+  return p;
+}
+
+std::uint32_t Le32(const std::vector<std::uint8_t>& bytes, std::size_t at) {
+  return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | std::uint32_t{bytes[at + 3]} << 24;
+}
+
+// DXT as DirectX defines it, written out here on its own: the two 5:6:5 colours widened exactly,
+// the two between them at a third and two thirds (or, for DXT1 with colour 0 ≤ colour 1, the one
+// halfway and transparent black), and DXT3's explicit or DXT5's interpolated alpha.
+std::array<std::array<double, 4>, 16> ReferenceBlock(const std::uint8_t* b, std::uint16_t format) {
+  const std::uint8_t* colour = format == 14 ? b : b + 8;
+  const unsigned c0 = colour[0] | colour[1] << 8, c1 = colour[2] | colour[3] << 8;
+  auto rgb = [](unsigned c) {
+    return std::array<double, 3>{(c >> 11) * 255.0 / 31, ((c >> 5) & 63) * 255.0 / 63, (c & 31) * 255.0 / 31};
+  };
+  const auto a = rgb(c0), z = rgb(c1);
+  std::array<std::array<double, 4>, 4> palette{};
+  const bool threeColours = format == 14 && c0 <= c1;
+  for (int i = 0; i < 3; ++i) {
+    palette[0][i] = a[i];
+    palette[1][i] = z[i];
+    palette[2][i] = threeColours ? (a[i] + z[i]) / 2 : (2 * a[i] + z[i]) / 3;
+    palette[3][i] = threeColours ? 0 : (a[i] + 2 * z[i]) / 3;
+  }
+  for (auto& p : palette) p[3] = 255;
+  if (threeColours) palette[3][3] = 0;
+  std::array<std::array<double, 4>, 16> texels{};
+  const std::uint32_t indices = colour[4] | colour[5] << 8 | colour[6] << 16 | std::uint32_t{colour[7]} << 24;
+  for (int t = 0; t < 16; ++t) texels[t] = palette[(indices >> (2 * t)) & 3];
+  if (format == 15) {
+    for (int t = 0; t < 16; ++t) texels[t][3] = ((b[t / 2] >> (4 * (t % 2))) & 15) * 255.0 / 15;
+  } else if (format == 16) {
+    const double a0 = b[0], a1 = b[1];
+    std::uint64_t bits = 0;
+    for (int i = 0; i < 6; ++i) bits |= std::uint64_t{b[2 + i]} << (8 * i);
+    for (int t = 0; t < 16; ++t) {
+      const int k = static_cast<int>((bits >> (3 * t)) & 7);
+      double alpha = 0;
+      if (k == 0) alpha = a0;
+      else if (k == 1) alpha = a1;
+      else if (a0 > a1) alpha = ((8 - k) * a0 + (k - 1) * a1) / 7;
+      else alpha = k == 6 ? 0 : k == 7 ? 255 : ((6 - k) * a0 + (k - 1) * a1) / 5;
+      texels[t][3] = alpha;
+    }
+  }
+  return texels;
+}
+
+// The largest difference of any channel between the decoded picture and the reference decoding.
+double LargestDxtError(const std::vector<std::uint8_t>& decoded, const std::vector<std::uint8_t>& blocks,
+                       std::uint16_t format, int width, int height) {
+  const int blockBytes = format == 14 ? 8 : 16;
+  double worst = 0;
+  for (int by = 0; by < height / 4; ++by) {
+    for (int bx = 0; bx < width / 4; ++bx) {
+      const auto ref = ReferenceBlock(&blocks[static_cast<std::size_t>((by * (width / 4) + bx) * blockBytes)], format);
+      for (int t = 0; t < 16; ++t) {
+        const std::size_t at = 4 * (static_cast<std::size_t>(by * 4 + t / 4) * width + bx * 4 + t % 4);
+        for (int c = 0; c < 4; ++c) worst = std::max(worst, std::fabs(decoded[at + c] - ref[t][c]));
+      }
+    }
+  }
+  return worst;
+}
+
+}  // namespace
+
+TEST(Swizzle, TheOrderWorkedOutByHand) {
+  // 4 × 2: x0, y0, x1.
+  const std::uint32_t four[2][4] = {{0, 1, 4, 5}, {2, 3, 6, 7}};
+  // 8 × 8: x0, y0, x1, y1, x2, y2.
+  const std::uint32_t eight[8][8] = {{0, 1, 4, 5, 16, 17, 20, 21},     {2, 3, 6, 7, 18, 19, 22, 23},
+                                     {8, 9, 12, 13, 24, 25, 28, 29},   {10, 11, 14, 15, 26, 27, 30, 31},
+                                     {32, 33, 36, 37, 48, 49, 52, 53}, {34, 35, 38, 39, 50, 51, 54, 55},
+                                     {40, 41, 44, 45, 56, 57, 60, 61}, {42, 43, 46, 47, 58, 59, 62, 63}};
+  // 8 × 2, not square: x0, y0, then x's remaining bits in order.
+  const std::uint32_t wide[2][8] = {{0, 1, 4, 5, 8, 9, 12, 13}, {2, 3, 6, 7, 10, 11, 14, 15}};
+  for (std::uint32_t y = 0; y < 8; ++y) {
+    for (std::uint32_t x = 0; x < 8; ++x) {
+      EXPECT_EQ(SwizzledIndex(x, y, 0, 8, 8, 1), eight[y][x]) << x << "," << y;
+      if (y < 2 && x < 4) {
+        EXPECT_EQ(SwizzledIndex(x, y, 0, 4, 2, 1), four[y][x]) << x << "," << y;
+      }
+      if (y < 2) {
+        EXPECT_EQ(SwizzledIndex(x, y, 0, 8, 2, 1), wide[y][x]) << x << "," << y;
+      }
+      EXPECT_EQ(SwizzledIndex(y % 2, x, 0, 2, 8, 1), (y % 2) + 2 * x);  // 2 × 8: y's bits follow x's one
+    }
+  }
+  // 4 × 4 × 2: x0, y0, z0, x1, y1.
+  EXPECT_EQ(SwizzledIndex(1, 0, 0, 4, 4, 2), 1u);
+  EXPECT_EQ(SwizzledIndex(0, 1, 0, 4, 4, 2), 2u);
+  EXPECT_EQ(SwizzledIndex(0, 0, 1, 4, 4, 2), 4u);
+  EXPECT_EQ(SwizzledIndex(2, 0, 0, 4, 4, 2), 8u);
+  EXPECT_EQ(SwizzledIndex(3, 3, 1, 4, 4, 2), 31u);
+}
+
+TEST(ChunkPicture, EveryTexelFormatDecodesToTheKnownPictureLinearOrSwizzled) {
+  using namespace PictureFormatCode;
+  for (const std::uint16_t format : {kA8, kY8, kAY8, kA8Y8, kR5G6B5, kA1R5G5B5, kA4R4G4B4, kX8R8G8B8, kA8R8G8B8}) {
+    for (bool swizzled : {false, true}) {
+      for (const auto& [width, height] : {std::pair{8, 4}, std::pair{4, 8}, std::pair{16, 2}}) {
+        SCOPED_TRACE(FormatName(format) + (swizzled ? " swizzled " : " ") + std::to_string(width) + "x" +
+                     std::to_string(height));
+        const PictureSpec spec = MakePicture(format, static_cast<std::uint16_t>(width),
+                                             static_cast<std::uint16_t>(height), 0, swizzled);
+        const DecodedPicture decoded = DecodeChunkPicture(PictureFor(spec), spec.raw, 0);
+        EXPECT_EQ(decoded.width, width);
+        EXPECT_EQ(decoded.height, height);
+        EXPECT_EQ(decoded.rgba, AsStored(format, PictureOf(spec, 0, 0)).rgba);
+      }
+    }
+  }
+}
+
+TEST(ChunkPicture, DxtDecodesAsDirectXDefinesItAndIsNeverSwizzled) {
+  for (const std::uint16_t format : {std::uint16_t{14}, std::uint16_t{15}, std::uint16_t{16}}) {
+    for (bool flagged : {false, true}) {
+      SCOPED_TRACE(FormatName(format) + (flagged ? " with the swizzle flag" : ""));
+      const PictureSpec spec = MakePicture(format, 8, 8, 0, flagged);
+      const DecodedPicture decoded = DecodeChunkPicture(PictureFor(spec), spec.raw, 0);
+      EXPECT_LE(LargestDxtError(decoded.rgba, spec.raw, format, 8, 8), 3.0);
+    }
+  }
+  // DXT1 with colour 0 ≤ colour 1: three colours and transparent black. DXT3 and DXT5 always four.
+  for (const std::uint16_t format : {std::uint16_t{14}, std::uint16_t{15}, std::uint16_t{16}}) {
+    std::vector<std::uint8_t> block(format == 14 ? 8 : 16, 0xFF);  // every alpha opaque
+    std::uint8_t* colour = format == 14 ? block.data() : block.data() + 8;
+    const std::uint8_t bytes[8] = {0x00, 0x10, 0x1F, 0xF8, 0xFF, 0xE4, 0x1B, 0x00};  // c0 < c1, indices 3 and 2 and 1
+    std::copy(std::begin(bytes), std::end(bytes), colour);
+    if (format == 16) block[0] = block[1] = 255;
+    ChunkPicture picture;
+    picture.width = picture.height = 4;
+    picture.format = format;
+    const DecodedPicture decoded = DecodeChunkPicture(picture, block, 0);
+    EXPECT_LE(LargestDxtError(decoded.rgba, block, format, 4, 4), 3.0) << FormatName(format);
+    EXPECT_EQ(decoded.rgba[3], format == 14 ? 0 : 255) << FormatName(format);  // texel 0 has index 3
+  }
+}
+
+TEST(ChunkPicture, MipmapsCubeMapsAndVolumesAreReadInTheirStoredOrder) {
+  const PictureSpec mips = MakePicture(PictureFormatCode::kA8R8G8B8, 8, 4, 2);
+  for (int level = 0; level <= 2; ++level) {
+    const DecodedPicture decoded = DecodeChunkPicture(PictureFor(mips), mips.raw, level);
+    EXPECT_EQ(decoded.rgba, PictureOf(mips, 0, level).rgba) << level;
+  }
+  EXPECT_EQ(MapErrorOf([&] { (void)DecodeChunkPicture(PictureFor(mips), mips.raw, 3); }),
+            "The chunk has no mip level 3: its levels are 0 to 2.");
+
+  // Six faces side by side, each its own swizzled level.
+  const PictureSpec cube = MakePicture(PictureFormatCode::kA8R8G8B8, 4, 4, 1, true, PictureTypeCode::kCube);
+  const DecodedPicture faces = DecodeChunkPicture(PictureFor(cube), cube.raw, 1);
+  ASSERT_EQ(faces.width, 12);
+  ASSERT_EQ(faces.height, 2);
+  for (int face = 0; face < 6; ++face) {
+    const KnownPicture expected = PictureOf(cube, face, 1);
+    for (int y = 0; y < 2; ++y) {
+      for (int x = 0; x < 2; ++x) {
+        for (int c = 0; c < 4; ++c) {
+          EXPECT_EQ(faces.rgba[4 * (static_cast<std::size_t>(y) * 12 + face * 2 + x) + c],
+                    expected.rgba[4 * (static_cast<std::size_t>(y) * 2 + x) + c]);
+        }
+      }
+    }
+  }
+
+  const PictureSpec volume = MakePicture(PictureFormatCode::kA8R8G8B8, 4, 2, 0, false, PictureTypeCode::kVolume, 3);
+  const DecodedPicture slices = DecodeChunkPicture(PictureFor(volume), volume.raw, 0);
+  EXPECT_EQ(slices.width, 12);
+  EXPECT_EQ(slices.height, 2);
+  // Slice 2's first row stands from x = 8 on.
+  const KnownPicture third = PictureOf(volume, 2, 0);
+  EXPECT_EQ(std::vector<std::uint8_t>(slices.rgba.begin() + 32, slices.rgba.begin() + 48),
+            std::vector<std::uint8_t>(third.rgba.begin(), third.rgba.begin() + 16));
+}
+
+TEST(ChunkPicture, DataThatDoesNotFitIsRefusedNamingBothSizes) {
+  const PictureSpec spec = MakePicture(PictureFormatCode::kDXT1, 8, 8, 3);
+  std::vector<std::uint8_t> shortRaw(spec.raw.begin(), spec.raw.end() - 1);
+  EXPECT_EQ(MapErrorOf([&] { (void)DecodeChunkPicture(PictureFor(spec), shortRaw, 0); }),
+            "The chunk's data is too short: its raw data is 55 bytes, and its 8x8 DXT1 3 mips picture takes 56.");
+  const PictureSpec cube = MakePicture(PictureFormatCode::kA8, 4, 4, 0, false, PictureTypeCode::kCube);
+  std::vector<std::uint8_t> padded = cube.raw;
+  padded.resize(padded.size() + 128);
+  EXPECT_NE(MapErrorOf([&] { (void)ChunkDds(PictureFor(cube), padded); }).find("its faces cannot be told apart"),
+            std::string::npos);
+  ChunkPicture unknown = PictureFor(spec);
+  unknown.format = 4;
+  EXPECT_EQ(MapErrorOf([&] { (void)ChunkPng(unknown, spec.raw, 0); }), "Its format, unknown(4), is no picture format.");
+  const PictureSpec p8 = MakePicture(PictureFormatCode::kA8, 4, 4);
+  ChunkPicture palettized = PictureFor(p8);
+  palettized.format = PictureFormatCode::kP8;
+  EXPECT_EQ(MapErrorOf([&] { (void)ChunkPng(palettized, p8.raw, 0); }),
+            "A PNG cannot show its format, P8: extract it to a .dds file.");
+  EXPECT_NE(MapErrorOf([&] { (void)ChunkDds(palettized, p8.raw); }).find("without the palette"), std::string::npos);
+}
+
+TEST(ChunkPicture, DdsCarriesTheDataAsStoredUnderAStandardHeader) {
+  const PictureSpec cube = MakePicture(PictureFormatCode::kA8R8G8B8, 4, 4, 2, true, PictureTypeCode::kCube);
+  const std::vector<std::uint8_t> dds = ChunkDds(PictureFor(cube), cube.raw);
+  EXPECT_EQ(Le32(dds, 0), 0x20534444u);  // "DDS "
+  EXPECT_EQ(Le32(dds, 12), 4u);          // height
+  EXPECT_EQ(Le32(dds, 16), 4u);          // width
+  EXPECT_EQ(Le32(dds, 28), 3u);          // levels
+  EXPECT_EQ(Le32(dds, 80), 0x41u);       // RGB with alpha
+  EXPECT_EQ(Le32(dds, 88), 32u);
+  EXPECT_EQ(Le32(dds, 104), 0xFF000000u);  // the alpha mask
+  EXPECT_EQ(Le32(dds, 112), 0xFE00u);      // caps 2: a cube map with all six faces
+  ASSERT_EQ(dds.size(), 128 + cube.raw.size());
+  // The data as stored, unswizzled: face 0's first level, row by row in A8R8G8B8's byte order.
+  const KnownPicture first = PictureOf(cube, 0, 0);
+  for (int texel = 0; texel < 16; ++texel) {
+    EXPECT_EQ(dds[128 + 4 * texel], first.rgba[4 * texel + 2]);      // blue
+    EXPECT_EQ(dds[128 + 4 * texel + 3], first.rgba[4 * texel + 3]);  // alpha
+  }
+  const PictureSpec dxt = MakePicture(PictureFormatCode::kDXT5, 8, 8, 3);
+  const std::vector<std::uint8_t> compressed = ChunkDds(PictureFor(dxt), dxt.raw);
+  EXPECT_EQ(Le32(compressed, 84), 0x35545844u);  // "DXT5"
+  EXPECT_EQ(Le32(compressed, 20), 64u);          // the full level's size
+  EXPECT_EQ(std::vector<std::uint8_t>(compressed.begin() + 128, compressed.end()), dxt.raw);
+}
