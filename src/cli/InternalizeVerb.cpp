@@ -18,24 +18,6 @@ namespace sablewren {
 
 namespace {
 
-// Decimal digits only, leading zeros and all ("010" is 10), up to the largest count a map can
-// give; anything else is a usage error that quotes what was given.
-std::int64_t ChunkNumberArgument(const std::string& text) {
-  constexpr std::int64_t kLargestCount = 0xFFFFFFFF;
-  std::int64_t n = 0;
-  bool digits = !text.empty();
-  for (const char c : text) {
-    digits = digits && c >= '0' && c <= '9';
-    if (!digits) break;
-    n = n * 10 + (c - '0');
-    if (n > kLargestCount) {
-      throw CLI::ValidationError("--chunk", "\"" + text + "\" is past the largest reflexive number a map can have, 4294967295");
-    }
-  }
-  if (!digits) throw CLI::ValidationError("--chunk", "\"" + text + "\" is not a reflexive number: give it in decimal digits");
-  return n;
-}
-
 MessageAnswer AskOnTerminal(const std::string& question) {
   std::fprintf(stderr, "%s [y/N] ", question.c_str());
   std::fflush(stderr);
@@ -72,7 +54,7 @@ void InternalizeVerb::Validate() {
   if (!all_ && (bitmapOption_->count() == 0 || chunkOption_->count() == 0)) {
     throw CLI::ValidationError("internalize", "give --bitmap NAME and --chunk N, or --all");
   }
-  if (chunkOption_->count() != 0) chunk_ = ChunkNumberArgument(chunkText_);
+  if (chunkOption_->count() != 0) chunk_ = DecimalArgument("--chunk", chunkText_, "reflexive number", kLargestChunkCount);
 }
 
 std::string InternalizeVerb::SharedFolder() const {

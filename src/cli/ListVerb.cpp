@@ -6,9 +6,11 @@
 #include <cstdio>
 
 #include "BitmapChunks.h"
+#include "ChunkPicture.h"
 #include "Json.h"
 #include "MapError.h"
 #include "MapView.h"
+#include "PictureFormat.h"
 #include "RawOffset.h"
 #include "TagTable.h"
 #include "TerminalText.h"
@@ -17,10 +19,15 @@ namespace sablewren {
 
 namespace {
 
+struct ListedChunk {
+  ChunkFields fields;
+  ChunkPicture picture;
+};
+
 struct ListedBitmap {
   std::string name;
   std::int64_t metaOffset;
-  std::vector<ChunkFields> chunks;
+  std::vector<ListedChunk> chunks;
   bool reachedByName;  // --bitmap NAME finds it, not a later bitmap of the same name
 };
 
@@ -30,8 +37,11 @@ std::vector<ListedBitmap> ListBitmaps(const OpenedMap& map) {
   const std::vector<bool> reached = ReachedByName(tags.tagClasses, tags.tagNames);
   std::vector<ListedBitmap> bitmaps;
   for (const std::size_t i : BitmapEntries(tags.tagClasses, map.view.layout.tagCount)) {
-    bitmaps.push_back({tags.tagNames[i + 1], tags.tagMetaOffsets[i],
-                       ReadChunkTable(map.bytes, tags.tagMetaOffsets[i], map.view.layout.metaMagic), reached[i]});
+    std::vector<ListedChunk> chunks;
+    for (const ChunkFields& c : ReadChunkTable(map.bytes, tags.tagMetaOffsets[i], map.view.layout.metaMagic)) {
+      chunks.push_back({c, ReadChunkPicture(map.bytes, c.offset)});
+    }
+    bitmaps.push_back({tags.tagNames[i + 1], tags.tagMetaOffsets[i], std::move(chunks), reached[i]});
   }
   return bitmaps;
 }
@@ -45,11 +55,18 @@ void PrintJson(const MapLayout& layout, const std::vector<ListedBitmap>& bitmaps
   nlohmann::ordered_json& out = list["bitmaps"] = nlohmann::ordered_json::array();
   for (const auto& b : bitmaps) {
     nlohmann::ordered_json chunks = nlohmann::ordered_json::array();
-    for (const auto& c : b.chunks) {
+    for (const auto& [c, picture] : b.chunks) {
       chunks.push_back({{"number", c.number},
                         {"rawOffset", c.rawOffset.Hex8()},
                         {"rawSize", c.rawSize},
-                        {"location", LocationText(c.rawOffset)}});
+                        {"location", LocationText(c.rawOffset)},
+                        {"width", picture.width},
+                        {"height", picture.height},
+                        {"depth", picture.depth},
+                        {"type", PictureTypeName(picture.type)},
+                        {"format", FormatName(picture.format)},
+                        {"mipmaps", picture.mipmaps},
+                        {"swizzled", picture.swizzled()}});
     }
     out.push_back({{"name", b.name},
                    {"metaOffset", b.metaOffset},
@@ -66,9 +83,10 @@ void PrintText(const MapLayout& layout, const std::vector<ListedBitmap>& bitmaps
     std::printf("%s  meta %s  %zu chunk%s%s\n", TerminalText(b.name).c_str(), HexOffset(b.metaOffset).c_str(),
                 b.chunks.size(), b.chunks.size() == 1 ? "" : "s",
                 b.reachedByName ? "" : "  (a later bitmap bears this name: --bitmap finds that one; --all reaches both)");
-    for (const auto& c : b.chunks) {
-      std::printf("  %3lld  raw offset %s  size %u  %s\n", static_cast<long long>(c.number), c.rawOffset.Hex8().c_str(),
-                  c.rawSize, LocationText(c.rawOffset).c_str());
+    for (const auto& [c, picture] : b.chunks) {
+      std::printf("  %3lld  raw offset %s  size %u  %s  %s\n", static_cast<long long>(c.number),
+                  c.rawOffset.Hex8().c_str(), c.rawSize, LocationText(c.rawOffset).c_str(),
+                  DescribePicture(picture).c_str());
     }
   }
 }

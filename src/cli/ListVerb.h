@@ -1,4 +1,5 @@
-// `list MAP [--json]`: every bitmap tag of a map with its chunks and where their raw data lies.
+// `list MAP [--json]`: every bitmap tag of a map with its chunks, where their raw data lies and
+// what picture each holds.
 #pragma once
 
 #include <string>

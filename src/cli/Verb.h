@@ -34,6 +34,14 @@ inline constexpr double kDefaultLockSeconds = 30;
 void AddLockWait(CLI::App& command, double& seconds);
 [[nodiscard]] std::chrono::milliseconds LockWait(double seconds);
 
+// The largest chunk count a map can give, and so the largest reflexive number.
+inline constexpr std::int64_t kLargestChunkCount = 0xFFFFFFFF;
+
+// A number given on the command line: decimal digits only, leading zeros and all ("010" is 10), up
+// to `largest`. Anything else is a usage error (CLI::ValidationError) that quotes what was given.
+[[nodiscard]] std::int64_t DecimalArgument(const char* option, const std::string& text, const char* what,
+                                           std::int64_t largest);
+
 // An option or argument that names a file or folder: an empty text is a usage error.
 [[nodiscard]] const CLI::Validator& NonEmptyPath();
 

@@ -1,5 +1,6 @@
 // The one table of the command line's verbs.
 #include "CheckVerb.h"
+#include "ExtractVerb.h"
 #include "InternalizeVerb.h"
 #include "ListVerb.h"
 #include "ResignVerb.h"
@@ -17,6 +18,24 @@ void AddLockWait(CLI::App& command, double& seconds) {
 
 std::chrono::milliseconds LockWait(double seconds) {
   return std::chrono::milliseconds(static_cast<std::int64_t>(seconds * 1000));
+}
+
+std::int64_t DecimalArgument(const char* option, const std::string& text, const char* what, std::int64_t largest) {
+  std::int64_t n = 0;
+  bool digits = !text.empty();
+  for (const char c : text) {
+    digits = digits && c >= '0' && c <= '9';
+    if (!digits) break;
+    n = n * 10 + (c - '0');
+    if (n > largest) {
+      throw CLI::ValidationError(option, "\"" + text + "\" is past the largest " + what + " a map can have, " +
+                                             std::to_string(largest));
+    }
+  }
+  if (!digits) {
+    throw CLI::ValidationError(option, "\"" + text + "\" is not a " + what + ": give it in decimal digits");
+  }
+  return n;
 }
 
 const CLI::Validator& NonEmptyPath() {
@@ -64,6 +83,7 @@ std::vector<std::unique_ptr<Verb>> MakeVerbs() {
   verbs.push_back(std::make_unique<InternalizeVerb>());
   verbs.push_back(std::make_unique<ResignVerb>());
   verbs.push_back(std::make_unique<CheckVerb>());
+  verbs.push_back(std::make_unique<ExtractVerb>());
   return verbs;
 }
 

@@ -316,17 +316,23 @@ TagSpec OtherTag(std::string name, std::string tagClass, std::uint32_t metaSize)
 }
 
 MapSpec SampleSpec() {
+  // Pictures of several formats, and the raw sizes the tests know: 131072 for the sky, 16384 for the
+  // rifle's second chunk, 1 for the crosshair.
+  enum : std::uint16_t { A8 = 0, A8Y8 = 3, A8R8G8B8 = 11, DXT1 = 14, DXT3 = 15, DXT5 = 16 };
   MapSpec spec;
   spec.mapName = "sample";
   spec.tags = {
-      Bitmap("ui\\main_menu\\background", {Chunk(RawHome::MainMenu, 43690), Chunk(RawHome::MainMenu, 10000)}),
+      Bitmap("ui\\main_menu\\background",
+             {Chunk(RawHome::MainMenu, MakePicture(DXT1, 128, 128, 7)), Chunk(RawHome::MainMenu, MakePicture(A8Y8, 64, 64))}),
       OtherTag("scenarios\\shaders\\ground", "shad", 300),
       Bitmap("objects\\weapons\\rifle\\bitmaps\\rifle",
-             {Chunk(RawHome::Shared, 65536), Chunk(RawHome::Shared, 16384), Chunk(RawHome::Shared, 4096)}),
-      Bitmap("effects\\bitmaps\\sparks", {Chunk(RawHome::Internal, 2048)}),
-      Bitmap("scenarios\\bitmaps\\sky", {Chunk(RawHome::SinglePlayerShared, 131072), Chunk(RawHome::Internal, 513)}),
+             {Chunk(RawHome::Shared, MakePicture(A8R8G8B8, 128, 128)), Chunk(RawHome::Shared, MakePicture(DXT5, 128, 128)),
+              Chunk(RawHome::Shared, MakePicture(A8R8G8B8, 32, 32, 0, true))}),
+      Bitmap("effects\\bitmaps\\sparks", {Chunk(RawHome::Internal, MakePicture(DXT3, 64, 32))}),
+      Bitmap("scenarios\\bitmaps\\sky", {Chunk(RawHome::SinglePlayerShared, MakePicture(DXT1, 512, 512)),
+                                          Chunk(RawHome::Internal, MakePicture(A8R8G8B8, 4, 4, 1, true, 2))}),
       OtherTag("globals\\globals", "matg", 1200),
-      Bitmap("ui\\hud\\crosshair", {Chunk(RawHome::Shared, 1)}),
+      Bitmap("ui\\hud\\crosshair", {Chunk(RawHome::Shared, MakePicture(A8, 1, 1))}),
   };
   return spec;
 }

@@ -36,13 +36,16 @@ std::uint8_t Widen(unsigned v, int bits) {
 }  // namespace
 
 KnownPicture TestPicture(int width, int height, int seed) {
+  // Red across, green down: every pixel a colour of its own. Blue and alpha vary with the seed.
   KnownPicture p{width, height, std::vector<std::uint8_t>(static_cast<std::size_t>(width) * height * 4)};
-  for (int i = 0; i < width * height; ++i) {
-    const int k = i + 37 * seed;
-    p.rgba[4 * i] = static_cast<std::uint8_t>(k * 53 + 17);
-    p.rgba[4 * i + 1] = static_cast<std::uint8_t>(k * 97 + 101);
-    p.rgba[4 * i + 2] = static_cast<std::uint8_t>(255 - k * 31);
-    p.rgba[4 * i + 3] = static_cast<std::uint8_t>(k * 71 + 11);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      std::uint8_t* t = &p.rgba[4 * (static_cast<std::size_t>(y) * width + x)];
+      t[0] = static_cast<std::uint8_t>(x * 255 / std::max(1, width - 1));
+      t[1] = static_cast<std::uint8_t>(y * 255 / std::max(1, height - 1));
+      t[2] = static_cast<std::uint8_t>(seed * 67 + ((x / 4) ^ (y / 4)) * 24);
+      t[3] = static_cast<std::uint8_t>(255 - (x + y + seed) * 191 / std::max(1, width + height - 2 + seed));
+    }
   }
   return p;
 }

@@ -1,0 +1,180 @@
+// `extract`: a chunk's picture as a PNG or a DDS file.
+#include "ExtractVerb.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+
+#include "AtomicFile.h"
+#include "BitmapChunks.h"
+#include "ChunkPixels.h"
+#include "FileReason.h"
+#include "MapError.h"
+#include "MapView.h"
+#include "TagTable.h"
+
+namespace sablewren {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool EndsWith(const std::string& text, const std::string& ending) {
+  if (text.size() < ending.size()) return false;
+  return std::equal(ending.rbegin(), ending.rend(), text.rbegin(),
+                    [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b)); });
+}
+
+// The file a tag name stands for inside the output folder: its backslashes as folders, then
+// "_N.png". A tag name comes from the map: one that would leave the folder (an absolute path, a
+// "." or ".." part), or holds what no file name should (a slash, a colon, a control character,
+// an empty part), is refused; `why` says which.
+std::optional<fs::path> OutputFileOf(const std::string& tagName, std::int64_t number, std::string& why) {
+  if (!tagName.empty() && (tagName.front() == '\\' || tagName.front() == '/')) {
+    why = "it is an absolute path";
+    return std::nullopt;
+  }
+  fs::path relative;
+  std::size_t from = 0;
+  for (;;) {
+    const std::size_t to = tagName.find('\\', from);
+    const std::string part = tagName.substr(from, to == std::string::npos ? std::string::npos : to - from);
+    const bool last = to == std::string::npos;
+    if (part == "." || part == "..") {
+      why = "it has a \"" + part + "\" part, which would lead out of the output folder";
+      return std::nullopt;
+    }
+    if ((part.empty() && !(last && from == 0)) ||
+        std::any_of(part.begin(), part.end(), [](char c) { return c == '/' || c == ':' || static_cast<unsigned char>(c) < 0x20; })) {
+      why = "its part \"" + part + "\" cannot be a file or folder name";
+      return std::nullopt;
+    }
+    if (last) {
+      relative /= PathFromUtf8(part + "_" + std::to_string(number) + ".png");
+      return relative;
+    }
+    relative /= PathFromUtf8(part);
+    from = to + 1;
+  }
+}
+
+// Writes the file whole or not at all; an existing file is replaced only with --force.
+void WriteOutput(const std::string& path, const std::vector<std::uint8_t>& bytes, bool force) {
+  const fs::path file = PathFromUtf8(path);
+  std::error_code ec;
+  if (!force && fs::exists(file, ec)) {
+    throw MapError(Quoted(path) + " already exists: give --force to replace it.", true);
+  }
+  (void)WriteFileAtomically(file, bytes, force ? ExistingTarget::Replace : ExistingTarget::MustNotExist, path, fs::path());
+}
+
+struct ChunkToExtract {
+  ChunkFields fields;
+  ChunkPicture picture;
+};
+
+ChunkToExtract ChunkOf(const OpenedMap& map, std::size_t entry, std::int64_t number) {
+  const auto chunks = ReadChunkTable(map.bytes, map.view.tags.tagMetaOffsets[entry], map.view.layout.metaMagic);
+  const ChunkFields& fields = chunks[static_cast<std::size_t>(number - 1)];
+  return {fields, ReadChunkPicture(map.bytes, fields.offset)};
+}
+
+}  // namespace
+
+void ExtractVerb::Define(CLI::App& command) {
+  command.add_option("MAP", map_, "The map file (only read)")->required()->check(NonEmptyPath());
+  bitmapOption_ = command.add_option("--bitmap", bitmap_, "The bitmap's name, as list shows it");
+  command.add_option("--chunk", chunkText_, "The chunk's (reflexive) number, from 1 (default 1)");
+  auto* all = command.add_flag("--all", all_, "Every chunk of every bitmap, as PNG files in --output-dir");
+  mipOption_ = command.add_option("--mip", mipText_, "The mipmap level of a PNG, 0 the full picture (default 0)");
+  command.add_option("--shared-dir", sharedDir_, "The folder of the shared maps (default: the map's folder)")
+      ->check(NonEmptyPath());
+  auto* output = command.add_option("--output", output_, "The file to write: FILE.png or FILE.dds")->check(NonEmptyPath());
+  auto* outputDir = command.add_option("--output-dir", outputDir_, "The folder to write into (made if missing)")
+                        ->check(NonEmptyPath());
+  command.add_flag("--force", force_, "Replace files that exist");
+  all->excludes(bitmapOption_)->excludes(output)->excludes(mipOption_);
+  output->excludes(outputDir);
+}
+
+void ExtractVerb::Validate() {
+  if (!all_ && (bitmapOption_->count() == 0 || output_.empty())) {
+    throw CLI::ValidationError("extract", "give --bitmap NAME and --output FILE, or --all and --output-dir DIR");
+  }
+  if (all_ && outputDir_.empty()) throw CLI::ValidationError("extract", "--all writes into --output-dir DIR");
+  if (!all_ && !EndsWith(output_, ".png") && !EndsWith(output_, ".dds")) {
+    throw CLI::ValidationError("--output", "\"" + output_ + "\" is neither a .png nor a .dds file");
+  }
+  if (mipOption_->count() != 0 && EndsWith(output_, ".dds")) {
+    throw CLI::ValidationError("--mip", "a DDS file holds every level: --mip is for a PNG");
+  }
+  chunk_ = DecimalArgument("--chunk", chunkText_, "reflexive number", kLargestChunkCount);
+  mip_ = static_cast<int>(DecimalArgument("--mip", mipText_, "mipmap level", 65535));
+}
+
+std::string ExtractVerb::SharedFolder() const {
+  if (!sharedDir_.empty()) return sharedDir_;
+  const auto folder = PathFromUtf8(map_).parent_path();
+  return folder.empty() ? "." : PathToUtf8(folder);
+}
+
+int ExtractVerb::Run() { return all_ ? RunAll() : RunOne(); }
+
+int ExtractVerb::RunOne() {
+  const OpenedMap map = ReadMapFile(map_);
+  const TagTable& tags = map.view.tags;
+  const auto entry = LastBitmapNamed(tags.tagClasses, tags.tagNames, bitmap_);
+  if (!entry) throw MapError(map_ + " has no bitmap named \"" + bitmap_ + "\".");
+  const std::int64_t count = ReadCheckedChunkCount(map.bytes, tags.tagMetaOffsets[*entry], map.view.layout.metaMagic);
+  if (chunk_ < 1 || chunk_ > count) {
+    throw MapError("The bitmap \"" + bitmap_ + "\" has reflexive numbers 1 to " + std::to_string(count) +
+                   ": there is no " + std::to_string(chunk_) + ".");
+  }
+  const ChunkToExtract chunk = ChunkOf(map, *entry, chunk_);
+  const ByteImage raw = ReadChunkRaw(map.bytes, map.stamp, chunk.fields, SharedFolder());
+  const bool png = EndsWith(output_, ".png");
+  WriteOutput(output_, png ? ChunkPng(chunk.picture, raw.bytes(), mip_) : ChunkDds(chunk.picture, raw.bytes()), force_);
+  std::printf("Wrote %s\n", output_.c_str());
+  return kExitDone;
+}
+
+int ExtractVerb::RunAll() {
+  const OpenedMap map = ReadMapFile(map_);
+  const TagTable& tags = map.view.tags;
+  const fs::path folder = PathFromUtf8(outputDir_);
+  int refused = 0;
+  for (const std::size_t entry : BitmapEntries(tags.tagClasses, map.view.layout.tagCount)) {
+    const std::string& name = tags.tagNames[entry + 1];
+    const std::int64_t count = ReadCheckedChunkCount(map.bytes, tags.tagMetaOffsets[entry], map.view.layout.metaMagic);
+    for (std::int64_t number = 1; number <= count; ++number) {
+      const std::string chunk = "Bitmap " + name + ", reflexive number " + std::to_string(number);
+      std::string why;
+      const auto relative = OutputFileOf(name, number, why);
+      try {
+        if (!relative) throw MapError("its name cannot be a file's: " + why + ".");
+        const ChunkToExtract c = ChunkOf(map, entry, number);
+        const ByteImage raw = ReadChunkRaw(map.bytes, map.stamp, c.fields, SharedFolder());
+        const std::vector<std::uint8_t> png = ChunkPng(c.picture, raw.bytes(), 0);
+        const fs::path file = folder / *relative;
+        std::error_code ec;
+        fs::create_directories(file.parent_path(), ec);
+        if (ec) throw MapError("the folder " + Quoted(PathToUtf8(file.parent_path())) + " could not be made (" + FileReason(ec.value()) + ").");
+        WriteOutput(PathToUtf8(file), png, force_);
+        std::printf("Wrote %s\n", PathToUtf8(file).c_str());
+      } catch (const MapError& e) {
+        std::fprintf(stderr, "%s was not written: %s\n", chunk.c_str(), e.what());
+        ++refused;
+      }
+    }
+  }
+  if (refused > 0) {
+    std::fprintf(stderr, "%d chunk%s not written; the others were. The map was not changed.\n", refused,
+                 refused == 1 ? " was" : "s were");
+    return kExitRefused;
+  }
+  return kExitDone;
+}
+
+}  // namespace sablewren
