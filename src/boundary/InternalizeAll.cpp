@@ -45,7 +45,7 @@ class SharedMaps {
   SharedMapFile& For(RawLocation location) {
     auto& shared = files_[location];
     if (!shared) {
-      shared = std::make_unique<SharedMapFile>(PathToUtf8(PathFromUtf8(folder_) / SharedMapName(location)));
+      shared = std::make_unique<SharedMapFile>(SharedMapPath(folder_, SharedMapName(location)));
       const ByteImage head = shared->Read(0, std::min(shared->length(), kSharedHeadBytes));
       RequireRightSharedMap(location, shared->path(), head.bytes(), map_);
     }

@@ -12,6 +12,7 @@
 #include "MapViews.h"
 #include "Progress.h"
 #include "SharedMapChoice.h"
+#include "SharedMapFile.h"
 
 namespace sablewren {
 
@@ -56,7 +57,7 @@ SharedSource SharedSource::File(const std::string& path) {
 
 SharedSource SharedSource::InFolder(const std::string& folder) {
   return {[folder](const std::string& sharedName) {
-            return std::optional<std::string>(PathToUtf8(PathFromUtf8(folder) / PathFromUtf8(sharedName)));
+            return std::optional<std::string>(SharedMapPath(folder, sharedName));
           },
           false};
 }

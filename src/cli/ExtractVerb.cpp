@@ -13,6 +13,7 @@
 #include "FileReason.h"
 #include "MapError.h"
 #include "MapView.h"
+#include "SharedMapFile.h"
 #include "TagTable.h"
 
 namespace sablewren {
@@ -114,12 +115,6 @@ void ExtractVerb::Validate() {
   mip_ = static_cast<int>(DecimalArgument("--mip", mipText_, "mipmap level", 65535));
 }
 
-std::string ExtractVerb::SharedFolder() const {
-  if (!sharedDir_.empty()) return sharedDir_;
-  const auto folder = PathFromUtf8(map_).parent_path();
-  return folder.empty() ? "." : PathToUtf8(folder);
-}
-
 int ExtractVerb::Run() { return all_ ? RunAll() : RunOne(); }
 
 int ExtractVerb::RunOne() {
@@ -133,7 +128,8 @@ int ExtractVerb::RunOne() {
                    ": there is no " + std::to_string(chunk_) + ".");
   }
   const ChunkToExtract chunk = ChunkOf(map, *entry, chunk_);
-  const ByteImage raw = ReadChunkRaw(map.bytes, map.stamp, chunk.fields, SharedFolder());
+  const ByteImage raw =
+      ReadChunkRaw(map.bytes, map.stamp, chunk.fields, SharedMapPath(SharedFolderOf(map_, sharedDir_), SharedMapName(chunk.fields.rawOffset.location())));
   const bool png = EndsWith(output_, ".png");
   WriteOutput(output_, png ? ChunkPng(chunk.picture, raw.bytes(), mip_) : ChunkDds(chunk.picture, raw.bytes()), force_);
   std::printf("Wrote %s\n", output_.c_str());
@@ -155,7 +151,8 @@ int ExtractVerb::RunAll() {
       try {
         if (!relative) throw MapError("its name cannot be a file's: " + why + ".");
         const ChunkToExtract c = ChunkOf(map, entry, number);
-        const ByteImage raw = ReadChunkRaw(map.bytes, map.stamp, c.fields, SharedFolder());
+        const ByteImage raw =
+            ReadChunkRaw(map.bytes, map.stamp, c.fields, SharedMapPath(SharedFolderOf(map_, sharedDir_), SharedMapName(c.fields.rawOffset.location())));
         const std::vector<std::uint8_t> png = ChunkPng(c.picture, raw.bytes(), 0);
         const fs::path file = folder / *relative;
         std::error_code ec;

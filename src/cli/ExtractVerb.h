@@ -19,7 +19,6 @@ class ExtractVerb : public Verb {
   [[nodiscard]] int Run() override;
 
  private:
-  [[nodiscard]] std::string SharedFolder() const;
   [[nodiscard]] int RunOne();
   [[nodiscard]] int RunAll();
 

@@ -57,12 +57,6 @@ void InternalizeVerb::Validate() {
   if (chunkOption_->count() != 0) chunk_ = DecimalArgument("--chunk", chunkText_, "reflexive number", kLargestChunkCount);
 }
 
-std::string InternalizeVerb::SharedFolder() const {
-  if (!sharedDir_.empty()) return sharedDir_;
-  const auto folder = PathFromUtf8(map_).parent_path();
-  return folder.empty() ? "." : PathToUtf8(folder);
-}
-
 int InternalizeVerb::Run() {
   const MapLock lock(map_, LockWait(lockWait_));  // one run at a time reads, changes and saves the map
   MapState state;
@@ -80,9 +74,9 @@ int InternalizeVerb::Run() {
   steps.mapLocked = true;
 
   const CommandOutcome outcome =
-      all_ ? InternalizeAll(state, window, SharedFolder(), method, steps)
+      all_ ? InternalizeAll(state, window, SharedFolderOf(map_, sharedDir_), method, steps)
            : InternalizeChunk(state, window, ChosenChunk(state),
-                              shared_.empty() ? SharedSource::InFolder(SharedFolder()) : SharedSource::File(shared_),
+                              shared_.empty() ? SharedSource::InFolder(SharedFolderOf(map_, sharedDir_)) : SharedSource::File(shared_),
                               method, steps);
   const auto messages = window.TakeMessages();
   saved_ = outcome == CommandOutcome::Done && !dryRun_;

@@ -23,7 +23,6 @@ class InternalizeVerb : public Verb {
   [[nodiscard]] bool SavedTheMap() const override { return saved_; }
 
  private:
-  [[nodiscard]] std::string SharedFolder() const;
   // The chunk --bitmap and --chunk name; MapError when the map has no such bitmap or number.
   [[nodiscard]] ChunkRef ChosenChunk(const MapState& state) const;
 

@@ -42,6 +42,9 @@ inline constexpr std::int64_t kLargestChunkCount = 0xFFFFFFFF;
 [[nodiscard]] std::int64_t DecimalArgument(const char* option, const std::string& text, const char* what,
                                            std::int64_t largest);
 
+// The folder the shared maps are looked for in: --shared-dir, or else the map's own folder.
+[[nodiscard]] std::string SharedFolderOf(const std::string& map, const std::string& sharedDir);
+
 // An option or argument that names a file or folder: an empty text is a usage error.
 [[nodiscard]] const CLI::Validator& NonEmptyPath();
 

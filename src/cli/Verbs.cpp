@@ -7,6 +7,8 @@
 #include "Verb.h"
 
 #include <algorithm>
+
+#include "FileReason.h"
 #include <string>
 
 namespace sablewren {
@@ -36,6 +38,12 @@ std::int64_t DecimalArgument(const char* option, const std::string& text, const 
     throw CLI::ValidationError(option, "\"" + text + "\" is not a " + what + ": give it in decimal digits");
   }
   return n;
+}
+
+std::string SharedFolderOf(const std::string& map, const std::string& sharedDir) {
+  if (!sharedDir.empty()) return sharedDir;
+  const auto folder = PathFromUtf8(map).parent_path();
+  return folder.empty() ? "." : PathToUtf8(folder);
 }
 
 const CLI::Validator& NonEmptyPath() {

@@ -1,7 +1,13 @@
 // A shared map opened once for reading ranges of raw data.
 #include "SharedMapFile.h"
 
+#include "FileReason.h"
+
 namespace sablewren {
+
+std::string SharedMapPath(const std::string& folder, const std::string& sharedName) {
+  return PathToUtf8(PathFromUtf8(folder) / PathFromUtf8(sharedName));
+}
 
 ByteImage SharedMapFile::Read(std::int64_t position, std::int64_t size) {
   ByteImage bytes(static_cast<std::size_t>(size));

@@ -10,6 +10,9 @@
 
 namespace sablewren {
 
+// Where a shared map of this name is looked for in `folder`: folder/shared.map and so on.
+[[nodiscard]] std::string SharedMapPath(const std::string& folder, const std::string& sharedName);
+
 class SharedMapFile {
  public:
   explicit SharedMapFile(const std::string& path) : path_(path), file_(OpenForReading(path)) {}

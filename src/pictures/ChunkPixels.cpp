@@ -17,7 +17,7 @@
 namespace sablewren {
 
 ByteImage ReadChunkRaw(const ByteImage& mapBytes, const FileStamp& mapStamp, const ChunkFields& chunk,
-                       const std::string& sharedFolder) {
+                       const std::string& sharedPath) {
   const std::int64_t position = chunk.rawOffset.position();
   if (chunk.rawOffset.internal()) {
     RequireInside(mapBytes, position, chunk.rawSize, "the raw data of the chunk at " + HexOffset(chunk.offset));
@@ -26,7 +26,7 @@ ByteImage ReadChunkRaw(const ByteImage& mapBytes, const FileStamp& mapStamp, con
     return raw;
   }
   const RawLocation location = chunk.rawOffset.location();
-  SharedMapFile shared(PathToUtf8(PathFromUtf8(sharedFolder) / SharedMapName(location)));
+  SharedMapFile shared(sharedPath);
   const ByteImage head = shared.Read(0, std::min(shared.length(), kSharedHeadBytes));
   RequireRightSharedMap(location, shared.path(), head.bytes(), mapStamp);
   if (position + chunk.rawSize > shared.length()) {

@@ -15,10 +15,11 @@
 
 namespace sablewren {
 
-// The chunk's raw data: from `mapBytes`, or from the shared map in `sharedFolder` (checked to be
-// the right one, and only the chunk's range read). MapError when it is missing or too short.
+// The chunk's raw data: from `mapBytes`, or from the shared map at `sharedPath` (checked to be the
+// right one, and only the chunk's range read). MapError when it is missing or too short.
 [[nodiscard]] ByteImage ReadChunkRaw(const ByteImage& mapBytes, const FileStamp& mapStamp, const ChunkFields& chunk,
-                                     const std::string& sharedFolder);
+                                     const std::string& sharedPath);
+
 
 // Every face's every level in linear texel order: unswizzled where the chunk says it is stored
 // swizzled (DXT data never is). MapError when the raw data is shorter than the picture needs, both

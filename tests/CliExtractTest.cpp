@@ -1,0 +1,198 @@
+// `sablewren-cli extract` end to end: PNG files with the known pictures, the same picture before
+// and after the chunk is internalized, DDS files an independent reader takes, --all with names
+// that would leave the output folder, existing files, refusals, and the map never changed.
+#include <gtest/gtest.h>
+
+#include <stb/stb_image.h>
+
+#include <filesystem>
+
+#include "MapBuilder.h"
+#include "RunProgram.h"
+#include "TempFolder.h"
+
+using namespace sablewren;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+ProgramResult Cli(const std::vector<std::string>& args) { return RunProgram(SABLEWREN_CLI, args); }
+
+constexpr const char* kRifle = "objects\\weapons\\rifle\\bitmaps\\rifle";
+constexpr std::uint16_t kA8R8G8B8 = 11, kP8 = 18;
+
+struct Sample {
+  TempFolder folder;
+  MapSpec spec = SampleSpec();
+  fs::path map = BuildMap(spec).WriteTo(folder.path(), "sample.map");
+  std::string before = ReadWholeFile(map);
+};
+
+struct Png {
+  int width = 0, height = 0, channels = 0;
+  std::vector<std::uint8_t> rgba;
+  std::uint8_t bitDepth = 0, colourType = 0;
+};
+
+Png ReadPng(const fs::path& file) {
+  const std::string bytes = ReadWholeFile(file);
+  Png png;
+  if (bytes.size() < 33 || bytes.compare(1, 3, "PNG") != 0) return png;
+  png.bitDepth = static_cast<std::uint8_t>(bytes[24]);
+  png.colourType = static_cast<std::uint8_t>(bytes[25]);
+  unsigned char* pixels = stbi_load_from_memory(reinterpret_cast<const unsigned char*>(bytes.data()),
+                                                static_cast<int>(bytes.size()), &png.width, &png.height, &png.channels, 4);
+  if (pixels != nullptr) png.rgba.assign(pixels, pixels + static_cast<std::size_t>(png.width) * png.height * 4);
+  stbi_image_free(pixels);
+  return png;
+}
+
+std::vector<std::string> Extract(const fs::path& map, const std::string& bitmap, const std::string& chunk,
+                                 const fs::path& output) {
+  return {"extract", map.string(), "--bitmap", bitmap, "--chunk", chunk, "--output", output.string()};
+}
+
+}  // namespace
+
+TEST(CliExtract, APngHoldsTheKnownPictureAsEightBitRgba) {
+  Sample s;
+  const ProgramResult r = Cli(Extract(s.map, kRifle, "1", s.folder / "rifle.png"));
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "Wrote " + (s.folder / "rifle.png").string() + "\n");
+  const Png png = ReadPng(s.folder / "rifle.png");
+  EXPECT_EQ(png.bitDepth, 8);
+  EXPECT_EQ(png.colourType, 6);  // RGBA
+  EXPECT_EQ(png.width, 128);
+  EXPECT_EQ(png.height, 128);
+  EXPECT_EQ(png.rgba, PictureOf(*s.spec.tags[2].chunks[0].picture, 0, 0).rgba);  // colour kept under any alpha
+  // A mipmap level, and a swizzled chunk.
+  ASSERT_EQ(Cli({"extract", s.map.string(), "--bitmap", "ui\\main_menu\\background", "--mip", "3", "--output",
+                 (s.folder / "mip.png").string()}).status, 0);
+  EXPECT_EQ(ReadPng(s.folder / "mip.png").width, 16);
+  ASSERT_EQ(Cli(Extract(s.map, kRifle, "3", s.folder / "swizzled.png")).status, 0);
+  EXPECT_EQ(ReadPng(s.folder / "swizzled.png").rgba, PictureOf(*s.spec.tags[2].chunks[2].picture, 0, 0).rgba);
+  EXPECT_EQ(ReadWholeFile(s.map), s.before);
+}
+
+TEST(CliExtract, TheSamePictureBeforeAndAfterItsChunkIsInternalized) {
+  Sample s;
+  ASSERT_EQ(Cli(Extract(s.map, kRifle, "2", s.folder / "before.png")).status, 0);
+  ASSERT_EQ(Cli({"internalize", s.map.string(), "--bitmap", kRifle, "--chunk", "2", "--method", "proper", "--yes"}).status, 0);
+  fs::remove(s.folder / "shared.map");  // the data now lies in the map itself
+  ASSERT_EQ(Cli(Extract(s.map, kRifle, "2", s.folder / "after.png")).status, 0);
+  EXPECT_EQ(ReadWholeFile(s.folder / "after.png"), ReadWholeFile(s.folder / "before.png"));
+}
+
+TEST(CliExtract, ADdsFileIsReadByAnIndependentReader) {
+  if (std::system("identify -version >/dev/null 2>&1") != 0) GTEST_SKIP() << "ImageMagick's identify is missing";
+  Sample s;
+  const struct {
+    const char* bitmap;
+    const char* chunk;
+    const char* identified;  // width, height, compression
+  } cases[] = {
+      {"ui\\main_menu\\background", "1", "128 128 DXT1"},
+      {kRifle, "2", "128 128 DXT5"},
+      {"effects\\bitmaps\\sparks", "1", "64 32 DXT3"},
+      {kRifle, "3", "32 32 None"},
+      {"scenarios\\bitmaps\\sky", "2", "4 4 None"},  // a cube map: the reader shows its first face
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.bitmap) + " " + c.chunk);
+    const fs::path dds = s.folder / "picture.dds";
+    fs::remove(dds);
+    ASSERT_EQ(Cli(Extract(s.map, c.bitmap, c.chunk, dds)).status, 0);
+    const ProgramResult id = RunProgram("/usr/bin/identify", {"-format", "%w %h %C\n", dds.string() + "[0]"});
+    EXPECT_EQ(id.out, std::string(c.identified) + "\n") << id.err;
+  }
+}
+
+TEST(CliExtract, AllWritesEveryChunkAndRefusesNamesThatWouldLeaveTheFolder) {
+  TempFolder folder;
+  MapSpec spec;
+  spec.tags = {Bitmap("ui\\good", {Chunk(RawHome::Shared, MakePicture(kA8R8G8B8, 4, 4)),
+                                   Chunk(RawHome::Internal, MakePicture(kA8R8G8B8, 2, 2))}),
+               Bitmap("..\\..\\escape", {Chunk(RawHome::Shared, MakePicture(kA8R8G8B8, 4, 4))}),
+               Bitmap("ui\\..\\..\\escape", {Chunk(RawHome::Shared, MakePicture(kA8R8G8B8, 4, 4))}),
+               Bitmap("\\root", {Chunk(RawHome::Shared, MakePicture(kA8R8G8B8, 4, 4))}),
+               Bitmap("ui\\c:stream", {Chunk(RawHome::Shared, MakePicture(kA8R8G8B8, 4, 4))}),
+               Bitmap("ui\\a/../../b", {Chunk(RawHome::Shared, MakePicture(kA8R8G8B8, 4, 4))}),
+               Bitmap("ui\\caf\xE9", {Chunk(RawHome::Shared, MakePicture(kA8R8G8B8, 4, 4))})};
+  const fs::path map = BuildMap(spec).WriteTo(folder.path());
+  const std::string before = ReadWholeFile(map);
+  const fs::path out = folder / "out" / "pictures";
+  const ProgramResult r = Cli({"extract", map.string(), "--all", "--output-dir", out.string()});
+
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(fs::exists(out / "ui" / "good_1.png"));
+  EXPECT_TRUE(fs::exists(out / "ui" / "good_2.png"));
+  EXPECT_TRUE(fs::exists(out / "ui" / "caf\xC3\xA9_1.png"));  // UTF-8 from the name's Latin-1
+  for (const char* refused : {"Bitmap ..\\..\\escape, reflexive number 1 was not written",
+                              "Bitmap ui\\..\\..\\escape, reflexive number 1 was not written",
+                              "Bitmap \\root, reflexive number 1 was not written: its name cannot be a file's: it is an absolute path",
+                              "Bitmap ui\\c:stream, reflexive number 1 was not written",
+                              "Bitmap ui\\a/../../b, reflexive number 1 was not written",
+                              "5 chunks were not written; the others were."}) {
+    EXPECT_NE(r.err.find(refused), std::string::npos) << refused << "\n" << r.err;
+  }
+  std::size_t files = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(folder / "out")) files += entry.is_regular_file();
+  EXPECT_EQ(files, 3u);  // nothing written outside the folder, nothing else inside it
+  EXPECT_FALSE(fs::exists(folder / "escape_1.png"));
+  EXPECT_EQ(ReadWholeFile(map), before);
+
+  // Files that exist are kept, unless --force.
+  WriteWholeFile(out / "ui" / "good_1.png", "mine");
+  const ProgramResult again = Cli({"extract", map.string(), "--all", "--output-dir", out.string()});
+  EXPECT_EQ(again.status, 1);
+  EXPECT_NE(again.err.find("good_1.png\" already exists: give --force to replace it."), std::string::npos) << again.err;
+  EXPECT_EQ(ReadWholeFile(out / "ui" / "good_1.png"), "mine");
+  ASSERT_EQ(Cli({"extract", map.string(), "--bitmap", "ui\\good", "--output", (out / "ui" / "good_1.png").string(),
+                 "--force"}).status, 0);
+  EXPECT_EQ(ReadPng(out / "ui" / "good_1.png").width, 4);
+}
+
+TEST(CliExtract, RefusalsWriteNoFileAndMalformedArgumentsAreUsageErrors) {
+  Sample s;
+  TempFolder odd;
+  MapSpec spec;
+  PictureSpec palettized{kP8, 4, 4, 1, 0, 0, false, std::vector<std::uint8_t>(16, 7)};
+  spec.tags = {Bitmap("palette", {Chunk(RawHome::Internal, palettized)}),
+               Bitmap("short", {Chunk(RawHome::Internal, MakePicture(kA8R8G8B8, 8, 8))})};
+  spec.tags[1].chunks[0].rawSizeStored = 100;
+  const fs::path oddMap = BuildMap(spec).WriteTo(odd.path());
+  fs::remove(s.folder / "mainmenu.map");
+  const fs::path png = s.folder / "out.png";
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    const char* message;
+  } cases[] = {
+      {Extract(oddMap, "palette", "1", png), 1, "A PNG cannot show its format, P8: extract it to a .dds file."},
+      {Extract(oddMap, "palette", "1", s.folder / "out.dds"), 1, "without the palette the chunk does not hold"},
+      {Extract(oddMap, "short", "1", png), 1, "its raw data is 100 bytes, and its 8x8 A8R8G8B8 0 mips picture takes 256"},
+      {Extract(s.map, "ui\\main_menu\\background", "1", png), 1, "mainmenu.map\": it does not exist."},
+      {Extract(s.map, "no\\such", "1", png), 1, "has no bitmap named \"no\\such\""},
+      {Extract(s.map, kRifle, "4", png), 1, "has reflexive numbers 1 to 3: there is no 4."},
+      {{"extract", s.map.string(), "--bitmap", kRifle, "--mip", "1", "--output", png.string()}, 1,
+       "The chunk has no mip level 1: its levels are 0 to 0."},
+      {{"extract", s.map.string(), "--bitmap", kRifle, "--output", (s.folder / "out.jpg").string()}, 2,
+       "is neither a .png nor a .dds file"},
+      {{"extract", s.map.string(), "--bitmap", kRifle}, 2, "give --bitmap NAME and --output FILE"},
+      {{"extract", s.map.string(), "--all"}, 2, "--all writes into --output-dir DIR"},
+      {{"extract", s.map.string(), "--bitmap", kRifle, "--mip", "1", "--output", (s.folder / "out.dds").string()}, 2,
+       "a DDS file holds every level"},
+      {{"extract", s.map.string(), "--bitmap", kRifle, "--chunk", "0x1", "--output", png.string()}, 2,
+       "\"0x1\" is not a reflexive number"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    const ProgramResult r = Cli(c.args);
+    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(png));
+    EXPECT_FALSE(fs::exists(s.folder / "out.dds"));
+  }
+  EXPECT_EQ(ReadWholeFile(s.map), s.before);
+}
