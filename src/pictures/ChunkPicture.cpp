@@ -75,11 +75,23 @@ PictureLayout LayoutOf(const ChunkPicture& picture) {
 }
 
 std::string DescribePicture(const ChunkPicture& picture) {
-  std::string text = std::to_string(picture.width) + "x" + std::to_string(picture.height);
-  if (picture.type == PictureTypeCode::kVolume) text += "x" + std::to_string(picture.depth);
-  if (picture.type != PictureTypeCode::kFlat) text += " " + PictureTypeName(picture.type);
-  text += " " + FormatName(picture.format) + " " + std::to_string(picture.mipmaps) +
-          (picture.mipmaps == 1 ? " mip" : " mips");
+  // Appended piece by piece: GCC 12 warns falsely on " " + string.
+  std::string text = std::to_string(picture.width);
+  text += 'x';
+  text += std::to_string(picture.height);
+  if (picture.type == PictureTypeCode::kVolume) {
+    text += 'x';
+    text += std::to_string(picture.depth);
+  }
+  if (picture.type != PictureTypeCode::kFlat) {
+    text += ' ';
+    text += PictureTypeName(picture.type);
+  }
+  text += ' ';
+  text += FormatName(picture.format);
+  text += ' ';
+  text += std::to_string(picture.mipmaps);
+  text += picture.mipmaps == 1 ? " mip" : " mips";
   if (picture.swizzled()) text += " swizzled";
   return text;
 }

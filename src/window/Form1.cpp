@@ -15,6 +15,9 @@
 #include <climits>
 
 #include "List1Box.h"
+#include "MapError.h"
+#include "PreviewWindow.h"
+#include "TagTable.h"
 #include "WindowEvents.h"
 
 // Q_INIT_RESOURCE declares a function of the namespace it stands in: it stands outside ours.
@@ -93,6 +96,8 @@ void Form1::BuildControls() {
 
   connect(command1, &QPushButton::clicked, this, [this] { ClickCommand1(state_, *this); });
   connect(list1, &List1Box::userSelected, this, [this] { ClickList1(state_, *this); });
+  list1->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(list1, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) { OfferPreview(at); });
   connect(combo1, &QComboBox::activated, this, [this] { ClickCombo1(state_, *this); });
   connect(command2, &QPushButton::clicked, this, [this] { ClickCommand2(state_, *this); });
 }
@@ -125,6 +130,21 @@ void Form1::FitFont() {
 }
 
 void Form1::Load() { WindowLoad(state_, *this); }
+
+void Form1::OfferPreview(const QPoint& at) {
+  const QListWidgetItem* item = list1->itemAt(at);
+  if (item == nullptr) return;
+  const QString preview = QStringLiteral("Preview Bitmap...");
+  if (prompter_->ChooseAction(this, {preview}, list1->viewport()->mapToGlobal(at)) != preview) return;
+  const auto entry = LastBitmapNamed(state_.tagClasses, state_.tagNames, item->text().toStdString());
+  if (!entry) return;
+  try {
+    auto* window = new PreviewWindow(this, state_, *entry, *prompter_);
+    window->show();
+  } catch (const MapError& e) {  // a chunk table the map's view could not have read
+    prompter_->Ask(this, QString::fromUtf8(e.what()), MessageButtons::Ok);
+  }
+}
 
 void Form1::OpenAtStart(const QString& path) {
   fileNames_[DialogIndex(Dialog::CMD1)] = path;  // the dialog opens at it, and a cancel reads it again

@@ -33,6 +33,8 @@ class Form1 : public QWidget, public WindowOperations {
   void Load();
   // Opens the map given on the command line, as if it had been chosen in CMD1.
   void OpenAtStart(const QString& path);
+  // A right-click on List1: "Preview Bitmap..." opens a preview window for the entry under it.
+  void OfferPreview(const QPoint& at);
 
   // Client heights in pixels at 96 dpi (layout units / 15).
   [[nodiscard]] static int ClientHeight(WindowHeight height);

@@ -2,6 +2,7 @@
 #include "Prompter.h"
 
 #include <QFileDialog>
+#include <QMenu>
 #include <QMessageBox>
 #include <QStringList>
 
@@ -34,6 +35,13 @@ MessageAnswer QtPrompter::Ask(QWidget* parent, const QString& text, MessageButto
   const int pressed = box.exec();
   if (!yesNo) return MessageAnswer::Ok;
   return pressed == QMessageBox::Yes ? MessageAnswer::Yes : MessageAnswer::No;
+}
+
+QString QtPrompter::ChooseAction(QWidget* parent, const QStringList& actions, const QPoint& at) {
+  QMenu menu(parent);
+  for (const QString& action : actions) menu.addAction(action);
+  const QAction* chosen = menu.exec(at);
+  return chosen == nullptr ? QString() : chosen->text();
 }
 
 QString QtFilter(const std::string& filter) {

@@ -2,7 +2,9 @@
 // window tests answer through their own, never racing a modal loop.
 #pragma once
 
+#include <QPoint>
 #include <QString>
+#include <QStringList>
 
 #include "WindowOperations.h"
 
@@ -19,6 +21,8 @@ class Prompter {
   virtual QString ChooseFile(QWidget* parent, const QString& qtFilter, const QString& current) = 0;
   // Modal, titled "Sablewren", no icon; the first button is the default.
   virtual MessageAnswer Ask(QWidget* parent, const QString& text, MessageButtons buttons) = 0;
+  // A context menu of `actions` at the screen point `at`; the one chosen, or empty.
+  virtual QString ChooseAction(QWidget* parent, const QStringList& actions, const QPoint& at) = 0;
 };
 
 // Qt's own open dialog (not the platform's) and message box.
@@ -26,6 +30,7 @@ class QtPrompter : public Prompter {
  public:
   QString ChooseFile(QWidget* parent, const QString& qtFilter, const QString& current) override;
   MessageAnswer Ask(QWidget* parent, const QString& text, MessageButtons buttons) override;
+  QString ChooseAction(QWidget* parent, const QStringList& actions, const QPoint& at) override;
 };
 
 // Qt's own open dialog set up as CMD1 and CMD2 are: an existing file, the filter (its line reads

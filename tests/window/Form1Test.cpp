@@ -12,10 +12,12 @@
 #include <QtTest/QtTest>
 
 #include <deque>
+#include <utility>
 #include <filesystem>
 
 #include "Form1.h"
 #include "List1Box.h"
+#include "PreviewWindow.h"
 #include "MapBuilder.h"
 #include "TempFolder.h"
 #include "WindowContract.h"
@@ -35,6 +37,12 @@ struct FakePrompter : Prompter {
     const QString file = files.front();
     files.pop_front();
     return file;
+  }
+  QString action;  // what the next context menu chooses
+  QStringList offered;
+  QString ChooseAction(QWidget*, const QStringList& actions, const QPoint&) override {
+    offered << actions;
+    return std::exchange(action, QString());
   }
   MessageAnswer Ask(QWidget*, const QString& text, MessageButtons buttons) override {
     messages << text;
@@ -269,6 +277,65 @@ class Form1Test : public QObject {
     QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(view->width() / 2, view->height() - 2));
     QCOMPARE(f.form.List1Text(), crosshair.toStdString());
     QVERIFY(f.Chose(6));
+  }
+
+  void ARightClickOffersAPreviewOfEveryChunkBesideTheWindow() {
+    Fixture f;
+    f.Open(QString::fromStdString(f.map.string()));
+    const QString rifle = "objects\\weapons\\rifle\\bitmaps\\rifle";
+    f.prompter->action = QStringLiteral("Preview Bitmap...");
+    // A right-click: the press selects the entry, then the menu is asked for.
+    QTest::mouseClick(f.form.list1->viewport(), Qt::RightButton, {}, f.Entry(rifle));
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, f.Entry(rifle), f.form.list1->viewport()->mapToGlobal(f.Entry(rifle)));
+    QApplication::sendEvent(f.form.list1->viewport(), &menu);
+
+    QCOMPARE(f.prompter->offered, QStringList{QStringLiteral("Preview Bitmap...")});
+    auto* preview = f.form.findChild<PreviewWindow*>();
+    QVERIFY(preview != nullptr);
+    QVERIFY(preview->isWindow());
+    QCOMPARE(preview->windowTitle(), QStringLiteral("Preview - ") + rifle);
+    QCOMPARE(preview->Panels().size(), std::size_t{3});
+    for (const auto& panel : preview->Panels()) {
+      QVERIFY(!panel.image->pixmap().isNull());
+      QCOMPARE(panel.image->pixmap().size(), QSize(256, 256));
+      QVERIFY(!panel.choose->isVisibleTo(preview));
+    }
+    QVERIFY(preview->Panels()[1].caption->text().startsWith(
+        QStringLiteral("Reflexive number 2: 128x128 DXT5 0 mips, 16384 bytes in shared.map (")));
+    // The main window is as a right-click leaves it: the entry chosen and its numbers offered.
+    QCOMPARE(f.form.height(), 334);
+    QCOMPARE(f.form.windowTitle(), QStringLiteral("Sablewren - sample - Kestrune"));
+    QCOMPARE(f.form.List1Text(), rifle.toStdString());
+    QCOMPARE(f.Combo1Items(), (QStringList{"1", "2", "3"}));
+
+    // No preview when the menu is dismissed.
+    QApplication::sendEvent(f.form.list1->viewport(), &menu);
+    QCOMPARE(f.form.findChildren<PreviewWindow*>().size(), 1);
+  }
+
+  void APreviewAsksForASharedMapThatIsNotInTheMapsFolder() {
+    Fixture f;
+    std::filesystem::create_directory(f.folder / "elsewhere");
+    std::filesystem::rename(f.folder / "mainmenu.map", f.folder / "elsewhere" / "mainmenu.map");
+    f.Open(QString::fromStdString(f.map.string()));
+    const QString background = "ui\\main_menu\\background";
+    f.prompter->action = QStringLiteral("Preview Bitmap...");
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, f.Entry(background), {});
+    QApplication::sendEvent(f.form.list1->viewport(), &menu);
+    auto* preview = f.form.findChild<PreviewWindow*>();
+    QVERIFY(preview != nullptr);
+    for (const auto& panel : preview->Panels()) {
+      QVERIFY(panel.image->pixmap().isNull());
+      QVERIFY(panel.image->text().contains(QStringLiteral("mainmenu.map, which is not in the map's folder")));
+      QVERIFY(panel.choose->isVisibleTo(preview));
+    }
+    f.prompter->files.push_back(f.Path("elsewhere/mainmenu.map"));
+    QTest::mouseClick(preview->Panels()[0].choose, Qt::LeftButton);
+    for (const auto& panel : preview->Panels()) {
+      QVERIFY(!panel.image->pixmap().isNull());
+      QVERIFY(!panel.choose->isVisibleTo(preview));
+    }
+    QCOMPARE(f.prompter->filters.last(), QStringLiteral("Shared Halo 2 Map(mainmenu.map) (*.map)"));
   }
 
   void ProperMethodDeclinedKeepsTheWorkingHeightAndShowsTheMapAgain() {

@@ -1,0 +1,142 @@
+// A bitmap's pictures beside the main window.
+#include "PreviewWindow.h"
+
+#include <QFileInfo>
+#include <QImage>
+#include <QLabel>
+#include <QPainter>
+#include <QPixmap>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include <filesystem>
+
+#include "ChunkPixels.h"
+#include "FileReason.h"
+#include "MapError.h"
+#include "PictureFormat.h"
+#include "Prompter.h"
+#include "SharedMapFile.h"
+
+namespace sablewren {
+
+namespace {
+
+QString Text(const std::string& utf8) { return QString::fromUtf8(utf8); }
+
+bool HasAlpha(const std::vector<std::uint8_t>& rgba) {
+  for (std::size_t i = 3; i < rgba.size(); i += 4) {
+    if (rgba[i] != 255) return true;
+  }
+  return false;
+}
+
+// The picture scaled to fit, over a checkerboard where it lets any of it show through.
+QPixmap Rendered(const DecodedPicture& decoded) {
+  const QImage image(decoded.rgba.data(), decoded.width, decoded.height, decoded.width * 4, QImage::Format_RGBA8888);
+  const QSize size = QSize(decoded.width, decoded.height).scaled(PreviewWindow::kLargest, PreviewWindow::kLargest,
+                                                                 Qt::KeepAspectRatio);
+  QPixmap pixmap(size.expandedTo(QSize(1, 1)));
+  QPainter painter(&pixmap);
+  if (HasAlpha(decoded.rgba)) {
+    for (int y = 0; y < pixmap.height(); y += 8) {
+      for (int x = 0; x < pixmap.width(); x += 8) {
+        painter.fillRect(x, y, 8, 8, ((x + y) / 8) % 2 == 0 ? QColor(204, 204, 204) : QColor(255, 255, 255));
+      }
+    }
+  }
+  painter.setRenderHint(QPainter::SmoothPixmapTransform, size.width() < decoded.width);
+  painter.drawImage(QRect(QPoint(0, 0), pixmap.size()), image);
+  return pixmap;
+}
+
+std::string WhereItLies(const PreviewWindow::Panel& panel) {
+  if (panel.fields.rawOffset.internal()) return "in the map";
+  return "in " + SharedMapName(panel.fields.rawOffset.location()) + " (" + panel.sharedPath + ")";
+}
+
+}  // namespace
+
+PreviewWindow::PreviewWindow(QWidget* parent, const MapState& state, std::size_t entry, Prompter& prompter)
+    : QWidget(parent, Qt::Window), prompter_(prompter), mapStamp_(state.mapStamp) {
+  setAttribute(Qt::WA_DeleteOnClose);
+  const std::string& name = state.tagNames[entry + 1];
+  setWindowTitle(QStringLiteral("Preview - ") + Text(name));
+  auto* contents = new QWidget;
+  auto* column = new QVBoxLayout(contents);
+  const std::string folder = PathToUtf8(PathFromUtf8(state.mapPath).parent_path());
+  for (const ChunkFields& fields : ReadChunkTable(state.mapBytes, state.tagMetaOffsets[entry], state.metaMagic)) {
+    Panel panel;
+    panel.fields = fields;
+    panel.picture = ReadChunkPicture(state.mapBytes, fields.offset);
+    if (!fields.rawOffset.internal()) panel.sharedPath = SharedMapPath(folder, SharedMapName(fields.rawOffset.location()));
+    panel.caption = new QLabel;
+    panel.caption->setWordWrap(true);
+    panel.caption->setTextFormat(Qt::PlainText);  // names from a map are text, never markup
+    panel.image = new QLabel;
+    panel.image->setWordWrap(true);
+    panel.image->setTextFormat(Qt::PlainText);
+    panel.choose = new QPushButton(Text("Choose " + SharedMapName(fields.rawOffset.location()) + "..."));
+    panel.image->setAlignment(Qt::AlignCenter);
+    panel.image->setMinimumHeight(64);
+    column->addWidget(panel.caption);
+    column->addWidget(panel.image);
+    column->addWidget(panel.choose);
+    const std::size_t index = panels_.size();
+    connect(panel.choose, &QPushButton::clicked, this, [this, index] { ChooseSharedMap(index); });
+    panels_.push_back(panel);
+    Show(panels_.back(), state.mapBytes);
+  }
+  if (panels_.empty()) column->addWidget(new QLabel(QStringLiteral("This bitmap has no chunks.")));
+  column->addStretch();
+  auto* scroll = new QScrollArea;
+  scroll->setWidget(contents);
+  scroll->setWidgetResizable(true);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);  // captions wrap instead
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(scroll);
+  resize(kLargest + 80, 560);
+  // Beside the main window, not over it.
+  if (parent != nullptr) move(parent->frameGeometry().topRight() + QPoint(16, 0));
+}
+
+void PreviewWindow::Show(Panel& panel, const ByteImage& mapBytes) {
+  panel.caption->setText(Text("Reflexive number " + std::to_string(panel.fields.number) + ": " +
+                              DescribePicture(panel.picture) + ", " + std::to_string(panel.fields.rawSize) +
+                              " bytes " + WhereItLies(panel)));
+  panel.caption->setToolTip(panel.caption->text());
+  panel.choose->hide();
+  std::error_code ec;
+  if (!panel.fields.rawOffset.internal() && !std::filesystem::is_regular_file(PathFromUtf8(panel.sharedPath), ec)) {
+    panel.image->setPixmap({});
+    panel.image->setText(Text("Its data lies in " + SharedMapName(panel.fields.rawOffset.location()) +
+                              ", which is not in the map's folder: choose it to see the picture."));
+    panel.choose->show();
+    return;
+  }
+  try {
+    const ByteImage raw = ReadChunkRaw(mapBytes, mapStamp_, panel.fields, panel.sharedPath);
+    panel.image->setPixmap(Rendered(DecodeChunkPicture(panel.picture, raw.bytes(), 0)));
+  } catch (const MapError& e) {
+    panel.image->setPixmap({});
+    panel.image->setText(Text(e.what()));
+    panel.image->setWordWrap(true);
+  }
+}
+
+void PreviewWindow::ChooseSharedMap(std::size_t index) {
+  Panel& chosen = panels_[index];
+  const QString file = prompter_.ChooseFile(
+      this, QtFilter("Shared Halo 2 Map(" + SharedMapName(chosen.fields.rawOffset.location()) + ")|*.map"), {});
+  if (file.isEmpty()) return;
+  // Every chunk whose data lies in that shared map is read from the file chosen.
+  const ByteImage noMap;  // only shared data is read now
+  for (Panel& panel : panels_) {
+    if (panel.fields.rawOffset.location() != chosen.fields.rawOffset.location()) continue;
+    panel.sharedPath = file.toStdString();
+    Show(panel, noMap);
+  }
+}
+
+}  // namespace sablewren
