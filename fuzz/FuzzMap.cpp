@@ -1,5 +1,6 @@
-// libFuzzer target: any bytes as a map file, through opening it, choosing each bitmap and chunk,
-// the internalize command with both methods, and the batch, on a window that answers everything.
+// libFuzzer target: any bytes as a map file, through extracting every chunk's picture, opening it,
+// choosing each bitmap and chunk, the internalize command with both methods, and the batch, on a
+// window that answers everything.
 // Every input must end in success or a clear refusal: a crash, a sanitizer report or an
 // unexpected exception (reported by the core as "An unexpected error") stops the fuzzer.
 #include <signal.h>
@@ -14,9 +15,15 @@
 #include <string>
 #include <vector>
 
+#include "BitmapChunks.h"
+#include "ChunkPixels.h"
 #include "FuzzWindow.h"
 #include "MapBuilder.h"
+#include "MapError.h"
 #include "MapState.h"
+#include "MapView.h"
+#include "SharedMapFile.h"
+#include "TagTable.h"
 #include "WindowEvents.h"
 
 using namespace sablewren;
@@ -63,10 +70,38 @@ bool Open(MapState& state, FuzzWindow& window, const fs::path& map, const std::u
   return ClickCommand1(state, window) == CommandOutcome::Done;
 }
 
+// Every chunk's picture extracted to memory, as PNG and as DDS: a refusal is the one way to fail.
+void ExtractEveryChunk(const fs::path& map) {
+  OpenedMap opened;
+  try {
+    opened = ReadMapFile(map.string());
+  } catch (const MapError&) {
+    return;
+  }
+  const TagTable& tags = opened.view.tags;
+  for (const std::size_t entry : BitmapEntries(tags.tagClasses, opened.view.layout.tagCount)) {
+    try {
+      for (const ChunkFields& chunk : ReadChunkTable(opened.bytes, tags.tagMetaOffsets[entry], opened.view.layout.metaMagic)) {
+        try {
+          const ChunkPicture picture = ReadChunkPicture(opened.bytes, chunk.offset);
+          const ByteImage raw = ReadChunkRaw(opened.bytes, opened.stamp, chunk,
+                                             SharedMapPath(Folder().string(), SharedMapName(chunk.rawOffset.location())));
+          (void)ChunkDds(picture, raw.bytes());
+          (void)ChunkPng(picture, raw.bytes(), picture.mipmaps % 3);
+        } catch (const MapError&) {
+        }
+      }
+    } catch (const MapError&) {
+    }
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const fs::path map = Folder() / "fuzz.map";
+  WriteMap(map, data, size);
+  ExtractEveryChunk(map);
   for (bool proper : {false, true}) {
     MapState state;
     FuzzWindow window;
