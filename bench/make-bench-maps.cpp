@@ -2,6 +2,8 @@
 // "bench\target" whose 4 MiB chunk lies in shared.map) and a 256 MiB shared.map into FOLDER.
 // make-bench-maps --tags N FOLDER: writes tagsN.map with N tags, a bitmap every 5th with two
 // chunks in shared maps, named in reverse order, and its shared maps into FOLDER.
+// make-bench-maps --pictures FOLDER: writes pictures.map with 100 bitmaps of two real pictures
+// each (512 x 512 DXT5 with its mipmaps in shared.map, 256 x 256 A8R8G8B8 in the map).
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -43,18 +45,33 @@ MapSpec ManyTags(int count) {
   return spec;
 }
 
+MapSpec ManyPictures() {
+  constexpr std::uint16_t kA8R8G8B8 = 11, kDXT5 = 16;
+  const PictureSpec dxt = MakePicture(kDXT5, 512, 512, 9);
+  const PictureSpec colours = MakePicture(kA8R8G8B8, 256, 256);
+  MapSpec spec;
+  spec.mapName = "pictures";
+  for (int b = 0; b < 100; ++b) {
+    spec.tags.push_back(Bitmap("objects\\pictures\\picture" + std::to_string(b),
+                               {Chunk(RawHome::Shared, dxt), Chunk(RawHome::Internal, colours)}));
+  }
+  return spec;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const bool tags = argc == 4 && std::string(argv[1]) == "--tags";
-  if (argc != 2 && !tags) {
-    std::fprintf(stderr, "usage: make-bench-maps FOLDER | make-bench-maps --tags N FOLDER\n");
+  const bool pictures = argc == 3 && std::string(argv[1]) == "--pictures";
+  if (argc != 2 && !tags && !pictures) {
+    std::fprintf(stderr, "usage: make-bench-maps FOLDER | --tags N FOLDER | --pictures FOLDER\n");
     return 2;
   }
   try {
     const int count = tags ? std::atoi(argv[2]) : 0;
-    const auto path = tags ? BuildMap(ManyTags(count)).WriteTo(argv[3], "tags" + std::to_string(count) + ".map")
-                           : BuildMap(LargeMap()).WriteTo(argv[1], "bench.map");
+    const auto path = tags       ? BuildMap(ManyTags(count)).WriteTo(argv[3], "tags" + std::to_string(count) + ".map")
+                      : pictures ? BuildMap(ManyPictures()).WriteTo(argv[2], "pictures.map")
+                                 : BuildMap(LargeMap()).WriteTo(argv[1], "bench.map");
     std::printf("%s\n", path.string().c_str());
   } catch (const std::exception& e) {
     std::fprintf(stderr, "make-bench-maps: %s\n", e.what());
