@@ -26,7 +26,15 @@ struct Rgba {
 };
 
 Rgba Texel(std::uint16_t format, const std::uint8_t* t) {
-  const unsigned word = t[0] | (t[1] << 8);
+  // The 16-bit formats' texel; a 1-byte texel has no second byte to read.
+  auto word16 = [t] { return unsigned{t[0]} | unsigned{t[1]} << 8; };
+  unsigned word = 0;
+  switch (format) {
+    case kR5G6B5:
+    case kA1R5G5B5:
+    case kA4R4G4B4: word = word16(); break;
+    default: break;
+  }
   switch (format) {
     case kA8: return {255, 255, 255, t[0]};
     case kY8: return {t[0], t[0], t[0], 255};
