@@ -9,7 +9,7 @@
 
 using namespace sablewren;
 
-TEST(ImageEdit, UndoGivesBackTheImageAfterAnySequenceOfWritesGrowsAndMoves) {
+TEST(ImageEdit, UndoGivesBackTheImageAfterAnySequenceOfWritesGrowsAndInsertions) {
   std::mt19937 random(7);
   for (int round = 0; round < 2000; ++round) {
     ByteImage image(1 + random() % 200);
@@ -31,14 +31,10 @@ TEST(ImageEdit, UndoGivesBackTheImageAfterAnySequenceOfWritesGrowsAndMoves) {
             edit.Grow(image.size() + random() % 300);
             break;
           case 2: {
-            const std::int64_t distance = 1 + random() % 100;
-            edit.Grow(image.size() + static_cast<std::size_t>(distance));
-            const std::int64_t from = random() % size;
-            const std::int64_t count = random() % (size - from + 1);
-            edit.MoveUp(from, count, distance);
-            // The way the methods use a move: write into the block it left behind.
-            edit.Keep(from, std::min(distance, count));
-            std::fill(image.begin() + from, image.begin() + from + std::min(distance, count), 0xEE);
+            // An insertion is kept aside: writing into it leaves the image alone.
+            const std::int64_t at = random() % size;
+            const auto gap = edit.Insert(at, 1 + random() % 100, size);
+            std::fill(gap.begin(), gap.end(), 0xEE);
             break;
           }
         }
@@ -48,15 +44,25 @@ TEST(ImageEdit, UndoGivesBackTheImageAfterAnySequenceOfWritesGrowsAndMoves) {
   }
 }
 
-TEST(ImageEdit, MoveUpEqualsACopyThroughASeparateBufferWhenTheRangesOverlap) {
-  ByteImage image(40);
-  for (std::size_t i = 0; i < 40; ++i) image[i] = static_cast<std::uint8_t>(i);
+TEST(ImageEdit, RecordsEveryChangedRangeMergedAndInOrder) {
+  ByteImage image(100);
   ImageEdit edit(image);
-  edit.Grow(45);
-  edit.MoveUp(10, 30, 5);
+  edit.Store4Value(40, 7);
+  edit.Keep(10, 5);
+  edit.Store4Value(42, 9);  // overlaps the first
+  edit.Grow(150);
+  edit.Keep(120, 10);  // inside the grown bytes
+  const auto changed = edit.Changed();
+  ASSERT_EQ(changed.size(), 3u);
+  EXPECT_EQ(changed[0].begin, 10);
+  EXPECT_EQ(changed[0].end, 15);
+  EXPECT_EQ(changed[1].begin, 40);
+  EXPECT_EQ(changed[1].end, 46);
+  EXPECT_EQ(changed[2].begin, 100);
+  EXPECT_EQ(changed[2].end, 150);
   edit.Commit();
-  for (std::size_t i = 0; i < 30; ++i) EXPECT_EQ(image[15 + i], 10 + i);
-  EXPECT_EQ(image[10], 10);  // the block left behind still holds the old bytes
+  EXPECT_TRUE(edit.Changed().empty());
+  EXPECT_EQ(image.size(), 150u);
 }
 
 TEST(Progress, ShowsAValueAtMostEveryThirtiethOfASecondAndAlwaysTheLast) {

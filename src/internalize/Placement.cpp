@@ -8,6 +8,7 @@
 #include "BitmapChunks.h"
 #include "FileAccess.h"
 #include "FileReason.h"
+#include "FileSource.h"
 #include "HandleRounded.h"
 #include "HandleToHex.h"
 #include "ImageAccess.h"
@@ -25,11 +26,9 @@ namespace {
 constexpr std::int64_t kCopyBlock = std::int64_t{1} << 20;
 constexpr std::int64_t kLargestMap = std::int64_t{1} << 32;  // the header's 32-bit file size
 
-// The raw data at `at`, then zero bytes up to paddedSize; PB1 counts each byte.
-void WriteRaw(ImageEdit& edit, std::int64_t at, const ChunkPlan& plan, std::span<const std::uint8_t> raw,
+// The raw data at `target`, then zero bytes up to paddedSize; PB1 counts each byte.
+void WriteRaw(std::uint8_t* target, const ChunkPlan& plan, std::span<const std::uint8_t> raw,
               PlacementProgress& progress) {
-  edit.Keep(at, plan.paddedSize);
-  std::uint8_t* const target = edit.image().data() + at;
   for (std::int64_t done = 0; done < plan.rawSize;) {
     const std::int64_t block = std::min(kCopyBlock, plan.rawSize - done);
     std::memcpy(target + done, raw.data() + done, static_cast<std::size_t>(block));
@@ -92,9 +91,6 @@ ChunkPlan PlanChunk(const MapState& state, const ChunkSource& source, PlacementM
     throw MapError("The map would grow to " + std::to_string(plan.newFileSize) +
                    " bytes, more than the 4 GiB a map's header can give as its size.");
   }
-  if (static_cast<std::int64_t>(state.mapBytes.size()) < plan.fileSize) {
-    throw MapDamaged(CutShort(static_cast<std::int64_t>(state.mapBytes.size()), plan.fileSize));
-  }
   if (plan.indexOffset > plan.fileSize) {
     throw MapDamaged("its header gives the index offset " + HexOffset(plan.indexOffset) +
                      ", past its own file size " + HexOffset(plan.fileSize));
@@ -125,20 +121,32 @@ void PlaceNonProper(ImageEdit& edit, const ChunkPlan& plan, std::span<const std:
   progress.Start(plan.paddedSize);
   progress.Show();
   edit.Grow(static_cast<std::size_t>(plan.newFileSize));
-  WriteRaw(edit, plan.fileSize, plan, raw, progress);
+  edit.Keep(plan.fileSize, plan.paddedSize);
+  WriteRaw(edit.image().data() + plan.fileSize, plan, raw, progress);
   edit.Store4Value(MapHeader::kFileSize, plan.newFileSize);
 }
 
+namespace {
+
+// The tag index and all tag data moved up by the inserted bytes, which the save does from the
+// file: PB1 shows it as one step.
+void MoveIndexUp(ImageEdit& edit, const ChunkPlan& first, std::int64_t inserted, std::span<std::uint8_t>& gap,
+                 PlacementProgress& progress) {
+  const std::int64_t moving = first.fileSize - first.indexOffset;  // the tag index and all tag data
+  progress.Start(moving);
+  gap = edit.Insert(first.indexOffset, inserted, first.fileSize);
+  progress.Finish(moving);
+}
+
+}  // namespace
+
 void PlaceProper(ImageEdit& edit, const ChunkPlan& plan, std::span<const std::uint8_t> raw,
                  PlacementProgress& progress) {
-  edit.Grow(static_cast<std::size_t>(plan.newFileSize));
-  const std::int64_t moving = plan.fileSize - plan.indexOffset;  // the tag index and all tag data
-  progress.Start(moving);
-  edit.MoveUp(plan.indexOffset, moving, plan.paddedSize, [&](std::int64_t moved) { progress.Reached(moved - 1); });
-  progress.Finish(moving);
+  std::span<std::uint8_t> gap;
+  MoveIndexUp(edit, plan, plan.paddedSize, gap, progress);
   progress.Reset();
   progress.Start(plan.paddedSize);
-  WriteRaw(edit, plan.indexOffset, plan, raw, progress);
+  WriteRaw(gap.data(), plan, raw, progress);
   edit.Store4Value(MapHeader::kFileSize, plan.newFileSize);
   edit.Store4Value(MapHeader::kIndexOffset, plan.indexOffset + plan.paddedSize);
 }
@@ -148,17 +156,13 @@ void PlaceProperTogether(ImageEdit& edit, const std::vector<ChunkPlan>& plans,
   if (plans.empty()) return;
   const ChunkPlan& first = plans.front();
   const ChunkPlan& last = plans.back();
-  const std::int64_t inserted = last.newFileSize - first.fileSize;
-  const std::int64_t moving = first.fileSize - first.indexOffset;  // the tag index and all tag data
-  edit.Grow(static_cast<std::size_t>(last.newFileSize));
-  progress.Start(moving);
-  edit.MoveUp(first.indexOffset, moving, inserted, [&](std::int64_t moved) { progress.Reached(moved - 1); });
-  progress.Finish(moving);
+  std::span<std::uint8_t> gap;
+  MoveIndexUp(edit, first, last.newFileSize - first.fileSize, gap, progress);
   for (const ChunkPlan& plan : plans) {
     progress.Reset();
     progress.Start(plan.paddedSize);
     const ByteImage bytes = raw(plan);
-    WriteRaw(edit, plan.at, plan, bytes.bytes(), progress);
+    WriteRaw(gap.data() + (plan.at - first.at), plan, bytes.bytes(), progress);
   }
   edit.Store4Value(MapHeader::kFileSize, last.newFileSize);
   edit.Store4Value(MapHeader::kIndexOffset, last.indexOffset + last.paddedSize);
@@ -196,14 +200,13 @@ void SaveMap(MapState& state, ImageEdit& edit, std::int64_t newFileSize, const S
   // (and the save checks the map once more under it).
   std::optional<MapLock> lock;
   if (!steps.mapLocked) lock.emplace(state.mapPath, kDefaultLockWait);
-  if (steps.resign) edit.Store4Value(MapHeader::kSignature, ComputeSignature(state.mapBytes, newFileSize));
   if (!steps.backup.empty()) CopyToNewFile(state.mapPath, steps.backup);
-  state.mapStamp = SaveMapFile(state.mapPath, state.mapBytes, state.mapStamp);
+  state.mapStamp = SaveMapChanges(state.mapPath, state.mapBytes, edit, state.mapStamp,
+                                  steps.resign ? std::optional<std::int64_t>(newFileSize) : std::nullopt);
   edit.Commit();
-  // Bytes past the new map stay in the file, not in the image.
-  if (state.mapBytes.size() > static_cast<std::size_t>(newFileSize)) {
-    state.mapBytes.resize(static_cast<std::size_t>(newFileSize));
-  }
+  // The image is the saved file now, read as it is needed; bytes past the new map stay in the
+  // file, not in the image.
+  state.mapBytes = ByteImage::OfFile(FileSource::Open(state.mapPath), static_cast<std::size_t>(newFileSize));
 }
 
 std::string DryRunMessage(const ChunkPlan& plan, const std::string& bitmapName, const std::string& chunkNumber) {

@@ -2,6 +2,7 @@
 #include "AtomicFile.h"
 
 #include <atomic>
+#include <cstdlib>
 #include <string>
 #include <system_error>
 
@@ -53,6 +54,13 @@ fs::path TempPath(const fs::path& folder, const std::string& prefix, unsigned lo
 }
 
 }  // namespace atomic_file
+
+CopyWay AllowedCopyWay() {
+  const char* way = std::getenv("SABLEWREN_COPY");
+  if (way == nullptr) return CopyWay::Clone;
+  const std::string text = way;
+  return text == "user" ? CopyWay::User : text == "kernel" ? CopyWay::Kernel : CopyWay::Clone;
+}
 
 void RequireStamp(const fs::path& target, const FileStamp& expected) {
   const auto now = StampOf(target);

@@ -6,8 +6,10 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "FileStamp.h"
 
@@ -28,6 +30,38 @@ enum class ExistingTarget {
 FileStamp WriteFileAtomically(const std::filesystem::path& target, std::span<const std::uint8_t> bytes,
                               ExistingTarget mode, const std::string& shown, const std::filesystem::path& tailFrom,
                               const FileStamp* expected = nullptr);
+
+// A part of a file's new content: `count` bytes at `to`, taken from the old file at `from`, or
+// from `bytes` when `from` is -1.
+struct FilePiece {
+  std::int64_t to = 0;
+  std::int64_t count = 0;
+  std::int64_t from = -1;
+  const std::uint8_t* bytes = nullptr;
+};
+
+// A new content described by what it shares with an old file: it starts as a copy of `source`
+// (the target itself, or the file a backup copies), then each piece is written over it in turn;
+// the file only ever grows. The copy and the pieces from the old file are taken by the file
+// system where it shares blocks between files (a clone costs no writing), else copied inside the
+// kernel, else read and written; only the rest passes through this process. `signedEnd`: the
+// signature of the words [2048, signedEnd) of the result is written at 720 last.
+struct FileChanges {
+  std::filesystem::path source;
+  std::vector<FilePiece> pieces;
+  std::optional<std::int64_t> signedEnd;
+};
+
+// How far the copying of a file's old bytes may go, for the tests and the benchmark; set by the
+// environment variable SABLEWREN_COPY ("clone", the default; "kernel": no clone; "user": neither a
+// clone nor a kernel copy, every byte read and written).
+enum class CopyWay { Clone, Kernel, User };
+[[nodiscard]] CopyWay AllowedCopyWay();
+
+// The target replaced by the new content `changes` describes, as the other WriteFileAtomically
+// replaces it: atomically, the metadata kept, `expected` checked twice. Returns the new stamp.
+FileStamp WriteFileAtomically(const std::filesystem::path& target, const FileChanges& changes, ExistingTarget mode,
+                              const std::string& shown, const FileStamp* expected = nullptr);
 
 // Refuses (MapChangedOnDisk) a target that is no longer the file `expected` describes: another
 // program changed, replaced or moved it.

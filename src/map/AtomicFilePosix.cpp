@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,12 +17,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #if defined(__linux__)
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/xattr.h>
 #endif
 
 #include "AtomicFileParts.h"
 #include "FileReason.h"
 #include "MapError.h"
+#include "MapLayout.h"
+#include "Signature.h"
 
 namespace fs = std::filesystem;
 
@@ -252,8 +257,16 @@ void ProbeReplace(const fs::path& targetPath, const std::string& shown) {
   if (!ownerKept) Fail(shown, OwnerReason(old));
 }
 
-FileStamp WriteFileAtomically(const fs::path& targetPath, std::span<const std::uint8_t> bytes, ExistingTarget mode,
-                              const std::string& shown, const fs::path& tailFrom, const FileStamp* expected) {
+namespace {
+
+// What fills the temporary file `out` with the new content; false, with errno set, when a write
+// failed; a reason of its own in `why` where errno does not say it.
+using Fill = std::function<bool(int out, std::string& why)>;
+
+// The steps every replacement shares: the checks, the temporary file, the content, the metadata,
+// the fsync, the stamp checked as late as it can be, the rename (or link) and the folder's sync.
+FileStamp Replace(const fs::path& targetPath, ExistingTarget mode, const std::string& shown, const FileStamp* expected,
+                  const Fill& fill) {
   const fs::path target = ResolveTarget(targetPath);
   const fs::path folder = target.parent_path();
   const std::string prefix = TempPrefix(target);
@@ -270,7 +283,7 @@ FileStamp WriteFileAtomically(const fs::path& targetPath, std::span<const std::u
 
   RemoveStaleTemps(folder, prefix);
   const fs::path temp = TempPath(folder, prefix, static_cast<unsigned long>(::getpid()));
-  Descriptor out(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, exists ? 0600 : 0666));
+  Descriptor out(::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, exists ? 0600 : 0666));
   if (out.get() < 0) Fail(shown, "no temporary file could be made in its folder (" + FileReason(errno) + ")");
 
   auto removeAndFail = [&](const std::string& reason) {
@@ -278,10 +291,9 @@ FileStamp WriteFileAtomically(const fs::path& targetPath, std::span<const std::u
     Fail(shown, reason);
   };
   auto failAndRemove = [&](int errnum) { removeAndFail(FileReason(errnum)); };
-  if (!WriteImage(out.get(), bytes.data(), bytes.size())) failAndRemove(errno);
-  struct stat source {};
-  if (::stat(tailFrom.c_str(), &source) == 0 && source.st_size > static_cast<off_t>(bytes.size()) &&
-      !CopyTail(out.get(), tailFrom, static_cast<off_t>(bytes.size()), source.st_size)) {
+  std::string why;
+  if (!fill(out.get(), why)) {
+    if (!why.empty()) removeAndFail(why);
     failAndRemove(errno);
   }
   if (exists) {
@@ -309,6 +321,149 @@ FileStamp WriteFileAtomically(const fs::path& targetPath, std::span<const std::u
   }
   SyncFolder(folder);
   return made;
+}
+
+bool WriteAllAt(int fd, const std::uint8_t* data, std::size_t size, off_t at) {
+  while (size > 0) {
+    const ssize_t written = ::pwrite(fd, data, std::min(size, kPiece), at);
+    if (written < 0 && errno == EINTR) continue;
+    if (written < 0) return false;
+    if (written == 0) {
+      errno = EIO;
+      return false;
+    }
+    data += written;
+    size -= static_cast<std::size_t>(written);
+    at += written;
+  }
+  return true;
+}
+
+// Bytes [from, from + count) of `in` to `to` of `out` by reading and writing them.
+bool CopyByReading(int out, off_t to, int in, off_t from, off_t count) {
+  std::vector<std::uint8_t> buffer(std::min<off_t>(count, static_cast<off_t>(kPiece)));
+  while (count > 0) {
+    const ssize_t got = ::pread(in, buffer.data(), static_cast<std::size_t>(std::min<off_t>(count, buffer.size())), from);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return false;
+    if (got == 0) return true;  // the old file ends here: the new one keeps what it has
+    if (!WriteAllAt(out, buffer.data(), static_cast<std::size_t>(got), to)) return false;
+    from += got;
+    to += got;
+    count -= got;
+  }
+  return true;
+}
+
+#if defined(__linux__)
+// The same inside the kernel, where the file system clones what it can on its own; false with
+// errno ENOSYS, EXDEV, EINVAL or EOPNOTSUPP where the kernel or file system cannot.
+bool CopyInKernel(int out, off_t to, int in, off_t from, off_t count) {
+  loff_t source = from;
+  loff_t target = to;
+  while (count > 0) {
+    const ssize_t copied = ::copy_file_range(in, &source, out, &target, static_cast<std::size_t>(count), 0);
+    if (copied < 0 && errno == EINTR) continue;
+    if (copied < 0) return false;
+    if (copied == 0) return true;  // the old file ends here
+    count -= copied;
+  }
+  return true;
+}
+
+bool CannotInKernel(int error) { return error == ENOSYS || error == EXDEV || error == EINVAL || error == EOPNOTSUPP; }
+
+// A clone of whole blocks shared between the files; false where the file system cannot.
+bool CloneRange(int out, off_t to, int in, off_t from, off_t count) {
+  file_clone_range range{};
+  range.src_fd = in;
+  range.src_offset = static_cast<std::uint64_t>(from);
+  range.src_length = static_cast<std::uint64_t>(count);
+  range.dest_offset = static_cast<std::uint64_t>(to);
+  return ::ioctl(out, FICLONERANGE, &range) == 0;
+}
+#endif
+
+// Copies [from, from + count) of `in` to `to` of `out` the cheapest way allowed: a clone where
+// the offsets and the length fall on the file system's blocks (or the length runs to the old
+// file's end), else in the kernel, else by reading and writing.
+bool CopyRange(int out, off_t to, int in, off_t from, off_t count, off_t inLength) {
+  if (count <= 0) return true;
+#if defined(__linux__)
+  const CopyWay way = AllowedCopyWay();
+  if (way == CopyWay::Clone) {
+    struct stat st {};
+    const off_t block = ::fstat(out, &st) == 0 && st.st_blksize > 0 ? st.st_blksize : 4096;
+    const bool aligned = from % block == 0 && to % block == 0 && (count % block == 0 || from + count == inLength);
+    if (aligned && CloneRange(out, to, in, from, count)) return true;
+  }
+  if (way != CopyWay::User) {
+    if (CopyInKernel(out, to, in, from, count)) return true;
+    if (!CannotInKernel(errno)) return false;
+  }
+#else
+  (void)inLength;
+#endif
+  return CopyByReading(out, to, in, from, count);
+}
+
+// The new content: the old file copied (a whole-file clone where the file system allows), the
+// pieces written over it, then the signature.
+bool FillWithChanges(int out, const FileChanges& changes, std::string& why) {
+  Descriptor in(::open(changes.source.c_str(), O_RDONLY | O_CLOEXEC));
+  if (in.get() < 0) return false;
+  struct stat st {};
+  if (::fstat(in.get(), &st) != 0) return false;
+  const off_t length = st.st_size;
+#if defined(__linux__)
+  const bool cloned = AllowedCopyWay() == CopyWay::Clone && ::ioctl(out, FICLONE, in.get()) == 0;
+#else
+  const bool cloned = false;
+#endif
+  if (!cloned && !CopyRange(out, 0, in.get(), 0, length, length)) return false;
+  for (const FilePiece& piece : changes.pieces) {
+    const bool copied = piece.from >= 0 ? CopyRange(out, piece.to, in.get(), piece.from, piece.count, length)
+                                        : WriteAllAt(out, piece.bytes, static_cast<std::size_t>(piece.count), piece.to);
+    if (!copied) return false;
+  }
+  if (changes.signedEnd) {
+    // The words of what was written, read back: the signature of the new map exactly.
+    std::uint32_t signature = 0;
+    std::vector<std::uint8_t> block(std::size_t{1} << 20);
+    for (off_t at = MapHeader::kSize; at < *changes.signedEnd;) {
+      const auto want = static_cast<std::size_t>(std::min<off_t>(*changes.signedEnd - at, block.size()));
+      const ssize_t got = ::pread(out, block.data(), want, at);
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) {
+        why = "the new map could not be read back to sign it";
+        return false;
+      }
+      signature ^= XorWords({block.data(), static_cast<std::size_t>(got)});
+      at += got;
+    }
+    std::uint8_t stored[4];
+    for (int i = 0; i < 4; ++i) stored[i] = static_cast<std::uint8_t>(signature >> (8 * i));
+    if (!WriteAllAt(out, stored, 4, MapHeader::kSignature)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+FileStamp WriteFileAtomically(const fs::path& targetPath, std::span<const std::uint8_t> bytes, ExistingTarget mode,
+                              const std::string& shown, const fs::path& tailFrom, const FileStamp* expected) {
+  return Replace(targetPath, mode, shown, expected, [&](int out, std::string&) {
+    if (!WriteImage(out, bytes.data(), bytes.size())) return false;
+    struct stat source {};
+    return ::stat(tailFrom.c_str(), &source) != 0 || source.st_size <= static_cast<off_t>(bytes.size()) ||
+           CopyTail(out, tailFrom, static_cast<off_t>(bytes.size()), source.st_size);
+  });
+}
+
+FileStamp WriteFileAtomically(const fs::path& targetPath, const FileChanges& changes, ExistingTarget mode,
+                              const std::string& shown, const FileStamp* expected) {
+  return Replace(targetPath, mode, shown, expected,
+                 [&](int out, std::string& why) { return FillWithChanges(out, changes, why); });
 }
 
 }  // namespace sablewren

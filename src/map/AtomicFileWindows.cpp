@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -13,6 +14,8 @@
 #include "AtomicFileParts.h"
 #include "FileReason.h"
 #include "MapError.h"
+#include "MapLayout.h"
+#include "Signature.h"
 
 namespace fs = std::filesystem;
 
@@ -63,8 +66,57 @@ void ProbeReplace(const fs::path& targetPath, const std::string& shown) {
   CloseHandle(probe);
 }
 
-FileStamp WriteFileAtomically(const fs::path& targetPath, std::span<const std::uint8_t> bytes, ExistingTarget mode,
-                              const std::string& shown, const fs::path& tailFrom, const FileStamp* expected) {
+namespace {
+
+bool WriteAt(HANDLE out, const std::uint8_t* data, std::size_t size, std::int64_t at) {
+  while (size > 0) {
+    OVERLAPPED where{};
+    where.Offset = static_cast<DWORD>(at);
+    where.OffsetHigh = static_cast<DWORD>(at >> 32);
+    DWORD written = 0;
+    const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(size, std::size_t{1} << 30));
+    if (!WriteFile(out, data, chunk, &written, &where) || written == 0) return false;
+    data += written;
+    size -= written;
+    at += written;
+  }
+  return true;
+}
+
+// How many bytes were read at `at` (0 at the end), or -1.
+std::int64_t ReadAt(HANDLE in, std::uint8_t* into, std::size_t size, std::int64_t at) {
+  OVERLAPPED where{};
+  where.Offset = static_cast<DWORD>(at);
+  where.OffsetHigh = static_cast<DWORD>(at >> 32);
+  DWORD got = 0;
+  if (!ReadFile(in, into, static_cast<DWORD>(std::min<std::size_t>(size, std::size_t{1} << 30)), &got, &where)) {
+    return GetLastError() == ERROR_HANDLE_EOF ? 0 : -1;
+  }
+  return got;
+}
+
+// Bytes [from, from + count) of `in` to `to` of `out`, read and written (block cloning, with
+// FSCTL_DUPLICATE_EXTENTS_TO_FILE on ReFS and Dev Drive, would share them instead).
+bool CopyRange(HANDLE out, std::int64_t to, HANDLE in, std::int64_t from, std::int64_t count) {
+  std::vector<std::uint8_t> buffer(kBlock);
+  while (count > 0) {
+    const std::int64_t got = ReadAt(in, buffer.data(), static_cast<std::size_t>(std::min<std::int64_t>(count, kBlock)), from);
+    if (got < 0) return false;
+    if (got == 0) return true;  // the old file ends here
+    if (!WriteAt(out, buffer.data(), static_cast<std::size_t>(got), to)) return false;
+    from += got;
+    to += got;
+    count -= got;
+  }
+  return true;
+}
+
+using Fill = std::function<bool(HANDLE out, std::string& why)>;
+
+// The steps every replacement shares: the checks, the temporary file, the content, the flush,
+// the stamp checked as late as it can be, and ReplaceFileW (or MoveFileExW for a new file).
+FileStamp Replace(const fs::path& targetPath, ExistingTarget mode, const std::string& shown, const FileStamp* expected,
+                  const Fill& fill) {
   const fs::path target = ResolveTarget(targetPath);
   const fs::path folder = target.parent_path();
   const std::string prefix = TempPrefix(target);
@@ -78,48 +130,18 @@ FileStamp WriteFileAtomically(const fs::path& targetPath, std::span<const std::u
   if (expected) RequireStamp(target, *expected);
 
   const fs::path temp = TempPath(folder, prefix, GetCurrentProcessId());
-  HANDLE out = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE out = CreateFileW(temp.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (out == INVALID_HANDLE_VALUE) {
     Fail(shown, "no temporary file could be made in its folder (" + WindowsReason(GetLastError()) + ")");
   }
-  auto failAndRemove = [&](DWORD error) {
+  auto removeAndFail = [&](const std::string& reason) {
     CloseHandle(out);
     DeleteFileW(temp.c_str());
-    Fail(shown, WindowsReason(error));
+    Fail(shown, reason);
   };
-  auto writeAll = [&](const std::uint8_t* data, std::size_t size) {
-    while (size > 0) {
-      DWORD written = 0;
-      const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(size, std::size_t{1} << 30));
-      if (!WriteFile(out, data, chunk, &written, nullptr)) return false;
-      data += written;
-      size -= written;
-    }
-    return true;
-  };
-  if (!writeAll(bytes.data(), bytes.size())) failAndRemove(GetLastError());
-  if (GetFileAttributesW(tailFrom.c_str()) != INVALID_FILE_ATTRIBUTES) {
-    HANDLE in = CreateFileW(tailFrom.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (in == INVALID_HANDLE_VALUE) failAndRemove(GetLastError());
-    LARGE_INTEGER size{};
-    LARGE_INTEGER from{};
-    from.QuadPart = static_cast<LONGLONG>(bytes.size());
-    GetFileSizeEx(in, &size);
-    SetFilePointerEx(in, from, nullptr, FILE_BEGIN);
-    std::vector<std::uint8_t> buffer(kBlock);
-    for (LONGLONG left = size.QuadPart - from.QuadPart; left > 0;) {  // nothing when it is not longer
-      DWORD got = 0;
-      if (!ReadFile(in, buffer.data(), static_cast<DWORD>(std::min<LONGLONG>(left, kBlock)), &got, nullptr) ||
-          got == 0 || !writeAll(buffer.data(), got)) {
-        const DWORD error = GetLastError();
-        CloseHandle(in);
-        failAndRemove(error);
-      }
-      left -= got;
-    }
-    CloseHandle(in);
-  }
-  if (!FlushFileBuffers(out)) failAndRemove(GetLastError());
+  std::string why;
+  if (!fill(out, why)) removeAndFail(why.empty() ? WindowsReason(GetLastError()) : why);
+  if (!FlushFileBuffers(out)) removeAndFail(WindowsReason(GetLastError()));
   CloseHandle(out);
   if (expected) {
     try {
@@ -141,6 +163,62 @@ FileStamp WriteFileAtomically(const fs::path& targetPath, std::span<const std::u
   }
   const auto made = StampOf(target);
   return made ? *made : FileStamp{};
+}
+
+HANDLE OpenToRead(const fs::path& file) {
+  return CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                     OPEN_EXISTING, 0, nullptr);
+}
+
+}  // namespace
+
+FileStamp WriteFileAtomically(const fs::path& targetPath, std::span<const std::uint8_t> bytes, ExistingTarget mode,
+                              const std::string& shown, const fs::path& tailFrom, const FileStamp* expected) {
+  return Replace(targetPath, mode, shown, expected, [&](HANDLE out, std::string&) {
+    if (!WriteAt(out, bytes.data(), bytes.size(), 0)) return false;
+    if (GetFileAttributesW(tailFrom.c_str()) == INVALID_FILE_ATTRIBUTES) return true;
+    HANDLE in = OpenToRead(tailFrom);
+    if (in == INVALID_HANDLE_VALUE) return false;
+    LARGE_INTEGER size{};
+    GetFileSizeEx(in, &size);
+    const auto from = static_cast<std::int64_t>(bytes.size());
+    const bool copied = size.QuadPart <= from || CopyRange(out, from, in, from, size.QuadPart - from);
+    CloseHandle(in);
+    return copied;
+  });
+}
+
+FileStamp WriteFileAtomically(const fs::path& targetPath, const FileChanges& changes, ExistingTarget mode,
+                              const std::string& shown, const FileStamp* expected) {
+  return Replace(targetPath, mode, shown, expected, [&](HANDLE out, std::string& why) {
+    HANDLE in = OpenToRead(changes.source);
+    if (in == INVALID_HANDLE_VALUE) return false;
+    LARGE_INTEGER size{};
+    GetFileSizeEx(in, &size);
+    bool done = CopyRange(out, 0, in, 0, size.QuadPart);
+    for (const FilePiece& piece : changes.pieces) {
+      if (!done) break;
+      done = piece.from >= 0 ? CopyRange(out, piece.to, in, piece.from, piece.count)
+                             : WriteAt(out, piece.bytes, static_cast<std::size_t>(piece.count), piece.to);
+    }
+    CloseHandle(in);
+    if (!done || !changes.signedEnd) return done;
+    std::uint32_t signature = 0;
+    std::vector<std::uint8_t> block(kBlock);
+    for (std::int64_t at = MapHeader::kSize; at < *changes.signedEnd;) {
+      const std::int64_t got =
+          ReadAt(out, block.data(), static_cast<std::size_t>(std::min<std::int64_t>(*changes.signedEnd - at, kBlock)), at);
+      if (got <= 0) {
+        why = "the new map could not be read back to sign it";
+        return false;
+      }
+      signature ^= XorWords({block.data(), static_cast<std::size_t>(got)});
+      at += got;
+    }
+    std::uint8_t stored[4];
+    for (int i = 0; i < 4; ++i) stored[i] = static_cast<std::uint8_t>(signature >> (8 * i));
+    return WriteAt(out, stored, 4, MapHeader::kSignature);
+  });
 }
 
 }  // namespace sablewren

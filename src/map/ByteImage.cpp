@@ -1,6 +1,9 @@
-// A whole file held in memory as bytes.
-// malloc/realloc rather than std::vector: realloc can grow a large block in place (mremap on Linux).
+// A whole file as bytes, read as it is needed.
+// malloc/realloc rather than std::vector: realloc can grow a large block in place (mremap on Linux),
+// and a large calloc'd block takes memory only where it is touched.
 #include "ByteImage.h"
+
+#include "FileSource.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -54,14 +57,32 @@ ByteImage::ByteImage(std::initializer_list<std::uint8_t> bytes) : ByteImage(byte
   if (size_ != 0) std::memcpy(data_, bytes.begin(), size_);
 }
 
+ByteImage ByteImage::OfFile(std::shared_ptr<const FileSource> source, std::size_t size) {
+  ByteImage image;
+  if (size == 0) return image;
+  // Not advised into huge pages: a map read a page here and there would take 2 MiB a page.
+  auto* block = static_cast<std::uint8_t*>(std::calloc(size + kAlignment, 1));
+  if (block == nullptr) throw std::bad_alloc();
+  image.lead_ = LeadOf(block);
+  image.data_ = block + image.lead_;
+  image.size_ = size;
+  image.backed_ = std::min(size, static_cast<std::size_t>(source->length()));
+  image.loaded_.assign((image.backed_ + kPage - 1) / kPage / 64 + 1, 0);
+  image.source_ = std::move(source);
+  return image;
+}
+
 ByteImage::ByteImage(const ByteImage& other) : ByteImage(other.size_) {
-  if (size_ != 0) std::memcpy(data_, other.data_, size_);
+  if (size_ != 0) std::memcpy(data_, other.begin(), size_);
 }
 
 ByteImage::ByteImage(ByteImage&& other) noexcept
     : data_(std::exchange(other.data_, nullptr)),
       size_(std::exchange(other.size_, 0)),
-      lead_(std::exchange(other.lead_, 0)) {}
+      lead_(std::exchange(other.lead_, 0)),
+      source_(std::move(other.source_)),
+      backed_(std::exchange(other.backed_, 0)),
+      loaded_(std::move(other.loaded_)) {}
 
 ByteImage& ByteImage::operator=(ByteImage other) noexcept {
   swap(*this, other);
@@ -72,8 +93,34 @@ ByteImage::~ByteImage() {
   if (data_ != nullptr) std::free(data_ - lead_);
 }
 
+void ByteImage::ReadFromSource(std::size_t offset, std::uint8_t* into, std::size_t count) const {
+  source_->Read(static_cast<std::int64_t>(offset), into, static_cast<std::int64_t>(count));
+}
+
+void ByteImage::Ensure(std::size_t offset, std::size_t count) const {
+  if (offset >= backed_ || count == 0) return;
+  const std::size_t end = std::min(backed_, offset + count);
+  // Whole pages at a time, each run of missing pages in one read.
+  const std::size_t first = offset / kPage;
+  const std::size_t last = (end - 1) / kPage;
+  for (std::size_t page = first; page <= last; ++page) {
+    if (Loaded(page)) continue;
+    std::size_t run = page;
+    while (run + 1 <= last && !Loaded(run + 1)) ++run;
+    const std::size_t from = page * kPage;
+    const std::size_t to = std::min(backed_, (run + 1) * kPage);
+    ReadFromSource(from, data_ + from, to - from);
+    for (std::size_t p = page; p <= run; ++p) loaded_[p / 64] |= std::uint64_t{1} << (p % 64);
+    page = run;
+  }
+}
+
 void ByteImage::resize(std::size_t size) {
   if (size == size_) return;
+  if (size < backed_) {
+    // The bytes cut off are not the file's any more: a grow again must give zeros there.
+    backed_ = size;
+  }
   if (size == 0) {
     ByteImage empty;
     swap(*this, empty);
@@ -91,7 +138,7 @@ void ByteImage::resize(std::size_t size) {
   const std::size_t kept = std::min(size, size_);
   if (lead != lead_ && kept != 0) std::memmove(block + lead, block + lead_, kept);
   if (size > size_) {
-    AdviseLarge(block, size + kAlignment);
+    if (!source_) AdviseLarge(block, size + kAlignment);
     std::memset(block + lead + size_, 0, size - size_);
   }
   data_ = block + lead;
@@ -103,10 +150,13 @@ void swap(ByteImage& a, ByteImage& b) noexcept {
   std::swap(a.data_, b.data_);
   std::swap(a.size_, b.size_);
   std::swap(a.lead_, b.lead_);
+  std::swap(a.source_, b.source_);
+  std::swap(a.backed_, b.backed_);
+  std::swap(a.loaded_, b.loaded_);
 }
 
-bool operator==(const ByteImage& a, const ByteImage& b) noexcept {
-  return a.size_ == b.size_ && (a.size_ == 0 || std::memcmp(a.data_, b.data_, a.size_) == 0);
+bool operator==(const ByteImage& a, const ByteImage& b) {
+  return a.size_ == b.size_ && (a.size_ == 0 || std::memcmp(a.begin(), b.begin(), a.size_) == 0);
 }
 
 }  // namespace sablewren

@@ -1,47 +1,134 @@
-// A whole file held in memory as bytes: the map image and the shared image.
-// Growing keeps the bytes where the allocator can extend the block, so a large map is never held twice.
+// A whole file as bytes: the map image and the shared image. An image of a file may be read as it
+// is needed (OfFile): a page is read from the file the first time it is asked for, and a page never
+// asked for is never read and takes no memory, so a map of hundreds of MiB can be listed, checked
+// and changed in a few MiB. Growing keeps the bytes where the allocator can extend the block.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <span>
+#include <vector>
 
 namespace sablewren {
+
+class FileSource;
 
 class ByteImage {
  public:
   ByteImage() noexcept = default;
   explicit ByteImage(std::size_t size);  // all zero
   ByteImage(std::initializer_list<std::uint8_t> bytes);
-  ByteImage(const ByteImage& other);
+  // The file's first `size` bytes, read from `source` as they are needed; bytes past its end zero.
+  [[nodiscard]] static ByteImage OfFile(std::shared_ptr<const FileSource> source, std::size_t size);
+  ByteImage(const ByteImage& other);  // a copy holds every byte
   ByteImage(ByteImage&& other) noexcept;
   ByteImage& operator=(ByteImage other) noexcept;
   ~ByteImage();
 
   [[nodiscard]] std::size_t size() const noexcept { return size_; }
   [[nodiscard]] bool empty() const noexcept { return size_ == 0; }
+
+  // Reads the bytes [offset, offset + count) (clipped to the image) from the file where they have
+  // not been read yet; an image of no file holds them already. MapError when the file changed.
+  void Ensure(std::size_t offset, std::size_t count) const;
+
+  // The bytes themselves, for the callers that Ensure what they read and write first (or write
+  // only bytes past the file's end).
   [[nodiscard]] std::uint8_t* data() noexcept { return data_; }
   [[nodiscard]] const std::uint8_t* data() const noexcept { return data_; }
-  [[nodiscard]] std::uint8_t& operator[](std::size_t i) noexcept { return data_[i]; }
-  [[nodiscard]] std::uint8_t operator[](std::size_t i) const noexcept { return data_[i]; }
-  [[nodiscard]] std::uint8_t* begin() noexcept { return data_; }
-  [[nodiscard]] std::uint8_t* end() noexcept { return data_ + size_; }
-  [[nodiscard]] const std::uint8_t* begin() const noexcept { return data_; }
-  [[nodiscard]] const std::uint8_t* end() const noexcept { return data_ + size_; }
-  [[nodiscard]] std::span<const std::uint8_t> bytes() const noexcept { return {data_, size_}; }
+
+  // Each of these reads what it gives from the file first.
+  [[nodiscard]] std::uint8_t& operator[](std::size_t i) {
+    Ensure(i, 1);
+    return data_[i];
+  }
+  [[nodiscard]] std::uint8_t operator[](std::size_t i) const {
+    Ensure(i, 1);
+    return data_[i];
+  }
+  [[nodiscard]] std::uint8_t* begin() {
+    Ensure(0, size_);
+    return data_;
+  }
+  [[nodiscard]] std::uint8_t* end() { return begin() + size_; }
+  [[nodiscard]] const std::uint8_t* begin() const {
+    Ensure(0, size_);
+    return data_;
+  }
+  [[nodiscard]] const std::uint8_t* end() const { return begin() + size_; }
+  [[nodiscard]] std::span<const std::uint8_t> bytes() const { return {begin(), size_}; }
+
+  // The file the image reads its bytes from, or null.
+  [[nodiscard]] const std::shared_ptr<const FileSource>& source() const noexcept { return source_; }
+  // Calls `use` with the bytes [offset, offset + count) in pieces, in order, without keeping in the
+  // image what it had not read yet: a pass over a whole map costs no memory.
+  template <typename Use>
+  void Stream(std::size_t offset, std::size_t count, Use&& use) const;
 
   // New bytes are zero; growing throws std::bad_alloc and keeps the image when memory runs out,
   // shrinking never throws.
   void resize(std::size_t size);
 
   friend void swap(ByteImage& a, ByteImage& b) noexcept;
-  friend bool operator==(const ByteImage& a, const ByteImage& b) noexcept;
+  friend bool operator==(const ByteImage& a, const ByteImage& b);
 
  private:
+  static constexpr std::size_t kPage = 4096;
+
+  [[nodiscard]] bool Loaded(std::size_t page) const { return (loaded_[page / 64] >> (page % 64)) & 1U; }
+  // The pieces of [offset, offset + count): (offset, count, whether the image holds them).
+  template <typename Piece>
+  void Pieces(std::size_t offset, std::size_t count, Piece&& piece) const;
+  void ReadFromSource(std::size_t offset, std::uint8_t* into, std::size_t count) const;
+
   std::uint8_t* data_ = nullptr;
   std::size_t size_ = 0;
   std::size_t lead_ = 0;  // bytes between the allocated block and data_, which keep data_ aligned
+  // An image of a file: the bytes below `backed_` come from it, a page when first asked for.
+  std::shared_ptr<const FileSource> source_;
+  std::size_t backed_ = 0;
+  mutable std::vector<std::uint64_t> loaded_;  // a bit a page below backed_
 };
+
+template <typename Piece>
+void ByteImage::Pieces(std::size_t offset, std::size_t count, Piece&& piece) const {
+  const std::size_t end = offset + count;
+  std::size_t at = offset;
+  while (at < end) {
+    if (at >= backed_) {
+      piece(at, end - at, true);
+      return;
+    }
+    const bool held = Loaded(at / kPage);
+    std::size_t until = (at / kPage + 1) * kPage;
+    while (until < end && until < backed_ && Loaded(until / kPage) == held) until += kPage;
+    until = std::min(until, std::min(end, held ? end : backed_));
+    piece(at, until - at, held);
+    at = until;
+  }
+}
+
+template <typename Use>
+void ByteImage::Stream(std::size_t offset, std::size_t count, Use&& use) const {
+  if (offset >= size_) return;
+  count = std::min(count, size_ - offset);
+  std::vector<std::uint8_t> buffer;
+  Pieces(offset, count, [&](std::size_t at, std::size_t n, bool held) {
+    if (held) {
+      use(std::span<const std::uint8_t>(data_ + at, n));
+      return;
+    }
+    constexpr std::size_t kBlock = std::size_t{1} << 20;
+    buffer.resize(std::min(n, kBlock));
+    for (std::size_t done = 0; done < n;) {
+      const std::size_t piece = std::min(kBlock, n - done);
+      ReadFromSource(at + done, buffer.data(), piece);
+      use(std::span<const std::uint8_t>(buffer.data(), piece));
+      done += piece;
+    }
+  });
+}
 
 }  // namespace sablewren

@@ -69,6 +69,44 @@ FileStamp SaveMapFile(const std::string& path, const ByteImage& bytes, const Fil
   return WriteFileAtomically(file, bytes.bytes(), ExistingTarget::Replace, path, file, &read);
 }
 
+namespace {
+
+// What the new map takes from the old file and what from the image: with an insertion, the old
+// bytes it moves up, then the inserted ones; then every changed range of the image where it now
+// lies (a range moved with the block lies higher by the insertion's size; bytes past the old
+// file size that the moved block now covers are the moved block's).
+std::vector<FilePiece> PiecesOf(const ByteImage& image, const ImageEdit& edit) {
+  std::vector<FilePiece> pieces;
+  const auto& insertion = edit.insertion();
+  const std::int64_t inserted = insertion ? static_cast<std::int64_t>(insertion->bytes.size()) : 0;
+  if (insertion) {
+    pieces.push_back({insertion->at + inserted, insertion->movedEnd - insertion->at, insertion->at, nullptr});
+    pieces.push_back({insertion->at, inserted, -1, insertion->bytes.data()});
+  }
+  auto put = [&](std::int64_t from, std::int64_t to, std::int64_t shift) {
+    if (to > from) pieces.push_back({from + shift, to - from, -1, image.data() + from});
+  };
+  for (const ByteRange& r : edit.Changed()) {
+    if (!insertion) {
+      put(r.begin, r.end, 0);
+      continue;
+    }
+    put(r.begin, std::min(r.end, insertion->at), 0);
+    put(std::max(r.begin, insertion->at), std::min(r.end, insertion->movedEnd), inserted);
+    put(std::max(r.begin, insertion->movedEnd + inserted), r.end, 0);
+  }
+  return pieces;
+}
+
+}  // namespace
+
+FileStamp SaveMapChanges(const std::string& path, const ByteImage& image, const ImageEdit& edit, const FileStamp& read,
+                         std::optional<std::int64_t> signedEnd) {
+  const auto file = PathFromUtf8(path);
+  return WriteFileAtomically(file, FileChanges{file, PiecesOf(image, edit), signedEnd}, ExistingTarget::Replace, path,
+                             &read);
+}
+
 void RequireSavable(const std::string& path) {
   const auto file = PathFromUtf8(path);
   if (IsWriteProtected(file)) {
@@ -78,7 +116,8 @@ void RequireSavable(const std::string& path) {
 }
 
 void CopyToNewFile(const std::string& from, const std::string& to) {
-  (void)WriteFileAtomically(PathFromUtf8(to), {}, ExistingTarget::MustNotExist, to, PathFromUtf8(from));
+  (void)WriteFileAtomically(PathFromUtf8(to), FileChanges{PathFromUtf8(from), {}, std::nullopt},
+                            ExistingTarget::MustNotExist, to);
 }
 
 void RequireNewFile(const std::string& path) {

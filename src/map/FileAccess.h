@@ -8,6 +8,7 @@
 
 #include "ByteImage.h"
 #include "FileStamp.h"
+#include "ImageEdit.h"
 
 namespace sablewren {
 
@@ -36,6 +37,13 @@ void RequireUnchangedOnDisk(const std::string& path, const FileStamp& read);
 // SaveFileBytes over the map, which must still be the file `read` describes (MapChangedOnDisk
 // otherwise); returns the stamp of the saved file.
 FileStamp SaveMapFile(const std::string& path, const ByteImage& bytes, const FileStamp& read);
+
+// The map saved as the file it was read from with only the changes `edit` made to `image` (and
+// its insertion, in front of the bytes it moves up): the rest is taken from the old file by the
+// file system or the kernel. `signedEnd`: the map is signed to that offset in the same save. The
+// map must still be the file `read` describes; returns the stamp of the saved file.
+FileStamp SaveMapChanges(const std::string& path, const ByteImage& image, const ImageEdit& edit, const FileStamp& read,
+                         std::optional<std::int64_t> signedEnd = std::nullopt);
 
 // Refuses (MapError), before any work is done, a map whose file is protected against writing or
 // that a save could not replace without losing what it carries (see ProbeReplace).

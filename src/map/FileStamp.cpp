@@ -43,10 +43,15 @@ std::optional<FileStamp> StampOf(const std::filesystem::path& path) {
   HANDLE file = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                             nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (file == INVALID_HANDLE_VALUE) return std::nullopt;
-  BY_HANDLE_FILE_INFORMATION info{};
-  const BOOL got = GetFileInformationByHandle(file, &info);
+  const FileStamp stamp = StampOfHandle(file);
   CloseHandle(file);
-  if (!got) return std::nullopt;
+  if (stamp.size < 0) return std::nullopt;
+  return stamp;
+}
+
+FileStamp StampOfHandle(void* handle) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!GetFileInformationByHandle(static_cast<HANDLE>(handle), &info)) return {};
   FileStamp s;
   s.device = info.dwVolumeSerialNumber;
   s.file = (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;

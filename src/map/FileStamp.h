@@ -25,6 +25,8 @@ struct FileStamp {
 #ifndef _WIN32
 // The stamp of an open file.
 [[nodiscard]] FileStamp StampOfDescriptor(int fd);
+#else
+[[nodiscard]] FileStamp StampOfHandle(void* handle);
 #endif
 
 }  // namespace sablewren

@@ -1,18 +1,24 @@
 // Changes to the map image that can be taken back, so that a command that fails half way (a
-// refused chunk of a batch, a save that fails) leaves the image as it was. It records only what
-// undoing needs: the bytes about to be overwritten, never the bytes a grow added or the block a
-// move leaves behind.
+// refused chunk of a batch, a save that fails) leaves the image as it was; and the record of every
+// byte changed, from which a save writes only what changed. An insertion (the proper method's) is
+// kept aside rather than made in the image: the save puts it in front of the bytes it moves up.
 #pragma once
 
 #include <cstdint>
-#include <functional>
+#include <optional>
+#include <span>
 #include <string_view>
-#include <variant>
 #include <vector>
 
 #include "ByteImage.h"
 
 namespace sablewren {
+
+// Bytes [begin, end) of the image.
+struct ByteRange {
+  std::int64_t begin = 0;
+  std::int64_t end = 0;
+};
 
 class ImageEdit {
  public:
@@ -24,19 +30,28 @@ class ImageEdit {
 
   [[nodiscard]] ByteImage& image() { return image_; }
 
-  // Call before writing into [offset, offset + count).
+  // Call before writing into [offset, offset + count): keeps the old bytes, counts them changed.
   void Keep(std::int64_t offset, std::int64_t count);
   // Grows the image to `size` bytes (new bytes zero); a smaller size changes nothing.
   void Grow(std::size_t size);
-  // Moves [from, from + count) up by `distance` bytes, top block first, calling `moved` with the
-  // number of bytes moved so far after each block.
-  void MoveUp(std::int64_t from, std::int64_t count, std::int64_t distance,
-              const std::function<void(std::int64_t moved)>& moved = {});
   void Write4Hex(std::string_view text, std::int64_t offset);
   void Store4Value(std::int64_t offset, std::int64_t number);
 
+  // `size` new bytes in front of `at`, moving [at, movedEnd) up by `size`: what the image holds
+  // there stays, and the new bytes (zero) are written through the span returned.
+  struct Insertion {
+    std::int64_t at = 0;
+    std::int64_t movedEnd = 0;
+    ByteImage bytes;
+  };
+  std::span<std::uint8_t> Insert(std::int64_t at, std::int64_t size, std::int64_t movedEnd);
+  [[nodiscard]] const std::optional<Insertion>& insertion() const { return insertion_; }
+
+  // Every range changed since the edit began (in image offsets, merged, in order).
+  [[nodiscard]] std::vector<ByteRange> Changed() const;
+
   // The changes stay: nothing is undone any more.
-  void Commit() { log_.clear(); }
+  void Commit();
   void Undo();
 
  private:
@@ -44,24 +59,12 @@ class ImageEdit {
     std::int64_t offset;
     std::vector<std::uint8_t> bytes;
   };
-  struct Moved {
-    std::int64_t from, count, distance;
-  };
-  struct Grown {
-    std::size_t oldSize;
-  };
-  struct Range {
-    std::int64_t begin = 0, end = 0;
-  };
-
-  void Save(std::int64_t begin, std::int64_t end);
 
   ByteImage& image_;
-  std::vector<std::variant<Saved, Moved, Grown>> log_;
-  // Bytes whose old values undoing never needs: the block the last move left behind (its undo
-  // moves the old bytes back over it), and the bytes grown since the last move (undoing cuts them off).
-  Range gap_;
-  Range fresh_;
+  std::vector<Saved> saved_;  // in the order saved; undone in reverse
+  std::optional<std::size_t> grownFrom_;  // the image's size before it first grew
+  std::vector<ByteRange> changed_;
+  std::optional<Insertion> insertion_;
 };
 
 }  // namespace sablewren
