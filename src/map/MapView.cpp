@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "FileAccess.h"
+#include "FileSource.h"
 
 namespace sablewren {
 
@@ -31,7 +32,9 @@ void StoreMapView(MapState& state, MapView view) {
 
 OpenedMap ReadMapFile(const std::string& path) {
   OpenedMap opened;
-  opened.bytes = LoadFileBytes(path, std::nullopt, &opened.stamp);
+  std::shared_ptr<const FileSource> source = FileSource::Open(path);
+  opened.stamp = source->stamp();
+  opened.bytes = ByteImage::OfFile(std::move(source), static_cast<std::size_t>(opened.stamp.size));
   opened.view = ReadMapView(opened.bytes);
   return opened;
 }

@@ -23,7 +23,8 @@ struct MapView {
 // Keeps the view's values in the state: the header and index values and the tag table.
 void StoreMapView(MapState& state, MapView view);
 
-// A map file read whole, with the stamp of the file read and its view.
+// A map file with the stamp of the file read and its view: its image reads the rest of the file
+// only as it is needed.
 struct OpenedMap {
   ByteImage bytes;
   FileStamp stamp;

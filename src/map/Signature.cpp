@@ -50,7 +50,17 @@ std::uint32_t XorWords(std::span<const std::uint8_t> bytes) {
 
 std::uint32_t ComputeSignature(const ByteImage& mapBytes, std::int64_t fileSize) {
   RequireSignedRange(fileSize, static_cast<std::int64_t>(mapBytes.size()));
-  return XorWords(mapBytes.bytes().subspan(MapHeader::kSize, static_cast<std::size_t>(fileSize - MapHeader::kSize)));
+  // Streamed: the bytes an image of a file has not read are read past it, not kept.
+  std::uint32_t signature = 0;
+  std::size_t at = MapHeader::kSize;
+  mapBytes.Stream(at, static_cast<std::size_t>(fileSize) - at, [&](std::span<const std::uint8_t> piece) {
+    // A piece that starts inside a word has its bytes one, two or three lanes on: a rotation.
+    const unsigned lanes = 8 * static_cast<unsigned>(at % 4);
+    const std::uint32_t words = XorWords(piece);
+    signature ^= lanes == 0 ? words : (words << lanes) | (words >> (32 - lanes));
+    at += piece.size();
+  });
+  return signature;
 }
 
 FileSignature ReadFileSignature(const std::string& path) {

@@ -25,10 +25,24 @@ TagTable ReadTagTable(const ByteImage& mapBytes, const MapLayout& layout) {
 
   RequireInside(mapBytes, layout.namesOffset, 0, "the tag name table");
   t.tagNames.assign(count + 2, std::string());
-  const std::uint8_t* const end = mapBytes.end();
+  const std::uint8_t* const end = mapBytes.data() + mapBytes.size();
   const std::uint8_t* q = mapBytes.data() + layout.namesOffset;
+  // The table read from the file a block at a time, as far as its names go.
+  constexpr std::size_t kBlock = std::size_t{64} << 10;
+  const std::uint8_t* readTo = q;
+  auto findZero = [&]() -> const std::uint8_t* {
+    for (;;) {
+      if (const auto* zero = static_cast<const std::uint8_t*>(std::memchr(q, 0, static_cast<std::size_t>(readTo - q)))) {
+        return zero;
+      }
+      if (readTo == end) return nullptr;
+      const auto more = std::min(kBlock, static_cast<std::size_t>(end - readTo));
+      mapBytes.Ensure(static_cast<std::size_t>(readTo - mapBytes.data()), more);
+      readTo += more;
+    }
+  };
   for (std::size_t k = 1; k <= count; ++k) {
-    const auto* zero = static_cast<const std::uint8_t*>(std::memchr(q, 0, static_cast<std::size_t>(end - q)));
+    const std::uint8_t* zero = findZero();
     if (zero == nullptr) {
       throw MapDamaged("the tag name table at offset " + HexOffset(layout.namesOffset) + " holds only " +
                        std::to_string(k - 1) + " of the " + std::to_string(count) +

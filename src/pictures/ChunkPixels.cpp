@@ -22,6 +22,7 @@ ByteImage ReadChunkRaw(const ByteImage& mapBytes, const FileStamp& mapStamp, con
   if (chunk.rawOffset.internal()) {
     RequireInside(mapBytes, position, chunk.rawSize, "the raw data of the chunk at " + HexOffset(chunk.offset));
     ByteImage raw(chunk.rawSize);
+    mapBytes.Ensure(static_cast<std::size_t>(position), chunk.rawSize);
     if (chunk.rawSize != 0) std::memcpy(raw.data(), mapBytes.data() + position, chunk.rawSize);
     return raw;
   }
