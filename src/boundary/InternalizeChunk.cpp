@@ -101,16 +101,16 @@ CommandOutcome InternalizeChunk(MapState& state, WindowOperations& ui, const Chu
     ui.ShowMessage(kNoSharedMap, MessageButtons::Ok);
     return CommandOutcome::NothingChanged;
   }
-  const SharedBytesHeld held(state);
-  state.sharedBytes = LoadFileBytes(*sharedPath);
+  SharedMapFile sharedMap(*sharedPath);  // a file that cannot be read is refused here, as the map would be
   if (located.rawOffset.internal()) return ReportInternal(ui);
-  RequireRightSharedMap(location, *sharedPath,
-                        state.sharedBytes.bytes().first(std::min<std::size_t>(state.sharedBytes.size(), kSharedHeadBytes)),
+  RequireRightSharedMap(location, *sharedPath, sharedMap.Read(0, std::min(sharedMap.length(), kSharedHeadBytes)).bytes(),
                         state.mapStamp);
 
-  const ChunkPlan plan = PlanChunk(
-      state, {located.offset, located.rawOffset, label, static_cast<std::int64_t>(state.sharedBytes.size()), *sharedPath},
-      method);
+  const ChunkPlan plan =
+      PlanChunk(state, {located.offset, located.rawOffset, label, sharedMap.length(), *sharedPath}, method);
+  // Only the chunk's range of the shared map is read, and held while the command runs.
+  const SharedBytesHeld held(state);
+  state.sharedBytes = sharedMap.Read(plan.source, plan.rawSize);
   const WindowHeight heightBefore = ui.Height();
   ui.SetCaption("Internalizing Bitmap In " + state.mapName + "...");
   ui.SetHeight(WindowHeight::Working);
@@ -120,8 +120,7 @@ CommandOutcome InternalizeChunk(MapState& state, WindowOperations& ui, const Chu
     RefreshMapView(state, ui);
     return CommandOutcome::Declined;
   }
-  const auto raw = state.sharedBytes.bytes().subspan(static_cast<std::size_t>(plan.source),
-                                                     static_cast<std::size_t>(plan.rawSize));
+  const auto raw = state.sharedBytes.bytes();
   {
     ImageEdit edit(state.mapBytes);  // undoes every change unless the save went through
     try {

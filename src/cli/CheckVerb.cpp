@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "FileAccess.h"
+#include "FileSource.h"
 #include "FileReason.h"
 #include "Json.h"
 #include "MapCheck.h"
@@ -23,7 +24,8 @@ void CheckVerb::Define(CLI::App& command) {
 }
 
 int CheckVerb::Run() {
-  const ByteImage image = LoadFileBytes(map_);
+  const std::shared_ptr<const FileSource> source = FileSource::Open(map_);
+  const ByteImage image = ByteImage::OfFile(source, static_cast<std::size_t>(source->length()));
   const fs::path folder = sharedDir_.empty() ? PathFromUtf8(map_).parent_path() : PathFromUtf8(sharedDir_);
   const auto findings = CheckMap(image, [&](const std::string& name) -> std::optional<std::int64_t> {
     std::error_code ec;

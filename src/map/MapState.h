@@ -15,7 +15,7 @@ namespace sablewren {
 // Offsets, sizes and counts are whole numbers far below 2^53, held as 64-bit integers.
 struct MapState {
   ByteImage mapBytes;       // the whole map file; index i is file offset i
-  ByteImage sharedBytes;    // the shared map's bytes while a command copies from it; empty between commands
+  ByteImage sharedBytes;    // the chunk's bytes of the shared map while a command copies them; empty between commands
   std::string sharedName;   // "mainmenu.map", "shared.map" or "single_player_shared.map"
   std::string mapPath;      // the file mapBytes was read from and is saved over
   FileStamp mapStamp;       // that file as it was read or last saved: a save refuses any other
