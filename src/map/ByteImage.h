@@ -4,6 +4,7 @@
 // and changed in a few MiB. Growing keeps the bytes where the allocator can extend the block.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
@@ -114,14 +115,16 @@ template <typename Use>
 void ByteImage::Stream(std::size_t offset, std::size_t count, Use&& use) const {
   if (offset >= size_) return;
   count = std::min(count, size_ - offset);
-  std::vector<std::uint8_t> buffer;
+  // A page-aligned block that stays in the cache between its read and its use: the kernel copies
+  // into it several times faster than into a block at another offset.
+  constexpr std::size_t kBlock = std::size_t{256} << 10;
+  ByteImage buffer;
   Pieces(offset, count, [&](std::size_t at, std::size_t n, bool held) {
     if (held) {
       use(std::span<const std::uint8_t>(data_ + at, n));
       return;
     }
-    constexpr std::size_t kBlock = std::size_t{1} << 20;
-    buffer.resize(std::min(n, kBlock));
+    if (buffer.empty()) buffer = ByteImage(kBlock);
     for (std::size_t done = 0; done < n;) {
       const std::size_t piece = std::min(kBlock, n - done);
       ReadFromSource(at + done, buffer.data(), piece);
