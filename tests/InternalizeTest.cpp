@@ -10,6 +10,7 @@
 #include "HandleToHex.h"
 #include "MapError.h"
 #include "Placement.h"
+#include "ScopedCopyWay.h"
 #include "ScopedMount.h"
 #include "Workspace.h"
 
@@ -136,34 +137,38 @@ TEST(Selection, AChunkTableOutsideTheMapIsRefusedAndCombo1LeftEmpty) {
   }
 }
 
-TEST(Internalize, BothMethodsLeaveExactlyTheWrittenBytesForEveryRawSize) {
-  for (std::uint32_t rawSize : {0u, 1u, 511u, 512u, 513u, 5000u, 70000u}) {
-    for (bool proper : {false, true}) {
-      SCOPED_TRACE(std::to_string(rawSize) + (proper ? " proper" : " non-proper"));
-      Workspace w(OneBitmap(rawSize));
-      const std::string before = w.MapFileBytes();
-      const BuiltChunk& chunk = w.built.Chunk(1, 2);
-      const std::vector<std::int64_t> metasBefore = w.state.tagMetaOffsets;
-      w.Choose(kBitmap, "2");
+TEST(Internalize, BothMethodsLeaveExactlyTheWrittenBytesForEveryRawSizeAndWayOfCopying) {
+  // The old file's bytes copied by the file system or the kernel where they can, or read and written.
+  for (const char* way : kCopyWays) {
+    const ScopedCopyWay chosen(way);
+    for (std::uint32_t rawSize : {0u, 1u, 511u, 512u, 513u, 5000u, 70000u}) {
+      for (bool proper : {false, true}) {
+        SCOPED_TRACE(std::string(way) + " " + std::to_string(rawSize) + (proper ? " proper" : " non-proper"));
+        Workspace w(OneBitmap(rawSize));
+        const std::string before = w.MapFileBytes();
+        const BuiltChunk& chunk = w.built.Chunk(1, 2);
+        const std::vector<std::int64_t> metasBefore = w.state.tagMetaOffsets;
+        w.Choose(kBitmap, "2");
 
-      ASSERT_EQ(w.Internalize(proper ? Control::Option1 : Control::Option2, w.SharedPath(RawHome::Shared)),
-                CommandOutcome::Done)
-          << (w.window.messages.empty() ? "" : w.window.messages.back());
+        ASSERT_EQ(w.Internalize(proper ? Control::Option1 : Control::Option2, w.SharedPath(RawHome::Shared)),
+                  CommandOutcome::Done)
+            << (w.window.messages.empty() ? "" : w.window.messages.back());
 
-      const std::string expected = Expected(before, chunk, w.built.fileSize, w.built.indexOffset, proper);
-      EXPECT_EQ(w.MapFileBytes(), expected);
-      EXPECT_EQ(AsString(w.state.mapBytes), expected);
-      // The views are derived afresh from the new image.
-      const std::int64_t padded = Padded(rawSize);
-      EXPECT_EQ(w.state.fileSize, w.built.fileSize + padded);
-      EXPECT_EQ(w.state.indexOffset, w.built.indexOffset + (proper ? padded : 0));
-      for (std::size_t k = 0; k + 1 < metasBefore.size(); ++k) {
-        EXPECT_EQ(w.state.tagMetaOffsets[k], metasBefore[k] + (proper ? padded : 0));
+        const std::string expected = Expected(before, chunk, w.built.fileSize, w.built.indexOffset, proper);
+        EXPECT_EQ(w.MapFileBytes(), expected);
+        EXPECT_EQ(AsString(w.state.mapBytes), expected);
+        // The views are derived afresh from the new image.
+        const std::int64_t padded = Padded(rawSize);
+        EXPECT_EQ(w.state.fileSize, w.built.fileSize + padded);
+        EXPECT_EQ(w.state.indexOffset, w.built.indexOffset + (proper ? padded : 0));
+        for (std::size_t k = 0; k + 1 < metasBefore.size(); ++k) {
+          EXPECT_EQ(w.state.tagMetaOffsets[k], metasBefore[k] + (proper ? padded : 0));
+        }
+        EXPECT_EQ(w.window.caption, "Sablewren - testmap - Kestrune");
+        EXPECT_EQ(w.window.height, WindowHeight::Full);
+        EXPECT_FALSE(w.window.Enabled(Control::Command2));
+        EXPECT_EQ(w.window.pb1Value, 0);
       }
-      EXPECT_EQ(w.window.caption, "Sablewren - testmap - Kestrune");
-      EXPECT_EQ(w.window.height, WindowHeight::Full);
-      EXPECT_FALSE(w.window.Enabled(Control::Command2));
-      EXPECT_EQ(w.window.pb1Value, 0);
     }
   }
 }

@@ -77,6 +77,20 @@ TEST(ChangedOnDisk, ASaveOverAMapAnotherProgramChangedMovedOrReplacedIsRefusedAn
   }
 }
 
+TEST(ChangedOnDisk, AMapCutShortWhileOpenIsRefusedAsItIsReadNeverACrash) {
+  // The window reads a map as it needs it: the rifle's meta, behind 1 MiB of a shader's, is past
+  // what reading the names read ahead, so it has not been read when the map is cut short.
+  MapSpec spec = SampleSpec();
+  spec.tags[1].metaSize = 1 << 20;
+  Workspace w(spec);
+  std::filesystem::resize_file(w.mapPath, 4096);
+  w.window.SelectList1(kRifle);
+  EXPECT_EQ(ClickList1(w.state, w.window), CommandOutcome::Refused);
+  EXPECT_EQ(w.window.messages.back(), kChanged);
+  EXPECT_EQ(std::filesystem::file_size(w.mapPath), 4096u);
+  EXPECT_EQ(w.window.caption, "Sablewren - sample - Kestrune");
+}
+
 TEST(ChangedOnDisk, TheWindowsOwnSavesFollowOneAnother) {
   Workspace w(SampleSpec());
   w.Choose(kRifle, "1");

@@ -206,7 +206,12 @@ void SaveMap(MapState& state, ImageEdit& edit, std::int64_t newFileSize, const S
   edit.Commit();
   // The image is the saved file now, read as it is needed; bytes past the new map stay in the
   // file, not in the image.
-  state.mapBytes = ByteImage::OfFile(FileSource::Open(state.mapPath), static_cast<std::size_t>(newFileSize));
+  try {
+    state.mapBytes = ByteImage::OfFile(FileSource::Open(state.mapPath), static_cast<std::size_t>(newFileSize));
+  } catch (const MapError& e) {
+    throw MapError(std::string("The map was saved, but it could not be read again: ") + e.what() + " Open it again.",
+                   true);
+  }
 }
 
 std::string DryRunMessage(const ChunkPlan& plan, const std::string& bitmapName, const std::string& chunkNumber) {
