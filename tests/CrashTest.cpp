@@ -1,6 +1,6 @@
-// Killing sablewren-cli with SIGKILL at many moments of an internalization: the map file is always
-// the old map or the new one, whole, and a temporary file left behind names a dead process, so
-// the next save removes it.
+// Killing sablewren-cli with SIGKILL at many moments of an internalization, by every way a save
+// copies the old bytes: the map file is always the old map or the new one, whole, and a temporary
+// file left behind names a dead process, so the next save removes it.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -13,6 +13,8 @@
 
 #include "MapBuilder.h"
 #include "RunProgram.h"
+#include "ScopedCopyWay.h"
+#include "ScopedMount.h"
 #include "TempFolder.h"
 
 using namespace sablewren;
@@ -21,7 +23,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kKills = 60;
+constexpr int kKills = 30;  // for each run and each way of copying
 
 MapSpec SixtyFourMiB() {
   constexpr std::uint32_t MiB = 1u << 20;
@@ -44,11 +46,10 @@ std::vector<std::string> TempFiles(const fs::path& folder) {
 
 bool Alive(pid_t pid) { return ::kill(pid, 0) == 0; }
 
-}  // namespace
-
-TEST(CrashSafety, KilledAtAnyMomentTheMapIsTheOldOrTheNewWhole) {
-  TempFolder folder;
-  const fs::path map = BuildMap(SixtyFourMiB()).WriteTo(folder.path(), "big.map");
+// Each run killed at kKills moments over its span, in `folder`, the old bytes copied as `way` allows.
+void KillEveryRun(const fs::path& folder, const std::string& way) {
+  const ScopedCopyWay chosen(way);
+  const fs::path map = BuildMap(SixtyFourMiB()).WriteTo(folder, "big.map");
   const std::string before = ReadWholeFile(map);
   const std::vector<std::vector<std::string>> runs{
       {"internalize", map.string(), "--bitmap", "big\\a", "--chunk", "2"},
@@ -61,7 +62,7 @@ TEST(CrashSafety, KilledAtAnyMomentTheMapIsTheOldOrTheNewWhole) {
     ::sync();
   };
   for (const auto& args : runs) {
-    SCOPED_TRACE(args.back());
+    SCOPED_TRACE(way + " " + args.back());
     // The longest of three whole runs sets the span the kills are spread over.
     std::chrono::steady_clock::duration duration{};
     for (int i = 0; i < 3; ++i) {
@@ -85,14 +86,14 @@ TEST(CrashSafety, KilledAtAnyMomentTheMapIsTheOldOrTheNewWhole) {
       const std::string now = ReadWholeFile(map);
       ASSERT_TRUE(now == before || now == after) << "kill " << i << ": the map is neither the old nor the new one";
       (now == before ? old : whole)++;
-      for (const std::string& temp : TempFiles(folder.path())) {
+      for (const std::string& temp : TempFiles(folder)) {
         const long owner = std::strtol(temp.c_str() + std::string(".big.map.sablewren-").size(), nullptr, 10);
         EXPECT_FALSE(Alive(static_cast<pid_t>(owner))) << temp;
         ++left;
       }
     }
-    std::printf("%s: of %d kills, %d left the old map and %d the new one; killed runs left %d temporary files\n",
-                args.back().c_str(), kKills, old, whole, left);
+    std::printf("%s, %s: of %d kills, %d left the old map and %d the new one; killed runs left %d temporary files\n",
+                way.c_str(), args.back().c_str(), kKills, old, whole, left);
     EXPECT_GT(old, 0);
     EXPECT_GT(whole, 0);
 
@@ -100,7 +101,25 @@ TEST(CrashSafety, KilledAtAnyMomentTheMapIsTheOldOrTheNewWhole) {
     WriteWholeFile(map, before);
     ASSERT_EQ(RunProgram(SABLEWREN_CLI, args).status, 0);
     EXPECT_EQ(ReadWholeFile(map), after);
-    EXPECT_TRUE(TempFiles(folder.path()).empty());
+    EXPECT_TRUE(TempFiles(folder).empty());
     WriteWholeFile(map, before);
   }
+}
+
+}  // namespace
+
+TEST(CrashSafety, KilledAtAnyMomentTheMapIsTheOldOrTheNewWhole) {
+  // Where blocks cannot be shared: copied by the kernel, or read and written.
+  for (const char* way : {"kernel", "user"}) {
+    TempFolder folder;
+    KillEveryRun(folder.path(), way);
+  }
+}
+
+TEST(CrashSafety, KilledAtAnyMomentOnAFileSystemThatClonesTheMapIsTheOldOrTheNewWhole) {
+  TempFolder folder;
+  fs::create_directory(folder / "xfs");
+  const auto disk = ScopedMount::SharingBlocks(folder / "xfs");
+  if (!disk->mounted()) GTEST_SKIP() << disk->whyNot();
+  KillEveryRun(folder / "xfs", "clone");
 }

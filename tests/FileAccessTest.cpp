@@ -1,5 +1,10 @@
-// Whole-file reading, and the atomic save with its failure paths on real file systems.
+// Whole-file reading, and the atomic save with its failure paths and its ways of copying on real
+// file systems.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fiemap.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -7,8 +12,10 @@
 #include <filesystem>
 #include <string>
 
+#include "AtomicFile.h"
 #include "FileAccess.h"
 #include "MapErrorOf.h"
+#include "ScopedCopyWay.h"
 #include "ScopedMount.h"
 #include "TempFolder.h"
 
@@ -186,4 +193,70 @@ TEST(SaveFileBytes, RemovesTemporaryFilesOfProcessesThatDied) {
 
   EXPECT_EQ(Entries(folder.path()),
             (std::vector<std::string>{".a.map.sablewren-" + std::to_string(::getppid()) + "-0.tmp", "a.map"}));
+}
+
+namespace {
+
+// How many of a file's bytes share their blocks with another file, as the file system reports.
+std::int64_t SharedBytes(const fs::path& file) {
+  const int fd = ::open(file.c_str(), O_RDONLY);
+  if (fd < 0) return -1;
+  constexpr unsigned kExtents = 256;
+  std::vector<std::uint8_t> buffer(sizeof(fiemap) + kExtents * sizeof(fiemap_extent));
+  auto* map = reinterpret_cast<fiemap*>(buffer.data());
+  std::int64_t shared = 0;
+  std::uint64_t start = 0;
+  for (bool last = false; !last;) {
+    std::memset(buffer.data(), 0, buffer.size());
+    map->fm_start = start;
+    map->fm_length = FIEMAP_MAX_OFFSET - start;
+    map->fm_flags = FIEMAP_FLAG_SYNC;
+    map->fm_extent_count = kExtents;
+    if (::ioctl(fd, FS_IOC_FIEMAP, map) != 0 || map->fm_mapped_extents == 0) break;
+    for (unsigned i = 0; i < map->fm_mapped_extents; ++i) {
+      const fiemap_extent& e = map->fm_extents[i];
+      if (e.fe_flags & FIEMAP_EXTENT_SHARED) shared += static_cast<std::int64_t>(e.fe_length);
+      last = (e.fe_flags & FIEMAP_EXTENT_LAST) != 0;
+      start = e.fe_logical + e.fe_length;
+    }
+  }
+  ::close(fd);
+  return shared;
+}
+
+}  // namespace
+
+TEST(SaveChanges, TheNewContentIsTheOldWithThePiecesOverItByEveryWayAndAClonePaysOnlyForThePieces) {
+  TempFolder folder;
+  fs::create_directory(folder / "xfs");
+  const auto disk = ScopedMount::SharingBlocks(folder / "xfs");
+  if (!disk->mounted()) GTEST_SKIP() << disk->whyNot();
+  const fs::path old = folder / "xfs" / "old.map";
+  std::string oldBytes(8 << 20, '\0');
+  for (std::size_t i = 0; i < oldBytes.size(); ++i) oldBytes[i] = static_cast<char>(i * 7 / 4096);
+  WriteWholeFile(old, oldBytes);
+  const std::string written(4096, 'w');
+
+  for (const char* way : kCopyWays) {
+    SCOPED_TRACE(way);
+    const ScopedCopyWay chosen(way);
+    const fs::path target = folder / "xfs" / (std::string(way) + ".map");
+    // A block written over, and the first MiB moved to the end (as the tag index moves).
+    FileChanges changes{old, {}, std::nullopt};
+    changes.pieces.push_back({4096, 4096, -1, reinterpret_cast<const std::uint8_t*>(written.data())});
+    changes.pieces.push_back({8 << 20, 1 << 20, 0, nullptr});
+    (void)WriteFileAtomically(target, changes, ExistingTarget::MustNotExist, target.string());
+
+    std::string expected = oldBytes;
+    expected.replace(4096, 4096, written);
+    expected += oldBytes.substr(0, 1 << 20);
+    EXPECT_TRUE(ReadWholeFile(target) == expected);
+    const std::int64_t shared = SharedBytes(target);
+    if (std::string(way) == "clone") {
+      EXPECT_GE(shared, (9 << 20) - 4096);  // all but the block written
+    } else if (std::string(way) == "user") {
+      EXPECT_EQ(shared, 0);
+    }
+    fs::remove(target);
+  }
 }
