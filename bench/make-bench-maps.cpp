@@ -2,6 +2,8 @@
 // "bench\target" whose 4 MiB chunk lies in shared.map) and a 256 MiB shared.map into FOLDER.
 // make-bench-maps --tags N FOLDER: writes tagsN.map with N tags, a bitmap every 5th with two
 // chunks in shared maps, named in reverse order, and its shared maps into FOLDER.
+// make-bench-maps --six FOLDER: writes six.map, shaped as bench.map but with six bitmaps of one
+// chunk each in the three shared maps (4 MiB, 1 MiB, 512, 256, 64 and 16 KiB), and those maps.
 // make-bench-maps --pictures FOLDER: writes pictures.map with 100 bitmaps of two real pictures
 // each (512 x 512 DXT5 with its mipmaps in shared.map, 256 x 256 A8R8G8B8 in the map).
 #include <cstdio>
@@ -10,6 +12,7 @@
 #include <string>
 
 #include "MapBuilder.h"
+#include "PictureMaker.h"
 
 using namespace sablewren;
 
@@ -24,8 +27,22 @@ MapSpec LargeMap() {
       Bitmap("bench\\internal", {Chunk(RawHome::Internal, 440 * MiB)}),
       OtherTag("bench\\scenario", "scnr", 70 * MiB),  // the tag data the proper method moves
       Bitmap("bench\\filler", {Chunk(RawHome::Shared, 252 * MiB)}),
-      Bitmap("bench\\target", {Chunk(RawHome::Shared, 4 * MiB)}),
+      // A picture, so that extracting it is measured too: 1024 x 1024 A8R8G8B8 is 4 MiB.
+      Bitmap("bench\\target", {Chunk(RawHome::Shared, MakePicture(11, 1024, 1024))}),
   };
+  return spec;
+}
+
+MapSpec SixExternalChunks() {
+  MapSpec spec;
+  spec.mapName = "six";
+  spec.tags = {Bitmap("bench\\internal", {Chunk(RawHome::Internal, 440 * MiB)}),
+               OtherTag("bench\\scenario", "scnr", 70 * MiB)};
+  const RawHome homes[] = {RawHome::Shared, RawHome::MainMenu, RawHome::SinglePlayerShared};
+  const std::uint32_t sizes[] = {4 * MiB, MiB, 512 << 10, 256 << 10, 64 << 10, 16 << 10};
+  for (int b = 0; b < 6; ++b) {
+    spec.tags.push_back(Bitmap("bench\\six" + std::to_string(b + 1), {Chunk(homes[b % 3], sizes[b])}));
+  }
   return spec;
 }
 
@@ -63,14 +80,16 @@ MapSpec ManyPictures() {
 int main(int argc, char** argv) {
   const bool tags = argc == 4 && std::string(argv[1]) == "--tags";
   const bool pictures = argc == 3 && std::string(argv[1]) == "--pictures";
-  if (argc != 2 && !tags && !pictures) {
-    std::fprintf(stderr, "usage: make-bench-maps FOLDER | --tags N FOLDER | --pictures FOLDER\n");
+  const bool six = argc == 3 && std::string(argv[1]) == "--six";
+  if (argc != 2 && !tags && !pictures && !six) {
+    std::fprintf(stderr, "usage: make-bench-maps FOLDER | --tags N FOLDER | --six FOLDER | --pictures FOLDER\n");
     return 2;
   }
   try {
     const int count = tags ? std::atoi(argv[2]) : 0;
     const auto path = tags       ? BuildMap(ManyTags(count)).WriteTo(argv[3], "tags" + std::to_string(count) + ".map")
                       : pictures ? BuildMap(ManyPictures()).WriteTo(argv[2], "pictures.map")
+                      : six      ? BuildMap(SixExternalChunks()).WriteTo(argv[2], "six.map")
                                  : BuildMap(LargeMap()).WriteTo(argv[1], "bench.map");
     std::printf("%s\n", path.string().c_str());
   } catch (const std::exception& e) {

@@ -23,6 +23,6 @@ int main(int argc, char** argv) {
   rusage usage{};
   ::wait4(pid, &status, 0, &usage);
   const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
-  std::fprintf(stderr, "%.3f %.1f\n", seconds.count(), static_cast<double>(usage.ru_maxrss) / 1024.0);
+  std::fprintf(stderr, "%.4f %.1f\n", seconds.count(), static_cast<double>(usage.ru_maxrss) / 1024.0);
   return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
 }

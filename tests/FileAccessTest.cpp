@@ -14,6 +14,7 @@
 
 #include "AtomicFile.h"
 #include "FileAccess.h"
+#include "FileSource.h"
 #include "MapErrorOf.h"
 #include "ScopedCopyWay.h"
 #include "ScopedMount.h"
@@ -41,31 +42,41 @@ std::vector<std::string> Entries(const fs::path& folder) {
   return names;
 }
 
-}  // namespace
-
-TEST(LoadFileBytes, ReadsTheFileAtItsOwnOrAGivenLength) {
-  TempFolder folder;
-  WriteWholeFile(folder / "ten", "0123456789");
-  EXPECT_EQ(LoadFileBytes(Utf8(folder / "ten")), Bytes("0123456789"));
-  EXPECT_EQ(LoadFileBytes(Utf8(folder / "ten"), 16), Bytes(std::string("0123456789") + std::string(6, '\0')));
-  EXPECT_EQ(LoadFileBytes(Utf8(folder / "ten"), 4), Bytes("0123"));
+// The bytes written over the file from its first byte, atomically, its bytes past them kept.
+void SaveFileBytes(const fs::path& file, const ByteImage& bytes) {
+  (void)WriteFileAtomically(file, bytes.bytes(), ExistingTarget::Replace, file.string(), file);
 }
 
-TEST(LoadFileBytes, ALargeFileReadInPiecesIsWholeAndInOrder) {
+}  // namespace
+
+TEST(FileSource, AnImageOfTheFileReadsItsBytesAtItsOwnOrAGivenLength) {
+  TempFolder folder;
+  WriteWholeFile(folder / "ten", "0123456789");
+  const auto source = FileSource::Open(Utf8(folder / "ten"));
+  EXPECT_EQ(ByteImage::OfFile(source, 10), Bytes("0123456789"));
+  EXPECT_EQ(ByteImage::OfFile(source, 16), Bytes(std::string("0123456789") + std::string(6, '\0')));
+  EXPECT_EQ(ByteImage::OfFile(source, 4), Bytes("0123"));
+}
+
+TEST(FileSource, ALargeFileReadAsItIsNeededIsWholeAndInOrder) {
   TempFolder folder;
   std::string content((std::size_t{100} << 20) + 12345, '\0');
   for (std::size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>(i % 251 + 1);
   WriteWholeFile(folder / "large.map", content);
-  const std::string path = Utf8(folder / "large.map");
-  EXPECT_EQ(LoadFileBytes(path), Bytes(content));
-  // Asked for more than the file holds, the pieces past its end stay zero.
-  const ByteImage longer = LoadFileBytes(path, static_cast<std::int64_t>(content.size()) + (std::int64_t{70} << 20));
-  EXPECT_EQ(std::memcmp(content.data(), longer.data(), content.size()), 0);
-  EXPECT_TRUE(std::all_of(longer.begin() + static_cast<std::ptrdiff_t>(content.size()), longer.end(),
+  const auto source = FileSource::Open(Utf8(folder / "large.map"));
+  // A few scattered bytes first, so that the whole is put together from runs of pages read and not.
+  ByteImage image = ByteImage::OfFile(source, content.size() + (std::size_t{70} << 20));
+  const ByteImage& lazy = image;
+  for (std::size_t at : {std::size_t{5000}, std::size_t{3} << 20, content.size() - 1}) {
+    EXPECT_EQ(lazy[at], static_cast<std::uint8_t>(content[at])) << at;
+  }
+  EXPECT_EQ(std::memcmp(content.data(), image.begin(), content.size()), 0);
+  // Past the file's end the image holds zeros.
+  EXPECT_TRUE(std::all_of(image.begin() + static_cast<std::ptrdiff_t>(content.size()), image.end(),
                           [](std::uint8_t b) { return b == 0; }));
 }
 
-TEST(LoadFileBytes, RefusesWhatCannotBeAMapNamingPathAndReason) {
+TEST(FileSource, RefusesWhatCannotBeAMapNamingPathAndReason) {
   TempFolder folder;
   WriteWholeFile(folder / "empty.map", "");
   fs::create_directory(folder / "dir.map");
@@ -79,16 +90,16 @@ TEST(LoadFileBytes, RefusesWhatCannotBeAMapNamingPathAndReason) {
   };
   for (const auto& c : cases) {
     const std::string path = Utf8(folder / c.name);
-    EXPECT_EQ(MapErrorOf([&] { (void)LoadFileBytes(path); }), "Could not read \"" + path + "\": " + c.reason + ".");
+    EXPECT_EQ(MapErrorOf([&] { (void)FileSource::Open(path); }), "Could not read \"" + path + "\": " + c.reason + ".");
   }
 }
 
-TEST(LoadFileBytes, UnreadableFileIsRefused) {
+TEST(FileSource, UnreadableFileIsRefused) {
   if (::geteuid() == 0) GTEST_SKIP() << "root reads any file whatever its permission bits";
   TempFolder folder;
   WriteWholeFile(folder / "locked.map", "data");
   fs::permissions(folder / "locked.map", fs::perms::none);
-  EXPECT_NE(MapErrorOf([&] { (void)LoadFileBytes(Utf8(folder / "locked.map")); }).find("permission denied"),
+  EXPECT_NE(MapErrorOf([&] { (void)FileSource::Open(Utf8(folder / "locked.map")); }).find("permission denied"),
             std::string::npos);
 }
 
@@ -96,9 +107,9 @@ TEST(SaveFileBytes, WritesFromTheFirstByteAndNeverShortensTheFile) {
   TempFolder folder;
   const fs::path file = folder / "ten.map";
   WriteWholeFile(file, "0123456789");
-  SaveFileBytes(Utf8(file), Bytes("abcd"));
+  SaveFileBytes(file, Bytes("abcd"));
   EXPECT_EQ(ReadWholeFile(file), "abcd456789");
-  SaveFileBytes(Utf8(file), Bytes("ABCDEFGHIJKLMN"));
+  SaveFileBytes(file, Bytes("ABCDEFGHIJKLMN"));
   EXPECT_EQ(ReadWholeFile(file), "ABCDEFGHIJKLMN");
   EXPECT_EQ(Entries(folder.path()), std::vector<std::string>{"ten.map"});
 }
@@ -114,7 +125,7 @@ TEST(SaveFileBytes, ALargeImageIsWrittenWholeAndTheFileKeepsItsLongerTail) {
     std::string image(size, '\0');
     for (std::size_t i = 0; i < size; ++i) image[i] = static_cast<char>(i % 241 + 7);
 
-    SaveFileBytes(Utf8(file), Bytes(image));
+    SaveFileBytes(file, Bytes(image));
 
     const std::string saved = ReadWholeFile(file);
     ASSERT_EQ(saved.size(), old.size()) << size;
@@ -132,7 +143,7 @@ TEST(SaveFileBytes, KeepsPermissionsAndReplacesTheTargetOfASymbolicLink) {
   fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
   fs::create_symlink(target, folder / "link.map");
 
-  SaveFileBytes(Utf8(folder / "link.map"), Bytes("new"));
+  SaveFileBytes(folder / "link.map", Bytes("new"));
 
   EXPECT_TRUE(fs::is_symlink(folder / "link.map"));
   EXPECT_EQ(ReadWholeFile(target), "new bytes");
@@ -143,7 +154,7 @@ TEST(SaveFileBytes, KeepsPermissionsAndReplacesTheTargetOfASymbolicLink) {
 TEST(SaveFileBytes, DirectoryTargetIsRefused) {
   TempFolder folder;
   fs::create_directory(folder / "dir.map");
-  EXPECT_EQ(MapErrorOf([&] { SaveFileBytes(Utf8(folder / "dir.map"), Bytes("x")); }),
+  EXPECT_EQ(MapErrorOf([&] { SaveFileBytes(folder / "dir.map", Bytes("x")); }),
             "Could not save \"" + Utf8(folder / "dir.map") + "\": it is a directory.");
   EXPECT_EQ(Entries(folder.path()), std::vector<std::string>{"dir.map"});
 }
@@ -158,7 +169,7 @@ TEST(SaveFileBytes, FullDiskLeavesTheFileAsItWasAndNoTemporaryFile) {
 
   // A small image goes through the page cache, a large one to the disk directly where it can.
   for (const std::size_t size : {std::size_t{41} * 1024, std::size_t{2} << 20}) {
-    const std::string error = MapErrorOf([&] { SaveFileBytes(Utf8(file), Bytes(std::string(size, 'n'))); });
+    const std::string error = MapErrorOf([&] { SaveFileBytes(file, Bytes(std::string(size, 'n'))); });
 
     EXPECT_EQ(error, "Could not save \"" + Utf8(file) + "\": the disk is full.") << size;
     EXPECT_EQ(ReadWholeFile(file), old) << size;
@@ -174,7 +185,7 @@ TEST(SaveFileBytes, ReadOnlyFileSystemLeavesTheFileAsItWas) {
   WriteWholeFile(file, "old");
   ASSERT_TRUE(disk.RemountReadOnly());
 
-  const std::string error = MapErrorOf([&] { SaveFileBytes(Utf8(file), Bytes("new")); });
+  const std::string error = MapErrorOf([&] { SaveFileBytes(file, Bytes("new")); });
 
   EXPECT_NE(error.find("the file system is read-only"), std::string::npos) << error;
   EXPECT_EQ(ReadWholeFile(file), "old");
@@ -189,7 +200,7 @@ TEST(SaveFileBytes, RemovesTemporaryFilesOfProcessesThatDied) {
   WriteWholeFile(folder / ".a.map.sablewren-99999999-0.tmp", "left by a killed run");
   WriteWholeFile(folder / (".a.map.sablewren-" + std::to_string(::getppid()) + "-0.tmp"), "a live process's");
 
-  SaveFileBytes(Utf8(file), Bytes("new"));
+  SaveFileBytes(file, Bytes("new"));
 
   EXPECT_EQ(Entries(folder.path()),
             (std::vector<std::string>{".a.map.sablewren-" + std::to_string(::getppid()) + "-0.tmp", "a.map"}));

@@ -2,10 +2,13 @@
 #include "ResignVerb.h"
 
 #include <cstdio>
+#include <memory>
 #include <optional>
+#include <utility>
 
 #include "FileAccess.h"
-#include "ImageAccess.h"
+#include "FileSource.h"
+#include "ImageEdit.h"
 #include "MapError.h"
 #include "MapCheck.h"
 #include "MapLayout.h"
@@ -23,7 +26,10 @@ void ResignVerb::Define(CLI::App& command) {
 int ResignVerb::Run() {
   std::optional<MapLock> lock;  // held from the first read to the save
   if (!check_) lock.emplace(map_, LockWait(lockWait_));
-  // Read block by block: a right signature costs one pass over the file and no memory.
+  // The file is held from here, so that the save can tell whether it changed after the pass.
+  std::shared_ptr<const FileSource> source = FileSource::Open(map_);
+  const FileStamp stamp = source->stamp();
+  // Read block by block: the signature costs one pass over the file and no memory.
   const FileSignature s = ReadFileSignature(map_);
   if (s.stored == s.computed) {
     std::printf("The signature of %s is right: 0x%08X.\n", map_.c_str(), s.computed);
@@ -33,17 +39,16 @@ int ResignVerb::Run() {
     std::printf("The signature of %s is wrong: it is 0x%08X, it should be 0x%08X.\n", map_.c_str(), s.stored, s.computed);
     return kExitRefused;
   }
-  FileStamp stamp;
-  ByteImage image = LoadFileBytes(map_, std::nullopt, &stamp);
+  // Only the structure is read, and only the signature's four bytes are written over the old file.
+  ByteImage image = ByteImage::OfFile(std::move(source), static_cast<std::size_t>(stamp.size));
   RequireSoundStructure(image);
   RequireSavable(map_);
-  const std::int64_t fileSize = Load4Value(image, MapHeader::kFileSize);
-  const std::uint32_t old = Load4Value(image, MapHeader::kSignature);
-  const std::uint32_t signature = ComputeSignature(image, fileSize);
-  Store4Value(image, MapHeader::kSignature, signature);
-  (void)SaveMapFile(map_, image, stamp);
+  ImageEdit edit(image);
+  edit.Store4Value(MapHeader::kSignature, s.computed);
+  (void)SaveMapChanges(map_, image, edit, stamp, std::nullopt);
+  edit.Commit();
   saved_ = true;
-  std::printf("Signed %s: the signature was 0x%08X and is now 0x%08X.\n", map_.c_str(), old, signature);
+  std::printf("Signed %s: the signature was 0x%08X and is now 0x%08X.\n", map_.c_str(), s.stored, s.computed);
   return kExitDone;
 }
 

@@ -1,4 +1,4 @@
-// Whole-file reading and writing of the map and shared map images.
+// Opening the map and shared map files for reading, and saving the map.
 #include "FileAccess.h"
 
 #include <algorithm>
@@ -9,7 +9,6 @@
 #include "AtomicFile.h"
 #include "FileReason.h"
 #include "MapError.h"
-#include "ParallelRead.h"
 
 namespace sablewren {
 
@@ -19,13 +18,18 @@ void ThrowCannotRead(const std::string& path, const std::string& reason) {
   throw MapError("Could not read " + Quoted(path) + ": " + reason + ".");
 }
 
-OpenedFile OpenForReading(const std::string& path) {
-  const fs::path file = PathFromUtf8(path);
+void RequireRegularFile(const std::string& path) {
   std::error_code ec;
-  const fs::file_status status = fs::status(file, ec);
+  const fs::file_status status = fs::status(PathFromUtf8(path), ec);
   if (ec || !fs::exists(status)) ThrowCannotRead(path, FileReason(ec ? ec.value() : ENOENT));
   if (fs::is_directory(status)) ThrowCannotRead(path, "it is a directory");
   if (!fs::is_regular_file(status)) ThrowCannotRead(path, "it is not a regular file");
+}
+
+OpenedFile OpenForReading(const std::string& path) {
+  RequireRegularFile(path);
+  const fs::path file = PathFromUtf8(path);
+  std::error_code ec;
   OpenedFile opened;
   opened.length = static_cast<std::int64_t>(fs::file_size(file, ec));
   if (ec) ThrowCannotRead(path, FileReason(ec.value()));
@@ -35,39 +39,7 @@ OpenedFile OpenForReading(const std::string& path) {
   return opened;
 }
 
-ByteImage LoadFileBytes(const std::string& path, std::optional<std::int64_t> length, FileStamp* stamp) {
-  const auto before = StampOf(PathFromUtf8(path));
-  OpenedFile file = OpenForReading(path);
-  const std::int64_t size = length.value_or(file.length);
-  ByteImage bytes;
-  try {
-    bytes = ByteImage(static_cast<std::size_t>(size));
-  } catch (const std::bad_alloc&) {
-    ThrowCannotRead(path, "there is not enough memory to hold its " + std::to_string(size) + " bytes");
-  }
-  const std::int64_t wanted = std::min(size, file.length);
-  if (ReadFileStart(PathFromUtf8(path), file.stream, bytes.data(), wanted) != wanted) {
-    ThrowCannotRead(path, "it could not be read to its end");
-  }
-  if (stamp != nullptr) {
-    const auto after = StampOf(PathFromUtf8(path));
-    if (!before || !after || !(*before == *after)) ThrowCannotRead(path, "it changed while it was being read");
-    *stamp = *after;
-  }
-  return bytes;
-}
-
-void SaveFileBytes(const std::string& path, const ByteImage& bytes) {
-  const auto file = PathFromUtf8(path);
-  (void)WriteFileAtomically(file, bytes.bytes(), ExistingTarget::Replace, path, file);
-}
-
 void RequireUnchangedOnDisk(const std::string& path, const FileStamp& read) { RequireStamp(PathFromUtf8(path), read); }
-
-FileStamp SaveMapFile(const std::string& path, const ByteImage& bytes, const FileStamp& read) {
-  const auto file = PathFromUtf8(path);
-  return WriteFileAtomically(file, bytes.bytes(), ExistingTarget::Replace, path, file, &read);
-}
 
 namespace {
 

@@ -1,4 +1,4 @@
-// Whole-file reading and writing of the map and shared map images.
+// Opening the map and shared map files for reading, and saving the map.
 #pragma once
 
 #include <cstdint>
@@ -20,23 +20,14 @@ struct OpenedFile {
 };
 [[nodiscard]] OpenedFile OpenForReading(const std::string& path);
 
+// The checks before a file is opened for reading: it exists and is a regular file (MapError
+// naming the path and the reason otherwise).
+void RequireRegularFile(const std::string& path);
+
 [[noreturn]] void ThrowCannotRead(const std::string& path, const std::string& reason);
-
-// The file's first `length` bytes (its own length when none is given), zero past its end. With
-// `stamp`, the stamp of the file that was read; a file that changed while it was read is refused.
-[[nodiscard]] ByteImage LoadFileBytes(const std::string& path, std::optional<std::int64_t> length = std::nullopt,
-                                      FileStamp* stamp = nullptr);
-
-// Writes the bytes over the file from its first byte, atomically; the file's bytes past their
-// length stay, so the file is never shortened. On failure the file is untouched (MapError).
-void SaveFileBytes(const std::string& path, const ByteImage& bytes);
 
 // Refuses (MapChangedOnDisk) a map file that is no longer the one `read` describes.
 void RequireUnchangedOnDisk(const std::string& path, const FileStamp& read);
-
-// SaveFileBytes over the map, which must still be the file `read` describes (MapChangedOnDisk
-// otherwise); returns the stamp of the saved file.
-FileStamp SaveMapFile(const std::string& path, const ByteImage& bytes, const FileStamp& read);
 
 // The map saved as the file it was read from with only the changes `edit` made to `image` (and
 // its insertion, in front of the bytes it moves up): the rest is taken from the old file by the

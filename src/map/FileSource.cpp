@@ -3,8 +3,6 @@
 #include "FileSource.h"
 
 #include <cerrno>
-#include <filesystem>
-#include <system_error>
 
 #include "FileAccess.h"
 #include "FileReason.h"
@@ -19,26 +17,10 @@
 
 namespace sablewren {
 
-namespace fs = std::filesystem;
-
-namespace {
-
-// The checks of a file to be read whole: it exists, is a regular file and is not empty.
-void RequireReadable(const std::string& path) {
-  const fs::path file = PathFromUtf8(path);
-  std::error_code ec;
-  const fs::file_status status = fs::status(file, ec);
-  if (ec || !fs::exists(status)) ThrowCannotRead(path, FileReason(ec ? ec.value() : ENOENT));
-  if (fs::is_directory(status)) ThrowCannotRead(path, "it is a directory");
-  if (!fs::is_regular_file(status)) ThrowCannotRead(path, "it is not a regular file");
-}
-
-}  // namespace
-
 #ifndef _WIN32
 
 std::shared_ptr<const FileSource> FileSource::Open(const std::string& path) {
-  RequireReadable(path);
+  RequireRegularFile(path);
   std::shared_ptr<FileSource> source(new FileSource);
   source->path_ = path;
   source->fd_ = ::open(PathFromUtf8(path).c_str(), O_RDONLY | O_CLOEXEC);
@@ -68,7 +50,7 @@ void FileSource::Read(std::int64_t offset, std::uint8_t* into, std::int64_t coun
 #else
 
 std::shared_ptr<const FileSource> FileSource::Open(const std::string& path) {
-  RequireReadable(path);
+  RequireRegularFile(path);
   std::shared_ptr<FileSource> source(new FileSource);
   source->path_ = path;
   HANDLE handle = CreateFileW(PathFromUtf8(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
