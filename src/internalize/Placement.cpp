@@ -35,7 +35,9 @@ void WriteRaw(std::uint8_t* target, const ChunkPlan& plan, std::span<const std::
     done += block;
     progress.Reached(done - 1);
   }
-  std::memset(target + plan.rawSize, 0, static_cast<std::size_t>(plan.paddedSize - plan.rawSize));
+  if (plan.paddedSize > plan.rawSize) {  // an empty chunk has no bytes to write, nor a place for them
+    std::memset(target + plan.rawSize, 0, static_cast<std::size_t>(plan.paddedSize - plan.rawSize));
+  }
   progress.Finish(plan.paddedSize);
 }
 

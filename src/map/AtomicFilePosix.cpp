@@ -25,8 +25,6 @@
 #include "AtomicFileParts.h"
 #include "FileReason.h"
 #include "MapError.h"
-#include "MapLayout.h"
-#include "Signature.h"
 
 namespace fs = std::filesystem;
 
@@ -426,26 +424,17 @@ bool FillWithChanges(int out, const FileChanges& changes, std::string& why) {
                                         : WriteAllAt(out, piece.bytes, static_cast<std::size_t>(piece.count), piece.to);
     if (!copied) return false;
   }
-  if (changes.signedEnd) {
-    // The words of what was written, read back: the signature of the new map exactly.
-    std::uint32_t signature = 0;
-    std::vector<std::uint8_t> block(std::size_t{1} << 20);
-    for (off_t at = MapHeader::kSize; at < *changes.signedEnd;) {
-      const auto want = static_cast<std::size_t>(std::min<off_t>(*changes.signedEnd - at, block.size()));
-      const ssize_t got = ::pread(out, block.data(), want, at);
-      if (got < 0 && errno == EINTR) continue;
-      if (got <= 0) {
-        why = "the new map could not be read back to sign it";
-        return false;
-      }
-      signature ^= XorWords({block.data(), static_cast<std::size_t>(got)});
-      at += got;
+  if (!changes.signedEnd) return true;
+  const ReadTemp read = [out](std::uint8_t* into, std::size_t count, std::int64_t at) -> std::int64_t {
+    for (;;) {
+      const ssize_t got = ::pread(out, into, count, static_cast<off_t>(at));
+      if (got >= 0 || errno != EINTR) return got;
     }
-    std::uint8_t stored[4];
-    for (int i = 0; i < 4; ++i) stored[i] = static_cast<std::uint8_t>(signature >> (8 * i));
-    if (!WriteAllAt(out, stored, 4, MapHeader::kSignature)) return false;
-  }
-  return true;
+  };
+  const WriteTemp write = [out](const std::uint8_t* bytes, std::size_t count, std::int64_t at) {
+    return WriteAllAt(out, bytes, count, static_cast<off_t>(at));
+  };
+  return SignWhatWasWritten(*changes.signedEnd, read, write, why);
 }
 
 }  // namespace

@@ -14,14 +14,15 @@
 #include "AtomicFileParts.h"
 #include "FileReason.h"
 #include "MapError.h"
-#include "MapLayout.h"
-#include "Signature.h"
+#include "WindowsFileIo.h"
 
 namespace fs = std::filesystem;
 
 namespace sablewren {
 
 using namespace atomic_file;
+using windows_io::ReadAt;
+using windows_io::WriteAt;
 
 namespace {
 
@@ -67,33 +68,6 @@ void ProbeReplace(const fs::path& targetPath, const std::string& shown) {
 }
 
 namespace {
-
-bool WriteAt(HANDLE out, const std::uint8_t* data, std::size_t size, std::int64_t at) {
-  while (size > 0) {
-    OVERLAPPED where{};
-    where.Offset = static_cast<DWORD>(at);
-    where.OffsetHigh = static_cast<DWORD>(at >> 32);
-    DWORD written = 0;
-    const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(size, std::size_t{1} << 30));
-    if (!WriteFile(out, data, chunk, &written, &where) || written == 0) return false;
-    data += written;
-    size -= written;
-    at += written;
-  }
-  return true;
-}
-
-// How many bytes were read at `at` (0 at the end), or -1.
-std::int64_t ReadAt(HANDLE in, std::uint8_t* into, std::size_t size, std::int64_t at) {
-  OVERLAPPED where{};
-  where.Offset = static_cast<DWORD>(at);
-  where.OffsetHigh = static_cast<DWORD>(at >> 32);
-  DWORD got = 0;
-  if (!ReadFile(in, into, static_cast<DWORD>(std::min<std::size_t>(size, std::size_t{1} << 30)), &got, &where)) {
-    return GetLastError() == ERROR_HANDLE_EOF ? 0 : -1;
-  }
-  return got;
-}
 
 // Bytes [from, from + count) of `in` to `to` of `out`, read and written (block cloning, with
 // FSCTL_DUPLICATE_EXTENTS_TO_FILE on ReFS and Dev Drive, would share them instead).
@@ -203,21 +177,11 @@ FileStamp WriteFileAtomically(const fs::path& targetPath, const FileChanges& cha
     }
     CloseHandle(in);
     if (!done || !changes.signedEnd) return done;
-    std::uint32_t signature = 0;
-    std::vector<std::uint8_t> block(kBlock);
-    for (std::int64_t at = MapHeader::kSize; at < *changes.signedEnd;) {
-      const std::int64_t got =
-          ReadAt(out, block.data(), static_cast<std::size_t>(std::min<std::int64_t>(*changes.signedEnd - at, kBlock)), at);
-      if (got <= 0) {
-        why = "the new map could not be read back to sign it";
-        return false;
-      }
-      signature ^= XorWords({block.data(), static_cast<std::size_t>(got)});
-      at += got;
-    }
-    std::uint8_t stored[4];
-    for (int i = 0; i < 4; ++i) stored[i] = static_cast<std::uint8_t>(signature >> (8 * i));
-    return WriteAt(out, stored, 4, MapHeader::kSignature);
+    return SignWhatWasWritten(
+        *changes.signedEnd,
+        [out](std::uint8_t* into, std::size_t count, std::int64_t at) { return ReadAt(out, into, count, at); },
+        [out](const std::uint8_t* bytes, std::size_t count, std::int64_t at) { return WriteAt(out, bytes, count, at); },
+        why);
   });
 }
 

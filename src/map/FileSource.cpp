@@ -10,6 +10,10 @@
 
 #ifdef _WIN32
 #include <windows.h>
+
+#include <system_error>
+
+#include "WindowsFileIo.h"
 #else
 #include <fcntl.h>
 #include <unistd.h>
@@ -71,15 +75,9 @@ FileSource::~FileSource() {
 void FileSource::Read(std::int64_t offset, std::uint8_t* into, std::int64_t count) const {
   if (!(StampOfHandle(handle_) == stamp_)) throw MapChangedOnDisk();
   while (count > 0) {
-    OVERLAPPED at{};
-    at.Offset = static_cast<DWORD>(offset);
-    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
-    DWORD got = 0;
-    const DWORD want = static_cast<DWORD>(std::min<std::int64_t>(count, std::int64_t{1} << 30));
-    if (!ReadFile(static_cast<HANDLE>(handle_), into, want, &got, &at)) {
-      ThrowCannotRead(path_, std::system_category().message(static_cast<int>(GetLastError())));
-    }
-    if (got == 0) throw MapChangedOnDisk();
+    const std::int64_t got = windows_io::ReadAt(static_cast<HANDLE>(handle_), into, static_cast<std::size_t>(count), offset);
+    if (got < 0) ThrowCannotRead(path_, std::system_category().message(static_cast<int>(GetLastError())));
+    if (got == 0) throw MapChangedOnDisk();  // shorter than it was: written over meanwhile
     into += got;
     offset += got;
     count -= got;
