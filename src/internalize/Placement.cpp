@@ -208,12 +208,20 @@ void SaveMap(MapState& state, ImageEdit& edit, std::int64_t newFileSize, const S
   edit.Commit();
   // The image is the saved file now, read as it is needed; bytes past the new map stay in the
   // file, not in the image.
+  std::shared_ptr<const FileSource> saved;
+  std::string why;
   try {
-    state.mapBytes = ByteImage::OfFile(FileSource::Open(state.mapPath), static_cast<std::size_t>(newFileSize));
+    saved = FileSource::Open(state.mapPath);
+    if (!(saved->stamp() == state.mapStamp)) why = "another program changed it at once.";
   } catch (const MapError& e) {
-    throw MapError(std::string("The map was saved, but it could not be read again: ") + e.what() + " Open it again.",
-                   true);
+    why = std::string("it could not be read again: ") + e.what();
   }
+  if (!why.empty()) {
+    // The image and the views are still the old map's: no later save may build on them.
+    state.mapStamp = FileStamp{};
+    throw MapError("The map was saved, but " + why + " Open it again.", true);
+  }
+  state.mapBytes = ByteImage::OfFile(std::move(saved), static_cast<std::size_t>(newFileSize));
 }
 
 std::string DryRunMessage(const ChunkPlan& plan, const std::string& bitmapName, const std::string& chunkNumber) {
