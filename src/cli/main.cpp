@@ -7,6 +7,7 @@
 #include <string>
 
 #include "FileReason.h"
+#include "ProgramStart.h"
 #include "Refusal.h"
 #include "Verb.h"
 #include "Version.h"
@@ -44,7 +45,11 @@ int CheckOutput(int status, const Verb& verb) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int systemArgc, char** systemArgv) {
+  ShowUtf8OnConsole();
+  Utf8Arguments arguments(systemArgc, systemArgv);
+  const int argc = arguments.argc();
+  char** argv = arguments.argv();
   const std::string version = std::string("sablewren-cli ") + kSablewrenVersion;
   CLI::App app{"Sablewren: copies the raw data of Halo 2 bitmaps out of the shared maps into a map.",
                "sablewren-cli"};

@@ -26,8 +26,6 @@ using windows_io::WriteAt;
 
 namespace {
 
-std::string WindowsReason(DWORD error) { return std::system_category().message(static_cast<int>(error)); }
-
 // Why the existing file cannot be replaced, or empty.
 std::string WhyNotReplaceable(const fs::path& target, DWORD attributes) {
   if (attributes & FILE_ATTRIBUTE_DIRECTORY) return "it is a directory";
@@ -56,13 +54,13 @@ bool IsWriteProtected(const fs::path& file) {
 void ProbeReplace(const fs::path& targetPath, const std::string& shown) {
   const fs::path target = ResolveTarget(targetPath);
   const DWORD attributes = GetFileAttributesW(target.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) Fail(shown, WindowsReason(GetLastError()));
+  if (attributes == INVALID_FILE_ATTRIBUTES) Fail(shown, WindowsFileReason(GetLastError()));
   const std::string why = WhyNotReplaceable(target, attributes);
   if (!why.empty()) Fail(shown, why);
   const fs::path temp = TempPath(target.parent_path(), TempPrefix(target), GetCurrentProcessId());
   HANDLE probe = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_FLAG_DELETE_ON_CLOSE, nullptr);
   if (probe == INVALID_HANDLE_VALUE) {
-    Fail(shown, "no temporary file could be made in its folder (" + WindowsReason(GetLastError()) + ")");
+    Fail(shown, "no temporary file could be made in its folder (" + WindowsFileReason(GetLastError()) + ")");
   }
   CloseHandle(probe);
 }
@@ -87,6 +85,11 @@ bool CopyRange(HANDLE out, std::int64_t to, HANDLE in, std::int64_t from, std::i
 
 using Fill = std::function<bool(HANDLE out, std::string& why)>;
 
+// What a user or another tool may have set on a map and a save must not take away. (A read-only
+// map is never saved over.)
+constexpr DWORD kKeptAttributes =
+    FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+
 // The steps every replacement shares: the checks, the temporary file, the content, the flush,
 // the stamp checked as late as it can be, and ReplaceFileW (or MoveFileExW for a new file).
 FileStamp Replace(const fs::path& targetPath, ExistingTarget mode, const std::string& shown, const FileStamp* expected,
@@ -106,7 +109,7 @@ FileStamp Replace(const fs::path& targetPath, ExistingTarget mode, const std::st
   const fs::path temp = TempPath(folder, prefix, GetCurrentProcessId());
   HANDLE out = CreateFileW(temp.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (out == INVALID_HANDLE_VALUE) {
-    Fail(shown, "no temporary file could be made in its folder (" + WindowsReason(GetLastError()) + ")");
+    Fail(shown, "no temporary file could be made in its folder (" + WindowsFileReason(GetLastError()) + ")");
   }
   auto removeAndFail = [&](const std::string& reason) {
     CloseHandle(out);
@@ -114,8 +117,8 @@ FileStamp Replace(const fs::path& targetPath, ExistingTarget mode, const std::st
     Fail(shown, reason);
   };
   std::string why;
-  if (!fill(out, why)) removeAndFail(why.empty() ? WindowsReason(GetLastError()) : why);
-  if (!FlushFileBuffers(out)) removeAndFail(WindowsReason(GetLastError()));
+  if (!fill(out, why)) removeAndFail(why.empty() ? WindowsFileReason(GetLastError()) : why);
+  if (!FlushFileBuffers(out)) removeAndFail(WindowsFileReason(GetLastError()));
   CloseHandle(out);
   if (expected) {
     try {
@@ -126,14 +129,16 @@ FileStamp Replace(const fs::path& targetPath, ExistingTarget mode, const std::st
     }
   }
   // ReplaceFileW keeps the target's attributes and security; MoveFileExW without REPLACE_EXISTING
-  // fails when a target appeared meanwhile.
+  // fails when a target appeared meanwhile. The attributes are given to the new file first as
+  // well: not every implementation of ReplaceFileW keeps them (Wine's does not).
+  if (exists) (void)SetFileAttributesW(temp.c_str(), attributes & kKeptAttributes);
   const BOOL moved = exists ? ReplaceFileW(target.c_str(), temp.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
                                            nullptr, nullptr)
                             : MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH);
   if (!moved) {
     const DWORD error = GetLastError();
     DeleteFileW(temp.c_str());
-    Fail(shown, WindowsReason(error));
+    Fail(shown, WindowsFileReason(error));
   }
   const auto made = StampOf(target);
   return made ? *made : FileStamp{};

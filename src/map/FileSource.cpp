@@ -60,7 +60,7 @@ std::shared_ptr<const FileSource> FileSource::Open(const std::string& path) {
   HANDLE handle = CreateFileW(PathFromUtf8(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
-    ThrowCannotRead(path, std::system_category().message(static_cast<int>(GetLastError())));
+    ThrowCannotRead(path, WindowsFileReason(GetLastError()));
   }
   source->handle_ = handle;
   source->stamp_ = StampOfHandle(handle);
@@ -76,7 +76,7 @@ void FileSource::Read(std::int64_t offset, std::uint8_t* into, std::int64_t coun
   if (!(StampOfHandle(handle_) == stamp_)) throw MapChangedOnDisk();
   while (count > 0) {
     const std::int64_t got = windows_io::ReadAt(static_cast<HANDLE>(handle_), into, static_cast<std::size_t>(count), offset);
-    if (got < 0) ThrowCannotRead(path_, std::system_category().message(static_cast<int>(GetLastError())));
+    if (got < 0) ThrowCannotRead(path_, WindowsFileReason(GetLastError()));
     if (got == 0) throw MapChangedOnDisk();  // shorter than it was: written over meanwhile
     into += got;
     offset += got;

@@ -77,7 +77,7 @@ MapLock::MapLock(const std::string& path, std::chrono::milliseconds wait) {
   for (;;) {
     HANDLE handle = CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                 nullptr, OPEN_EXISTING, 0, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) ThrowCannotRead(path, std::system_category().message(static_cast<int>(GetLastError())));
+    if (handle == INVALID_HANDLE_VALUE) ThrowCannotRead(path, WindowsFileReason(GetLastError()));
     // One byte far past any map's end: Windows locks keep others from reading what they cover.
     OVERLAPPED past{};
     past.OffsetHigh = 0x7FFFFFFF;

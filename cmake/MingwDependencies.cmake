@@ -1,0 +1,39 @@
+# The libraries of the cross-built Windows programs. Debian's header-only ones (CLI11,
+# nlohmann/json, stb) are used as they are, from their own folders under /usr/include only:
+# /usr/include itself would put Linux's C headers in front of MinGW's. libsquish has no MinGW
+# package: its Debian source is fetched (checked by apt) and built here as a static library.
+set(linux_headers ${CMAKE_BINARY_DIR}/linux-headers)
+file(MAKE_DIRECTORY ${linux_headers})
+foreach(folder CLI nlohmann stb)
+  if(NOT IS_DIRECTORY /usr/include/${folder})
+    message(FATAL_ERROR "/usr/include/${folder} is missing: run tools/install-deps")
+  endif()
+  file(CREATE_LINK /usr/include/${folder} ${linux_headers}/${folder} SYMBOLIC)
+endforeach()
+
+add_library(CLI11::CLI11 INTERFACE IMPORTED)
+target_include_directories(CLI11::CLI11 INTERFACE ${linux_headers})
+add_library(nlohmann_json::nlohmann_json INTERFACE IMPORTED)
+target_include_directories(nlohmann_json::nlohmann_json INTERFACE ${linux_headers})
+set(STB_INCLUDE_DIR ${linux_headers} CACHE PATH "The folder holding stb/")
+
+set(SQUISH_SOURCE_DIR "" CACHE PATH "libsquish's source; fetched from Debian when empty")
+set(squish_source ${SQUISH_SOURCE_DIR})
+if(NOT squish_source)
+  execute_process(COMMAND ${PROJECT_SOURCE_DIR}/tools/fetch-debian-source libsquish ${CMAKE_BINARY_DIR}/libsquish
+                  RESULT_VARIABLE fetched)
+  if(NOT fetched EQUAL 0)
+    message(FATAL_ERROR "libsquish's Debian source could not be fetched; give its folder as SQUISH_SOURCE_DIR")
+  endif()
+  set(squish_source ${CMAKE_BINARY_DIR}/libsquish/source)
+  set(SQUISH_COPYRIGHT ${CMAKE_BINARY_DIR}/libsquish/copyright)
+else()
+  set(SQUISH_COPYRIGHT ${squish_source}/LICENSE.txt)
+endif()
+add_library(squish STATIC)
+foreach(unit alpha clusterfit colourblock colourfit colourset maths rangefit singlecolourfit squish)
+  target_sources(squish PRIVATE ${squish_source}/${unit}.cpp)
+endforeach()
+target_compile_options(squish PRIVATE -w)  # not our code
+set(SQUISH_INCLUDE_DIR ${squish_source} CACHE PATH "The folder holding squish.h")
+set(SQUISH_LIBRARY squish CACHE STRING "libsquish")
