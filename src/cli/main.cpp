@@ -54,6 +54,8 @@ int main(int systemArgc, char** systemArgv) {
   CLI::App app{"Sablewren: copies the raw data of Halo 2 bitmaps out of the shared maps into a map.",
                "sablewren-cli"};
   app.set_version_flag("--version", version);
+  // Options are --name on every platform: on Windows, /tmp/a.map or /backup is a path.
+  app.allow_windows_style_options(false);
   app.require_subcommand(1);
   app.failure_message(CLI::FailureMessage::help);
   auto verbs = MakeVerbs();

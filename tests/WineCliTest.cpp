@@ -1,0 +1,207 @@
+// The Windows sablewren-cli.exe, run under Wine, against the Linux build, case by case on the same
+// maps in two folders: the same exit status, the same output and messages, and the same bytes in
+// every file afterwards. Windows ends its lines with CRLF; a path reads the same on both sides,
+// since Wine sees the Linux folders as drive Z:, except where a case gives it in Windows' own
+// form (Z:\...), which its messages then show, and where the program joins a name to a folder,
+// which Windows does with "\".
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <map>
+
+#include "MapBuilder.h"
+#include "RunProgram.h"
+#include "TempFolder.h"
+
+using namespace sablewren;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* kCrosshair = "ui\\hud\\crosshair";
+const char* kRifle = "objects\\weapons\\rifle\\bitmaps\\rifle";
+
+// A path as a Windows user types it: the Linux root is drive Z:.
+std::string WindowsForm(const std::string& linuxPath) {
+  std::string text = "Z:" + linuxPath;
+  for (char& c : text) {
+    if (c == '/') c = '\\';
+  }
+  return text;
+}
+
+std::string WithoutCarriageReturns(std::string text) {
+  std::erase(text, '\r');
+  return text;
+}
+
+void ReplaceAll(std::string& text, const std::string& from, const std::string& to) {
+  if (from.empty()) return;
+  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+    text.replace(at, from.size(), to);
+  }
+}
+
+// Every file under the folder, by its path inside it, with its bytes.
+std::map<std::string, std::string> Contents(const fs::path& folder) {
+  std::map<std::string, std::string> files;
+  for (const auto& e : fs::recursive_directory_iterator(folder)) {
+    if (e.is_regular_file()) files[fs::relative(e.path(), folder).string()] = ReadWholeFile(e.path());
+  }
+  return files;
+}
+
+ProgramResult RunWindows(const std::vector<std::string>& args) {
+  std::vector<std::string> all{SABLEWREN_WINDOWS_CLI};
+  all.insert(all.end(), args.begin(), args.end());
+  return RunProgram(WINE_PROGRAM, all);
+}
+
+// The sample map and its shared maps, in `folder` (made if missing).
+fs::path Sample(const fs::path& folder) {
+  fs::create_directories(folder);
+  return BuildMap(SampleSpec()).WriteTo(folder, "sample.map");
+}
+
+struct Case {
+  const char* what;
+  // Prepares the folder (the sample and its shared maps are there) and returns the arguments.
+  std::function<std::vector<std::string>(const fs::path& folder)> prepare;
+  int status = 0;
+  bool windowsPaths = false;  // the Windows run is given its paths as Z:\...
+};
+
+}  // namespace
+
+TEST(WindowsCli, UnderWineEveryCaseGivesWhatTheLinuxBuildGives) {
+  ASSERT_TRUE(fs::exists(SABLEWREN_WINDOWS_CLI))
+      << SABLEWREN_WINDOWS_CLI << " is missing: build it with cmake --preset windows && cmake --build --preset windows";
+  const std::vector<Case> cases = {
+      {"list", [](const fs::path& f) { return std::vector<std::string>{"list", Sample(f).string()}; }},
+      {"list --json", [](const fs::path& f) { return std::vector<std::string>{"list", Sample(f).string(), "--json"}; }},
+      {"internalize, non-proper", [](const fs::path& f) {
+         return std::vector<std::string>{"internalize", Sample(f).string(), "--bitmap", kCrosshair, "--chunk", "1"};
+       }},
+      {"internalize, proper", [](const fs::path& f) {
+         return std::vector<std::string>{"internalize", Sample(f).string(), "--bitmap", kRifle, "--chunk", "2",
+                                         "--method", "proper", "--yes"};
+       }},
+      {"internalize --all --resign", [](const fs::path& f) {
+         return std::vector<std::string>{"internalize", Sample(f).string(), "--all", "--resign"};
+       }},
+      {"internalize --all --method proper", [](const fs::path& f) {
+         return std::vector<std::string>{"internalize", Sample(f).string(), "--all", "--method", "proper", "--yes"};
+       }},
+      {"internalize --dry-run", [](const fs::path& f) {
+         return std::vector<std::string>{"internalize", Sample(f).string(), "--all", "--dry-run"};
+       }},
+      {"internalize --backup", [](const fs::path& f) {
+         return std::vector<std::string>{"internalize", Sample(f).string(), "--bitmap", kRifle, "--chunk", "1",
+                                         "--backup", (f / "sample.map.bak").string()};
+       }},
+      {"resign of a map whose signature is wrong", [](const fs::path& f) {
+         const fs::path map = Sample(f);
+         std::string bytes = ReadWholeFile(map);
+         bytes.replace(720, 4, "SIGN");
+         WriteWholeFile(map, bytes);
+         return std::vector<std::string>{"resign", map.string()};
+       }},
+      {"resign --check of a map whose signature is wrong", [](const fs::path& f) {
+         const fs::path map = Sample(f);
+         std::string bytes = ReadWholeFile(map);
+         bytes.replace(720, 4, "SIGN");
+         WriteWholeFile(map, bytes);
+         return std::vector<std::string>{"resign", map.string(), "--check"};
+       }, 1},
+      {"check", [](const fs::path& f) { return std::vector<std::string>{"check", Sample(f).string(), "--json"}; }},
+      {"extract to PNG", [](const fs::path& f) {
+         return std::vector<std::string>{"extract", Sample(f).string(), "--bitmap", kRifle, "--chunk", "2", "--output",
+                                         (f / "rifle.png").string()};
+       }},
+      {"a missing map", [](const fs::path& f) {
+         (void)Sample(f);
+         return std::vector<std::string>{"internalize", (f / "none.map").string(), "--all"};
+       }, 1},
+      {"a damaged map", [](const fs::path& f) {
+         const fs::path map = Sample(f);
+         std::string bytes = ReadWholeFile(map);
+         bytes.replace(0, 4, "nope");
+         WriteWholeFile(map, bytes);
+         return std::vector<std::string>{"internalize", map.string(), "--all"};
+       }, 1},
+      {"a read-only map", [](const fs::path& f) {
+         const fs::path map = Sample(f);
+         fs::permissions(map, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+         return std::vector<std::string>{"internalize", map.string(), "--all"};
+       }, 1},
+      {"a shared map shorter than the raw data needs", [](const fs::path& f) {
+         const fs::path map = Sample(f);
+         fs::resize_file(f / "shared.map", 3000);
+         return std::vector<std::string>{"internalize", map.string(), "--bitmap", kRifle, "--chunk", "1"};
+       }, 1},
+      {"a folder with spaces and accents, given in Windows' form", [](const fs::path& f) {
+         const fs::path map = Sample(f / "Zo\xC3\xAB Mods" / "\xD0\x9B\xD1\x91\xD0\xB4 map");
+         return std::vector<std::string>{"internalize", map.string(), "--all"};
+       }, 0, true},
+      {"a missing map in a folder with accents, given in Windows' form", [](const fs::path& f) {
+         (void)Sample(f / "Zo\xC3\xAB Mods");
+         return std::vector<std::string>{"internalize", (f / "Zo\xC3\xAB Mods" / "none.map").string(), "--all"};
+       }, 1, true},
+  };
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder folder;
+    const fs::path linuxFolder = folder / "linux";
+    const fs::path windowsFolder = folder / "win64";  // as long, so that the two outputs align
+    const std::vector<std::string> linuxArgs = c.prepare(linuxFolder);
+    std::vector<std::string> windowsArgs = c.prepare(windowsFolder);
+
+    // What the Windows run shows in place of what the Linux run shows.
+    std::vector<std::pair<std::string, std::string>> shown;
+    for (std::size_t i = 0; i < windowsArgs.size(); ++i) {
+      if (windowsArgs[i].find(windowsFolder.string()) != 0) continue;
+      if (c.windowsPaths) windowsArgs[i] = WindowsForm(windowsArgs[i]);
+      shown.emplace_back(windowsArgs[i], linuxArgs[i]);
+    }
+    // A path the program makes itself (a shared map found beside the map) joins with "\\".
+    shown.emplace_back(windowsFolder.string() + "\\", linuxFolder.string() + "/");
+    shown.emplace_back(windowsFolder.string(), linuxFolder.string());
+
+    const ProgramResult linux = RunProgram(SABLEWREN_CLI, linuxArgs);
+    const ProgramResult windows = RunWindows(windowsArgs);
+    std::string out = WithoutCarriageReturns(windows.out);
+    std::string err = WithoutCarriageReturns(windows.err);
+    for (const auto& [from, to] : shown) {
+      ReplaceAll(out, from, to);
+      ReplaceAll(err, from, to);
+    }
+    EXPECT_EQ(linux.status, c.status) << linux.err;
+    EXPECT_EQ(windows.status, linux.status);
+    EXPECT_EQ(out, linux.out);
+    EXPECT_EQ(err, linux.err);
+    EXPECT_TRUE(Contents(windowsFolder) == Contents(linuxFolder)) << "the files differ after the run";
+  }
+}
+
+TEST(WindowsCli, UnderWineASavedMapKeepsItsAttributes) {
+  ASSERT_TRUE(fs::exists(SABLEWREN_WINDOWS_CLI)) << SABLEWREN_WINDOWS_CLI << " is missing";
+  TempFolder folder;
+  const fs::path map = Sample(folder.path());
+  const std::string windowsMap = WindowsForm(map.string());
+  ASSERT_EQ(RunProgram(WINE_PROGRAM, {"cmd", "/c", "attrib", "+h", windowsMap}).status, 0);
+  const auto attributes = [&] { return WithoutCarriageReturns(RunProgram(WINE_PROGRAM, {"cmd", "/c", "attrib", windowsMap}).out); };
+  const std::string before = attributes();
+  ASSERT_NE(before.find('H'), std::string::npos) << before;
+  const std::string old = ReadWholeFile(map);
+
+  const ProgramResult run = RunWindows({"internalize", windowsMap, "--bitmap", kRifle, "--chunk", "1"});
+
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(ReadWholeFile(map), old);  // saved: the Windows save ran
+  EXPECT_EQ(attributes(), before);
+}
