@@ -147,6 +147,11 @@ TEST(WindowsCli, UnderWineEveryCaseGivesWhatTheLinuxBuildGives) {
          const fs::path map = Sample(f / "Zo\xC3\xAB Mods" / "\xD0\x9B\xD1\x91\xD0\xB4 map");
          return std::vector<std::string>{"internalize", map.string(), "--all"};
        }, 0, true},
+      {"a map whose path is longer than 260 characters, given in Windows' form", [](const fs::path& f) {
+         fs::path deep = f;
+         while (deep.string().size() < 300) deep /= std::string(40, 'd');
+         return std::vector<std::string>{"internalize", Sample(deep).string(), "--all", "--method", "proper", "--yes"};
+       }, 0, true},
       {"a missing map in a folder with accents, given in Windows' form", [](const fs::path& f) {
          (void)Sample(f / "Zo\xC3\xAB Mods");
          return std::vector<std::string>{"internalize", (f / "Zo\xC3\xAB Mods" / "none.map").string(), "--all"};
