@@ -67,6 +67,15 @@ fs::path Sample(const fs::path& folder) {
   return BuildMap(SampleSpec()).WriteTo(folder, "sample.map");
 }
 
+// The sample with `bytes` written over it at `offset`.
+fs::path PatchedSample(const fs::path& folder, std::size_t offset, const std::string& bytes) {
+  const fs::path map = Sample(folder);
+  std::string content = ReadWholeFile(map);
+  content.replace(offset, bytes.size(), bytes);
+  WriteWholeFile(map, content);
+  return map;
+}
+
 struct Case {
   const char* what;
   // Prepares the folder (the sample and its shared maps are there) and returns the arguments.
@@ -104,18 +113,10 @@ TEST(WindowsCli, UnderWineEveryCaseGivesWhatTheLinuxBuildGives) {
                                          "--backup", (f / "sample.map.bak").string()};
        }},
       {"resign of a map whose signature is wrong", [](const fs::path& f) {
-         const fs::path map = Sample(f);
-         std::string bytes = ReadWholeFile(map);
-         bytes.replace(720, 4, "SIGN");
-         WriteWholeFile(map, bytes);
-         return std::vector<std::string>{"resign", map.string()};
+         return std::vector<std::string>{"resign", PatchedSample(f, 720, "SIGN").string()};
        }},
       {"resign --check of a map whose signature is wrong", [](const fs::path& f) {
-         const fs::path map = Sample(f);
-         std::string bytes = ReadWholeFile(map);
-         bytes.replace(720, 4, "SIGN");
-         WriteWholeFile(map, bytes);
-         return std::vector<std::string>{"resign", map.string(), "--check"};
+         return std::vector<std::string>{"resign", PatchedSample(f, 720, "SIGN").string(), "--check"};
        }, 1},
       {"check", [](const fs::path& f) { return std::vector<std::string>{"check", Sample(f).string(), "--json"}; }},
       {"extract to PNG", [](const fs::path& f) {
@@ -127,11 +128,7 @@ TEST(WindowsCli, UnderWineEveryCaseGivesWhatTheLinuxBuildGives) {
          return std::vector<std::string>{"internalize", (f / "none.map").string(), "--all"};
        }, 1},
       {"a damaged map", [](const fs::path& f) {
-         const fs::path map = Sample(f);
-         std::string bytes = ReadWholeFile(map);
-         bytes.replace(0, 4, "nope");
-         WriteWholeFile(map, bytes);
-         return std::vector<std::string>{"internalize", map.string(), "--all"};
+         return std::vector<std::string>{"internalize", PatchedSample(f, 0, "nope").string(), "--all"};
        }, 1},
       {"a read-only map", [](const fs::path& f) {
          const fs::path map = Sample(f);
