@@ -27,20 +27,17 @@ UINT consoleCodePage = 0;
 
 void RestoreConsoleCodePage() { SetConsoleOutputCP(consoleCodePage); }
 
-}  // namespace
-
-Utf8Arguments::Utf8Arguments(int argc, char** argv) {
+std::vector<std::string> ArgumentTexts(int argc, char** argv) {
   int count = 0;
   wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
-  if (wide != nullptr) {
-    for (int i = 0; i < count; ++i) texts_.push_back(Utf8Of(wide[i]));
-    LocalFree(wide);
-  } else {
-    for (int i = 0; i < argc; ++i) texts_.emplace_back(argv[i]);  // as the system gave them
-  }
-  for (std::string& text : texts_) pointers_.push_back(text.data());
-  pointers_.push_back(nullptr);
+  if (wide == nullptr) return {argv, argv + argc};  // as the system gave them
+  std::vector<std::string> texts;
+  for (int i = 0; i < count; ++i) texts.push_back(Utf8Of(wide[i]));
+  LocalFree(wide);
+  return texts;
 }
+
+}  // namespace
 
 void ShowUtf8OnConsole() {
   consoleCodePage = GetConsoleOutputCP();
@@ -50,14 +47,19 @@ void ShowUtf8OnConsole() {
 
 #else
 
-Utf8Arguments::Utf8Arguments(int argc, char** argv) {
-  for (int i = 0; i < argc; ++i) texts_.emplace_back(argv[i]);
-  for (std::string& text : texts_) pointers_.push_back(text.data());
-  pointers_.push_back(nullptr);
-}
+namespace {
+
+std::vector<std::string> ArgumentTexts(int argc, char** argv) { return {argv, argv + argc}; }
+
+}  // namespace
 
 void ShowUtf8OnConsole() {}
 
 #endif
+
+Utf8Arguments::Utf8Arguments(int argc, char** argv) : texts_(ArgumentTexts(argc, argv)) {
+  for (std::string& text : texts_) pointers_.push_back(text.data());
+  pointers_.push_back(nullptr);
+}
 
 }  // namespace sablewren
