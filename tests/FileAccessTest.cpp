@@ -44,7 +44,9 @@ std::vector<std::string> Entries(const fs::path& folder) {
 
 // The bytes written over the file from its first byte, atomically, its bytes past them kept.
 void SaveFileBytes(const fs::path& file, const ByteImage& bytes) {
-  (void)WriteFileAtomically(file, bytes.bytes(), ExistingTarget::Replace, file.string(), file);
+  FileChanges changes{file, {}, std::nullopt};
+  changes.pieces.push_back({0, static_cast<std::int64_t>(bytes.size()), -1, bytes.data()});
+  (void)WriteFileAtomically(file, changes, ExistingTarget::Replace, file.string());
 }
 
 }  // namespace
@@ -167,7 +169,7 @@ TEST(SaveFileBytes, FullDiskLeavesTheFileAsItWasAndNoTemporaryFile) {
   const std::string old(40 * 1024, 'o');
   WriteWholeFile(file, old);
 
-  // A small image goes through the page cache, a large one to the disk directly where it can.
+  // Small or large, the disk fills before the new file is whole.
   for (const std::size_t size : {std::size_t{41} * 1024, std::size_t{2} << 20}) {
     const std::string error = MapErrorOf([&] { SaveFileBytes(file, Bytes(std::string(size, 'n'))); });
 

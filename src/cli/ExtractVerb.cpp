@@ -68,7 +68,7 @@ void WriteOutput(const std::string& path, const std::vector<std::uint8_t>& bytes
   if (!force && fs::exists(file, ec)) {
     throw MapError(Quoted(path) + " already exists: give --force to replace it.", true);
   }
-  (void)WriteFileAtomically(file, bytes, force ? ExistingTarget::Replace : ExistingTarget::MustNotExist, path, fs::path());
+  (void)WriteFileAtomically(file, bytes, force ? ExistingTarget::Replace : ExistingTarget::MustNotExist, path);
 }
 
 struct ChunkToExtract {

@@ -34,6 +34,11 @@ void Fail(const std::string& shown, const std::string& reason) {
   throw MapError("Could not save " + Quoted(shown) + ": " + reason + ".");
 }
 
+std::string HardLinksReason(unsigned long long others) {
+  return "it has " + std::to_string(others) + " other hard link" + (others == 1 ? "" : "s") +
+         ", which saving it by rename would split from it (each name would then hold another file)";
+}
+
 fs::path ResolveTarget(const fs::path& target) {
   std::error_code ec;
   const fs::path resolved = fs::canonical(target, ec);

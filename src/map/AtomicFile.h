@@ -20,16 +20,12 @@ enum class ExistingTarget {
   MustNotExist  // refuse to replace an existing target
 };
 
-// Writes `bytes` and then the bytes of `tailFrom` past their length (when it is longer) as the
-// new content of `target`: tailFrom = target keeps the target's bytes past the new ones, so it is
-// never shortened. A symbolic link is followed and its target replaced. With `expected`, the
-// target must still be the file that stamp describes, checked before any work and again just
-// before the rename (MapChangedOnDisk otherwise). On any failure the temporary file is removed,
-// the target is untouched and a MapError says why; `shown` is the path as the user knows it.
-// Returns the stamp of the new file.
+// Writes `bytes` as the whole new content of `target` (a file made anew, as an extracted picture).
+// A symbolic link is followed and its target replaced. On any failure the temporary file is
+// removed, the target is untouched and a MapError says why; `shown` is the path as the user knows
+// it. Returns the stamp of the new file.
 FileStamp WriteFileAtomically(const std::filesystem::path& target, std::span<const std::uint8_t> bytes,
-                              ExistingTarget mode, const std::string& shown, const std::filesystem::path& tailFrom,
-                              const FileStamp* expected = nullptr);
+                              ExistingTarget mode, const std::string& shown);
 
 // A part of a file's new content: `count` bytes at `to`, taken from the old file at `from`, or
 // from `bytes` when `from` is -1.
@@ -59,7 +55,9 @@ enum class CopyWay { Clone, Kernel, User };
 [[nodiscard]] CopyWay AllowedCopyWay();
 
 // The target replaced by the new content `changes` describes, as the other WriteFileAtomically
-// replaces it: atomically, the metadata kept, `expected` checked twice. Returns the new stamp.
+// replaces it. With `expected`, the target must still be the file that stamp describes, checked
+// before any work and again just before the rename (MapChangedOnDisk otherwise). Returns the
+// stamp of the new file.
 FileStamp WriteFileAtomically(const std::filesystem::path& target, const FileChanges& changes, ExistingTarget mode,
                               const std::string& shown, const FileStamp* expected = nullptr);
 

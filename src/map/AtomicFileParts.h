@@ -11,12 +11,15 @@
 namespace sablewren::atomic_file {
 
 inline constexpr std::size_t kBlock = std::size_t{1} << 20;
-inline constexpr std::size_t kPiece = std::size_t{8} << 20;  // written, then handed to the disk, at a time
+inline constexpr std::size_t kPiece = std::size_t{8} << 20;  // read or written by one call
 inline constexpr const char* kTempMarker = ".sablewren-";
 inline constexpr const char* kTempSuffix = ".tmp";
 
 // "Could not save \"<shown>\": <reason>."
 [[noreturn]] void Fail(const std::string& shown, const std::string& reason);
+
+// Why a file with `others` more names is not replaced: the new file would take only one of them.
+[[nodiscard]] std::string HardLinksReason(unsigned long long others);
 
 // The file a symbolic link leads to; the path itself when it names nothing yet.
 [[nodiscard]] std::filesystem::path ResolveTarget(const std::filesystem::path& target);

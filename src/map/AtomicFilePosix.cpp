@@ -72,87 +72,6 @@ void RemoveStaleTemps(const fs::path& folder, const std::string& prefix) {
   ::closedir(dir);
 }
 
-// Asks the kernel to start putting the bytes just written on disk, so that the disk works while
-// the rest is copied; the fsync before the rename still waits for every byte. Errors surface there.
-void StartWriteback([[maybe_unused]] int fd, [[maybe_unused]] ssize_t count) {
-#if defined(__linux__)
-  const off_t end = ::lseek(fd, 0, SEEK_CUR);
-  if (end >= count) (void)::sync_file_range(fd, end - count, count, SYNC_FILE_RANGE_WRITE);
-#endif
-}
-
-bool WriteAll(int fd, const std::uint8_t* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t written = ::write(fd, data, std::min(size, kPiece));
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    if (written == 0) {
-      errno = EIO;
-      return false;
-    }
-    StartWriteback(fd, written);
-    data += written;
-    size -= static_cast<std::size_t>(written);
-  }
-  return true;
-}
-
-#if defined(__linux__) && defined(O_DIRECT)
-bool SetDirect(int fd, bool direct) {
-  const int flags = ::fcntl(fd, F_GETFL);
-  return flags >= 0 && ::fcntl(fd, F_SETFL, direct ? flags | O_DIRECT : flags & ~O_DIRECT) == 0;
-}
-#endif
-
-// A large image goes to the disk directly (O_DIRECT) where the file system allows it: it then
-// needs no page cache of its own, which would cost a copy of every byte and as much fresh memory
-// again as the image. What the disk cannot take directly (the last partial block, a file system
-// without direct writes, a device with larger blocks) goes through the page cache as usual.
-bool WriteImage(int fd, const std::uint8_t* data, std::size_t size) {
-  std::size_t done = 0;
-#if defined(__linux__) && defined(O_DIRECT)
-  constexpr std::size_t kDirectBlock = 4096;
-  constexpr std::size_t kDirectMinimum = std::size_t{1} << 20;
-  constexpr std::size_t kDirectPiece = std::size_t{64} << 20;
-  const std::size_t direct = size / kDirectBlock * kDirectBlock;
-  if (direct >= kDirectMinimum && reinterpret_cast<std::uintptr_t>(data) % kDirectBlock == 0 && SetDirect(fd, true)) {
-    while (done < direct) {
-      const ssize_t written = ::write(fd, data + done, std::min(direct - done, kDirectPiece));
-      if (written < 0 && errno == EINTR) continue;
-      if (written < 0 && errno == EINVAL) break;
-      if (written < 0) return false;
-      if (written == 0) {
-        errno = EIO;
-        return false;
-      }
-      done += static_cast<std::size_t>(written);
-    }
-    if (!SetDirect(fd, false)) return false;
-  }
-#endif
-  return WriteAll(fd, data + done, size - done);
-}
-
-// Appends the target's bytes from `from` to its end.
-bool CopyTail(int out, const fs::path& target, off_t from, off_t to) {
-  Descriptor in(::open(target.c_str(), O_RDONLY | O_CLOEXEC));
-  if (in.get() < 0) return false;
-  std::vector<std::uint8_t> buffer(kBlock);
-  while (from < to) {
-    const ssize_t got = ::pread(in.get(), buffer.data(), std::min<off_t>(to - from, kBlock), from);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    if (got == 0) break;  // the target shrank meanwhile: keep what is there
-    if (!WriteAll(out, buffer.data(), static_cast<std::size_t>(got))) return false;
-    from += got;
-  }
-  return true;
-}
-
 void SyncFolder(const fs::path& folder) {
   Descriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (dir.get() >= 0) (void)::fsync(dir.get());  // some file systems cannot sync a folder
@@ -164,11 +83,7 @@ std::string WhyNotReplaceable(const struct stat& old, const fs::path& target) {
   if (S_ISDIR(old.st_mode)) return "it is a directory";
   if (!S_ISREG(old.st_mode)) return "it is not a regular file";
   if (IsWriteProtected(target)) return "the file is read-only";
-  if (old.st_nlink > 1) {
-    const auto others = static_cast<unsigned long long>(old.st_nlink - 1);
-    return "it has " + std::to_string(others) + " other hard link" + (others == 1 ? "" : "s") +
-           ", which saving it by rename would split from it (each name would then hold another file)";
-  }
+  if (old.st_nlink > 1) return HardLinksReason(static_cast<unsigned long long>(old.st_nlink - 1));
   return "";
 }
 
@@ -440,13 +355,9 @@ bool FillWithChanges(int out, const FileChanges& changes, std::string& why) {
 }  // namespace
 
 FileStamp WriteFileAtomically(const fs::path& targetPath, std::span<const std::uint8_t> bytes, ExistingTarget mode,
-                              const std::string& shown, const fs::path& tailFrom, const FileStamp* expected) {
-  return Replace(targetPath, mode, shown, expected, [&](int out, std::string&) {
-    if (!WriteImage(out, bytes.data(), bytes.size())) return false;
-    struct stat source {};
-    return ::stat(tailFrom.c_str(), &source) != 0 || source.st_size <= static_cast<off_t>(bytes.size()) ||
-           CopyTail(out, tailFrom, static_cast<off_t>(bytes.size()), source.st_size);
-  });
+                              const std::string& shown) {
+  return Replace(targetPath, mode, shown, nullptr,
+                 [&](int out, std::string&) { return WriteAllAt(out, bytes.data(), bytes.size(), 0); });
 }
 
 FileStamp WriteFileAtomically(const fs::path& targetPath, const FileChanges& changes, ExistingTarget mode,

@@ -36,11 +36,7 @@ std::string WhyNotReplaceable(const fs::path& target, DWORD attributes) {
   BY_HANDLE_FILE_INFORMATION info{};
   const BOOL got = GetFileInformationByHandle(file, &info);
   CloseHandle(file);
-  if (got && info.nNumberOfLinks > 1) {
-    const unsigned long others = info.nNumberOfLinks - 1;
-    return "it has " + std::to_string(others) + " other hard link" + (others == 1 ? "" : "s") +
-           ", which saving it by replacing it would split from it (each name would then hold another file)";
-  }
+  if (got && info.nNumberOfLinks > 1) return HardLinksReason(info.nNumberOfLinks - 1);
   return "";
 }
 
@@ -152,19 +148,9 @@ HANDLE OpenToRead(const fs::path& file) {
 }  // namespace
 
 FileStamp WriteFileAtomically(const fs::path& targetPath, std::span<const std::uint8_t> bytes, ExistingTarget mode,
-                              const std::string& shown, const fs::path& tailFrom, const FileStamp* expected) {
-  return Replace(targetPath, mode, shown, expected, [&](HANDLE out, std::string&) {
-    if (!WriteAt(out, bytes.data(), bytes.size(), 0)) return false;
-    if (GetFileAttributesW(tailFrom.c_str()) == INVALID_FILE_ATTRIBUTES) return true;
-    HANDLE in = OpenToRead(tailFrom);
-    if (in == INVALID_HANDLE_VALUE) return false;
-    LARGE_INTEGER size{};
-    GetFileSizeEx(in, &size);
-    const auto from = static_cast<std::int64_t>(bytes.size());
-    const bool copied = size.QuadPart <= from || CopyRange(out, from, in, from, size.QuadPart - from);
-    CloseHandle(in);
-    return copied;
-  });
+                              const std::string& shown) {
+  return Replace(targetPath, mode, shown, nullptr,
+                 [&](HANDLE out, std::string&) { return WriteAt(out, bytes.data(), bytes.size(), 0); });
 }
 
 FileStamp WriteFileAtomically(const fs::path& targetPath, const FileChanges& changes, ExistingTarget mode,
