@@ -3,12 +3,15 @@
 
 #include <random>
 
+#include "FileSource.h"
 #include "MapBuilder.h"
 #include "MapError.h"
 #include "Signature.h"
 #include "TempFolder.h"
 
 using namespace sablewren;
+
+namespace fs = std::filesystem;
 
 TEST(Signature, XorOfLittleEndianWordsWithAPartialLastWordPaddedWithZeros) {
   std::mt19937 random(3);
@@ -31,7 +34,8 @@ TEST(Signature, OfAMapImageAndOfItsFileAgree) {
   spec.sign = true;
   const std::uint32_t expected = Read32(BuildMap(spec).map, 720);  // the builder's own sum
   EXPECT_EQ(ComputeSignature(built.map, built.fileSize), expected);
-  const FileSignature file = ReadFileSignature(path.string());
+  const FileSignature file =
+      ReadSignature(ByteImage::OfFile(FileSource::Open(path.string()), static_cast<std::size_t>(fs::file_size(path))));
   EXPECT_EQ(file.computed, expected);
   EXPECT_EQ(file.stored, 0u);
   EXPECT_EQ(file.fileSize, built.fileSize);

@@ -157,7 +157,6 @@ CommandOutcome InternalizeAll(MapState& state, WindowOperations& window, const s
                                     : CompletionMessage(plan, state.mapName, bitmap, number));
         if (method == PlacementMethod::Proper) {
           PatchChunk(edit, plan);
-          edit.Grow(static_cast<std::size_t>(plan.newFileSize));
           state.fileSize = plan.newFileSize;
           state.indexOffset = plan.indexOffset + plan.paddedSize;
           inserts.push_back(plan);
@@ -166,7 +165,8 @@ CommandOutcome InternalizeAll(MapState& state, WindowOperations& window, const s
         }
         const ByteImage raw = shared.Read(plan.source, plan.rawSize);
         Progress progress(window);
-        PlaceChunk(edit, plan, raw.bytes(), progress);
+        PatchChunk(edit, plan);
+        PlaceNonProper(edit, plan, raw.bytes(), progress);
         window.SetPB1Value(0);
         AdvanceMapView(state, plan);
       }

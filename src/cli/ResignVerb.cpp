@@ -9,7 +9,6 @@
 #include "FileAccess.h"
 #include "FileSource.h"
 #include "ImageEdit.h"
-#include "MapError.h"
 #include "MapCheck.h"
 #include "MapLayout.h"
 #include "MapLock.h"
@@ -29,8 +28,9 @@ int ResignVerb::Run() {
   // The file is held from here, so that the save can tell whether it changed after the pass.
   std::shared_ptr<const FileSource> source = FileSource::Open(map_);
   const FileStamp stamp = source->stamp();
-  // Read block by block: the signature costs one pass over the file and no memory.
-  const FileSignature s = ReadFileSignature(map_);
+  // Only the structure is read, and only the signature's four bytes are written over the old file.
+  ByteImage image = ByteImage::OfFile(std::move(source), static_cast<std::size_t>(stamp.size));
+  const FileSignature s = ReadSignature(image);
   if (s.stored == s.computed) {
     std::printf("The signature of %s is right: 0x%08X.\n", map_.c_str(), s.computed);
     return kExitDone;
@@ -39,8 +39,6 @@ int ResignVerb::Run() {
     std::printf("The signature of %s is wrong: it is 0x%08X, it should be 0x%08X.\n", map_.c_str(), s.stored, s.computed);
     return kExitRefused;
   }
-  // Only the structure is read, and only the signature's four bytes are written over the old file.
-  ByteImage image = ByteImage::OfFile(std::move(source), static_cast<std::size_t>(stamp.size));
   RequireSoundStructure(image);
   RequireSavable(map_);
   ImageEdit edit(image);

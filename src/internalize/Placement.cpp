@@ -170,16 +170,6 @@ void PlaceProperTogether(ImageEdit& edit, const std::vector<ChunkPlan>& plans,
   edit.Store4Value(MapHeader::kIndexOffset, last.indexOffset + last.paddedSize);
 }
 
-void PlaceChunk(ImageEdit& edit, const ChunkPlan& plan, std::span<const std::uint8_t> raw,
-                PlacementProgress& progress) {
-  PatchChunk(edit, plan);
-  if (plan.method == PlacementMethod::NonProper) {
-    PlaceNonProper(edit, plan, raw, progress);
-  } else {
-    PlaceProper(edit, plan, raw, progress);
-  }
-}
-
 std::string CompletionMessage(const ChunkPlan& plan, const std::string& mapName, const std::string& bitmapName,
                               const std::string& chunkNumber) {
   const bool proper = plan.method == PlacementMethod::Proper;

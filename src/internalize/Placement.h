@@ -66,10 +66,6 @@ void PlaceProper(ImageEdit& edit, const ChunkPlan& plan, std::span<const std::ui
 void PlaceProperTogether(ImageEdit& edit, const std::vector<ChunkPlan>& plans,
                          const std::function<ByteImage(const ChunkPlan& plan)>& raw, PlacementProgress& progress);
 
-// The chunk patched, then the data placed with the plan's method.
-void PlaceChunk(ImageEdit& edit, const ChunkPlan& plan, std::span<const std::uint8_t> raw,
-                PlacementProgress& progress);
-
 // "Done 0x2A00 Bytes Have Been Added To testmap At 0x01C4A000 For The Raw Data Of ui\example
 // Reflexive Number 2 Using The Non Proper Method!!!"
 [[nodiscard]] std::string CompletionMessage(const ChunkPlan& plan, const std::string& mapName,

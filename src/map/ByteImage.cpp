@@ -33,8 +33,8 @@ void AdviseLarge([[maybe_unused]] std::uint8_t* data, [[maybe_unused]] std::size
 }
 
 // Byte 0 of an image is kept on a page boundary: the kernel copies between the page cache and a
-// buffer several times faster when both sit at the same offset within a cache line, and a save
-// can hand a page-aligned image to the disk directly.
+// buffer several times faster when both sit at the same offset within a cache line, and the
+// pages read from a file then fall on the image's own pages.
 constexpr std::size_t kAlignment = 4096;
 
 std::size_t LeadOf(const void* block) {

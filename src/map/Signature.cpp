@@ -4,7 +4,6 @@
 #include <cstring>
 #include <string>
 
-#include "FileAccess.h"
 #include "ImageAccess.h"
 #include "MapError.h"
 #include "MapLayout.h"
@@ -63,25 +62,11 @@ std::uint32_t ComputeSignature(const ByteImage& mapBytes, std::int64_t fileSize)
   return signature;
 }
 
-FileSignature ReadFileSignature(const std::string& path) {
-  OpenedFile file = OpenForReading(path);
-  ByteImage header(static_cast<std::size_t>(std::min<std::int64_t>(MapHeader::kSize, file.length)));
-  file.stream.read(reinterpret_cast<char*>(header.data()), static_cast<std::streamsize>(header.size()));
+FileSignature ReadSignature(const ByteImage& mapBytes) {
   FileSignature s;
-  s.fileSize = Load4Value(header, MapHeader::kFileSize);
-  s.stored = Load4Value(header, MapHeader::kSignature);
-  RequireSignedRange(s.fileSize, file.length);
-
-  // Blocks of a multiple of 4 bytes keep every word whole inside one block; an image's alignment
-  // keeps the kernel's copy into it fast.
-  ByteImage block(std::size_t{256} << 10);
-  for (std::int64_t left = s.fileSize - MapHeader::kSize; left > 0;) {
-    const auto want = static_cast<std::streamsize>(std::min<std::int64_t>(left, static_cast<std::int64_t>(block.size())));
-    file.stream.read(reinterpret_cast<char*>(block.data()), want);
-    if (file.stream.gcount() != want) ThrowCannotRead(path, "it could not be read to its end");
-    s.computed ^= XorWords({block.data(), static_cast<std::size_t>(want)});
-    left -= want;
-  }
+  s.fileSize = Load4Value(mapBytes, MapHeader::kFileSize);
+  s.stored = Load4Value(mapBytes, MapHeader::kSignature);
+  s.computed = ComputeSignature(mapBytes, s.fileSize);
   return s;
 }
 

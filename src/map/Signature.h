@@ -19,13 +19,13 @@ namespace sablewren {
 // file size is below 2048 or past the image's end.
 [[nodiscard]] std::uint32_t ComputeSignature(const ByteImage& mapBytes, std::int64_t fileSize);
 
-// The same for a map file, read block by block without holding it; also gives the header's
-// file size and the stored signature.
+// The header's file size, the signature stored at 720 and the one the words give. An image of a
+// file is streamed, not held: one pass over the file, and no memory.
 struct FileSignature {
   std::int64_t fileSize = 0;
   std::uint32_t stored = 0;
   std::uint32_t computed = 0;
 };
-[[nodiscard]] FileSignature ReadFileSignature(const std::string& path);
+[[nodiscard]] FileSignature ReadSignature(const ByteImage& mapBytes);
 
 }  // namespace sablewren
