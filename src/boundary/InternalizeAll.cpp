@@ -1,7 +1,6 @@
 // Internalizing every chunk whose raw data lies in a shared map.
 #include "InternalizeAll.h"
 
-#include <algorithm>
 #include <map>
 #include <memory>
 #include <vector>
@@ -46,8 +45,7 @@ class SharedMaps {
     auto& shared = files_[location];
     if (!shared) {
       shared = std::make_unique<SharedMapFile>(SharedMapPath(folder_, SharedMapName(location)));
-      const ByteImage head = shared->Read(0, std::min(shared->length(), kSharedHeadBytes));
-      RequireRightSharedMap(location, shared->path(), head.bytes(), map_);
+      RequireRightSharedMap(location, *shared, map_);
     }
     return *shared;
   }

@@ -1,7 +1,6 @@
 // Internalizing one chunk.
 #include "InternalizeChunk.h"
 
-#include <algorithm>
 #include <string>
 
 #include "BitmapChunks.h"
@@ -103,8 +102,7 @@ CommandOutcome InternalizeChunk(MapState& state, WindowOperations& ui, const Chu
   }
   SharedMapFile sharedMap(*sharedPath);  // a file that cannot be read is refused here, as the map would be
   if (located.rawOffset.internal()) return ReportInternal(ui);
-  RequireRightSharedMap(location, *sharedPath, sharedMap.Read(0, std::min(sharedMap.length(), kSharedHeadBytes)).bytes(),
-                        state.mapStamp);
+  RequireRightSharedMap(location, sharedMap, state.mapStamp);
 
   const ChunkPlan plan =
       PlanChunk(state, {located.offset, located.rawOffset, label, sharedMap.length(), *sharedPath}, method);

@@ -1,6 +1,9 @@
 // Whether the file chosen as a chunk's shared map can be it.
 #include "SharedMapChoice.h"
 
+#include <span>
+#include <string>
+
 #include "FileReason.h"
 #include "MapError.h"
 #include "MapLayout.h"
@@ -8,6 +11,9 @@
 namespace sablewren {
 
 namespace {
+
+// Bytes of a shared map's start that the choice is judged by.
+constexpr std::int64_t kSharedHeadBytes = 324;
 
 std::uint32_t Field(std::span<const std::uint8_t> head, std::int64_t offset) {
   std::uint32_t value = 0;
@@ -38,14 +44,16 @@ std::string TypeName(std::uint32_t type) {
 
 }  // namespace
 
-void RequireRightSharedMap(RawLocation location, const std::string& sharedPath, std::span<const std::uint8_t> head,
-                           const FileStamp& map) {
+void RequireRightSharedMap(RawLocation location, SharedMapFile& shared, const FileStamp& map) {
+  const std::string& sharedPath = shared.path();
   const std::string wanted = SharedMapName(location) + ", the shared map the chunk's raw data lies in";
-  const auto shared = StampOf(PathFromUtf8(sharedPath));
-  if (shared && shared->SameFile(map)) {
+  const auto stamp = StampOf(PathFromUtf8(sharedPath));
+  if (stamp && stamp->SameFile(map)) {
     throw MapError(Quoted(sharedPath) + " is the map itself, not " + wanted + ".");
   }
-  if (static_cast<std::int64_t>(head.size()) < kSharedHeadBytes) return;
+  if (shared.length() < kSharedHeadBytes) return;
+  const ByteImage bytes = shared.Read(0, kSharedHeadBytes);
+  const std::span<const std::uint8_t> head = bytes.bytes();
   const bool haloHeader = Field(head, MapHeader::kMagic) == 0x68656164u &&  // "head"
                           Field(head, MapHeader::kVersion) == MapHeader::kHaloVersion;
   const std::uint32_t type = Field(head, MapHeader::kMapType);

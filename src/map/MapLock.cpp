@@ -82,11 +82,8 @@ MapLock::MapLock(const std::string& path, std::chrono::milliseconds wait) {
     OVERLAPPED past{};
     past.OffsetHigh = 0x7FFFFFFF;
     if (LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &past)) {
-      BY_HANDLE_FILE_INFORMATION info{};
       const auto named = StampOf(file);
-      if (GetFileInformationByHandle(handle, &info) && named &&
-          named->file == ((std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow) &&
-          named->device == info.dwVolumeSerialNumber) {
+      if (named && named->SameFile(StampOfHandle(handle))) {
         handle_ = handle;
         return;
       }

@@ -28,8 +28,7 @@ ByteImage ReadChunkRaw(const ByteImage& mapBytes, const FileStamp& mapStamp, con
   }
   const RawLocation location = chunk.rawOffset.location();
   SharedMapFile shared(sharedPath);
-  const ByteImage head = shared.Read(0, std::min(shared.length(), kSharedHeadBytes));
-  RequireRightSharedMap(location, shared.path(), head.bytes(), mapStamp);
+  RequireRightSharedMap(location, shared, mapStamp);
   if (position + chunk.rawSize > shared.length()) {
     throw MapError("The raw data of the chunk at " + HexOffset(chunk.offset) + " would be bytes " + HexOffset(position) +
                    " to " + HexOffset(position + chunk.rawSize) + " of " + Quoted(shared.path()) + ", which is only " +
