@@ -309,8 +309,31 @@ TEST(Internalize, EveryLocationDigitNamesItsSharedMapAndTheLow30BitsArePosition)
     if (position < 0x800 + 1) continue;
     // Past 256 MiB of a small shared map: refused, naming the position from the low 30 bits.
     EXPECT_EQ(outcome, CommandOutcome::Refused);
-    EXPECT_NE(w.window.messages.back().find("would be bytes " + HexOffset(position)), std::string::npos)
+    EXPECT_NE(w.window.messages.back().find("would start at byte " + HexOffset(position)), std::string::npos)
         << w.window.messages.back();
+  }
+}
+
+TEST(Internalize, RawDataPastTheSharedMapsEndIsNamedByItsRange) {
+  const struct {
+    std::uint32_t rawSize;
+    std::int64_t past;  // bytes past the shared map's end at which the data starts
+    const char* says;
+  } cases[] = {
+      {1000, -500, "would be bytes "},
+      {0, 1, "would start at byte "},
+      {1000, 0, "would start at byte "},
+  };
+  for (const auto& c : cases) {
+    MapSpec spec = OneBitmap(c.rawSize);
+    const auto length = static_cast<std::int64_t>(BuildMap(spec).SharedImage(RawHome::Shared).size());
+    spec.tags[1].chunks[1].rawOffset = 0x80000000u | static_cast<std::uint32_t>(length + c.past);
+    Workspace w(spec);
+    w.Choose(kBitmap, "2");
+    EXPECT_EQ(w.Internalize(Control::Option2, w.SharedPath(RawHome::Shared)), CommandOutcome::Refused);
+    const std::string& message = w.window.messages.back();
+    EXPECT_NE(message.find(c.says + HexOffset(length + c.past)), std::string::npos) << message;
+    EXPECT_EQ(message.find("starts past the end") != std::string::npos, c.past >= 0) << message;
   }
 }
 
@@ -422,9 +445,48 @@ TEST(Internalize, ProperMethodIsRefusedWhenItWouldMoveRawDataAppendedBehindTheIn
   const std::string after = w.MapFileBytes();
   w.Choose(kBitmap, "3");
   EXPECT_EQ(w.Internalize(Control::Option1, w.SharedPath(RawHome::MainMenu)), CommandOutcome::Refused);
-  EXPECT_NE(w.window.messages.back().find("reflexive number 2, which lies behind the tag index"), std::string::npos)
+  // Named by where the data lies, and where the index is.
+  EXPECT_NE(w.window.messages.back().find("reflexive number 2, which lies at " + HexOffset(w.built.fileSize) +
+                                          ", behind the tag index at " + HexOffset(w.built.indexOffset)),
+            std::string::npos)
       << w.window.messages.back();
   EXPECT_EQ(w.MapFileBytes(), after);
+}
+
+TEST(Internalize, ProperMethodIsRefusedWhenAMetaOrAChunkTableLiesInFrontOfTheIndex) {
+  for (const bool chunkTable : {false, true}) {
+    Workspace w(OneBitmap(1000));
+    ByteImage bytes = w.built.map;
+    // Chunk 1's internal raw data (700 bytes) lies in front of the index: room for a 400-byte
+    // meta or the 3 chunks' table.
+    const BuiltChunk& room = w.built.Chunk(1, 1);
+    ASSERT_LT(room.position + 700, w.built.indexOffset);
+    const auto address = static_cast<std::uint32_t>(room.position + w.state.metaMagic);
+    if (chunkTable) {
+      const std::int64_t table = w.built.Chunk(1, 1).offset;
+      for (std::int64_t i = 0; i < 3 * 116; ++i) bytes[room.position + i] = bytes[table + i];
+      Write32(bytes, w.state.tagMetaOffsets[1] + 72, address);
+    } else {
+      Write32(bytes, w.state.tagIndexStart + 2 * 16 + 8, address);  // the third tag's meta address
+    }
+    const auto moved = w.folder.path() / "moved.map";
+    WriteWholeFile(moved, AsString(bytes));
+    w.window.WillChoose(Dialog::CMD1, moved.string());
+    ASSERT_EQ(ClickCommand1(w.state, w.window), CommandOutcome::Done) << w.window.messages.back();
+    const std::string before = ReadWholeFile(moved);
+    w.Choose(kBitmap, "2");
+    EXPECT_EQ(w.Internalize(Control::Option1, w.SharedPath(RawHome::Shared)), CommandOutcome::Refused);
+    const std::string what = chunkTable ? "the chunk table of bitmap ui\\example" : "the meta of tag ui\\shader";
+    EXPECT_NE(w.window.messages.back().find("would move the address of " + what + " away from its bytes, which lie at " +
+                                            HexOffset(room.position) + ", in front of the tag index at " +
+                                            HexOffset(w.built.indexOffset)),
+              std::string::npos)
+        << w.window.messages.back();
+    EXPECT_EQ(ReadWholeFile(moved), before);
+    // The non-proper method leaves every address as it was.
+    w.Choose(kBitmap, "2");
+    EXPECT_EQ(w.Internalize(Control::Option2, w.SharedPath(RawHome::Shared)), CommandOutcome::Done) << chunkTable;
+  }
 }
 
 TEST(Internalize, BytesPastTheHeadersFileSizeStayAsTheWritesLeaveThem) {

@@ -16,6 +16,7 @@
 #include "MapCheck.h"
 #include "MapLayout.h"
 #include "MapLock.h"
+#include "SharedMapFile.h"
 #include "Signature.h"
 #include "TagTable.h"
 
@@ -41,17 +42,36 @@ void WriteRaw(std::uint8_t* target, const ChunkPlan& plan, std::span<const std::
   progress.Finish(plan.paddedSize);
 }
 
-// The proper method moves everything from the index to the end of the file up. Raw data that
-// already lies there (appended by the non-proper method) would move away from its chunk.
-void RequireNoRawDataBehindIndex(const MapState& state) {
+// The proper method moves everything from the index to the end of the file up, and every meta
+// address with it (the meta bias follows the index offset). Raw data that already lies there
+// (appended by the non-proper method) would move away from its chunk; a tag's meta or a chunk
+// table in front of the index would stay where it is while its address moved on.
+void RequireNothingAddressedStaysOrMoves(const MapState& state) {
+  const std::string useNonProper = " Use the non-proper method for this map.";
+  const std::string index = "the tag index at " + HexOffset(state.indexOffset);
+  for (std::int64_t k = 0; k < state.tagCount; ++k) {
+    const FileOffset meta = state.tagMetaOffsets[static_cast<std::size_t>(k)];
+    if (meta < state.indexOffset) {
+      throw MapError("The proper method would move the address of the meta of tag " + state.tagNames[static_cast<std::size_t>(k) + 1] +
+                     " away from its bytes, which lie at " + HexOffset(meta) + ", in front of " + index +
+                     ", and would not move." + useNonProper);
+    }
+  }
   for (const std::size_t k : BitmapEntries(state.tagClasses, state.tagCount)) {
+    const std::int64_t count = ReadCheckedChunkCount(state.mapBytes, state.tagMetaOffsets[k], state.metaMagic);
+    const FileOffset table = ChunkOffsetOf(state.mapBytes, state.tagMetaOffsets[k], state.metaMagic, 1);
+    if (count > 0 && table < state.indexOffset) {
+      throw MapError("The proper method would move the address of the chunk table of bitmap " + state.tagNames[k + 1] +
+                     " away from its bytes, which lie at " + HexOffset(table) + ", in front of " + index +
+                     ", and would not move." + useNonProper);
+    }
     for (const ChunkFields& c : ReadChunkTable(state.mapBytes, state.tagMetaOffsets[k], state.metaMagic)) {
       const std::int64_t position = c.rawOffset.position();
       if (c.rawOffset.internal() && c.rawSize > 0 &&
           position + c.rawSize > state.indexOffset && position < state.fileSize) {
         throw MapError("The proper method would move the raw data of bitmap " + state.tagNames[k + 1] +
-                       ", reflexive number " + std::to_string(c.number) + ", which lies behind the tag index at " +
-                       HexOffset(position) + ", away from where its chunk points. Use the non-proper method for this map.");
+                       ", reflexive number " + std::to_string(c.number) + ", which lies at " + HexOffset(position) +
+                       ", behind " + index + ", away from where its chunk points." + useNonProper);
       }
     }
   }
@@ -84,9 +104,8 @@ ChunkPlan PlanChunk(const MapState& state, const ChunkSource& source, PlacementM
                    " bytes, cannot be rounded to whole blocks of 512 bytes (" + e.what() + ").");
   }
   if (plan.source + plan.rawSize > source.sharedLength) {
-    throw MapError("The raw data of " + chunk + " would be bytes " + HexOffset(plan.source) + " to " +
-                   HexOffset(plan.source + plan.rawSize) + " of " + Quoted(source.sharedPath) + ", which is only " +
-                   std::to_string(source.sharedLength) + " bytes long: it is not the right shared map, or it is damaged.");
+    throw MapError(RawDataOutside(chunk, plan.source, plan.rawSize, source.sharedPath, source.sharedLength) +
+                   ": it is not the right shared map, or it is damaged.");
   }
   plan.newFileSize = plan.fileSize + plan.paddedSize;
   if (plan.newFileSize >= kLargestMap) {
@@ -98,7 +117,7 @@ ChunkPlan PlanChunk(const MapState& state, const ChunkSource& source, PlacementM
                      ", past its own file size " + HexOffset(plan.fileSize));
   }
   if (method == PlacementMethod::Proper && !mapChecked) {
-    RequireNoRawDataBehindIndex(state);
+    RequireNothingAddressedStaysOrMoves(state);
     RequireNamesBeforeIndex(state);
   }
   plan.at = method == PlacementMethod::NonProper ? plan.fileSize : plan.indexOffset;

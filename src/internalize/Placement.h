@@ -43,9 +43,9 @@ struct ChunkPlan {
 
 // Reads the chunk's raw size and checks everything the placement needs: the rounding, the raw data
 // inside the shared map, the grown map below 4 GiB, the new raw offset below 1 GiB, and for the
-// proper method the index inside the file and nothing behind it that would not move with it (a
-// walk over every chunk of the map, which a batch makes for its first chunk only: `mapChecked`
-// says it was made). A MapError names what is wrong.
+// proper method the index inside the file, nothing behind it that would not move with it and
+// no meta or chunk table in front of it whose address would move (a walk over every chunk of the
+// map, which a batch makes for its first chunk only: `mapChecked` says it was made). A MapError names what is wrong.
 [[nodiscard]] ChunkPlan PlanChunk(const MapState& state, const ChunkSource& source, PlacementMethod method,
                                   bool mapChecked = false);
 

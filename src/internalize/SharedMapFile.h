@@ -13,6 +13,13 @@ namespace sablewren {
 // Where a shared map of this name is looked for in `folder`: folder/shared.map and so on.
 [[nodiscard]] std::string SharedMapPath(const std::string& folder, const std::string& sharedName);
 
+// Why a chunk's raw data does not fit in the file that should hold it: "The raw data of <what>
+// would be bytes A to B of "<file>", which is only N bytes long", or, for data that would begin
+// past the end (an empty chunk among them), "... would start at byte A of "<file>", which is only N
+// bytes long (it starts past the end)".
+[[nodiscard]] std::string RawDataOutside(const std::string& what, std::int64_t position, std::int64_t size,
+                                         const std::string& file, std::int64_t length);
+
 class SharedMapFile {
  public:
   explicit SharedMapFile(const std::string& path) : path_(path), file_(OpenForReading(path)) {}

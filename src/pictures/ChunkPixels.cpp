@@ -30,9 +30,8 @@ ByteImage ReadChunkRaw(const ByteImage& mapBytes, const FileStamp& mapStamp, con
   SharedMapFile shared(sharedPath);
   RequireRightSharedMap(location, shared, mapStamp);
   if (position + chunk.rawSize > shared.length()) {
-    throw MapError("The raw data of the chunk at " + HexOffset(chunk.offset) + " would be bytes " + HexOffset(position) +
-                   " to " + HexOffset(position + chunk.rawSize) + " of " + Quoted(shared.path()) + ", which is only " +
-                   std::to_string(shared.length()) + " bytes long.");
+    throw MapError(RawDataOutside("the chunk at " + HexOffset(chunk.offset), position, chunk.rawSize, shared.path(),
+                                  shared.length()) + ".");
   }
   return shared.Read(position, chunk.rawSize);
 }
