@@ -142,6 +142,15 @@ TEST(CliFaults, EveryBadInputIsRefusedClearlyAndLosesNothing) {
       {"a header file size inside the tag index", [](const fs::path& f, std::string&, std::unique_ptr<ScopedMount>&) {
          return WriteBad(f, With([](MapSpec& s) { s.fileSize = static_cast<std::uint32_t>(BuildMap(s).indexOffset + 64); }));
        }, "the tag index ends at"},
+      {"a file of /sys, shorter than its size says", [](const fs::path&, std::string& skip, std::unique_ptr<ScopedMount>&) {
+         const fs::path file = "/sys/kernel/mm/transparent_hugepage/enabled";
+         std::error_code ec;
+         if (fs::file_size(file, ec) != 4096 || ec) {
+           skip = "no /sys file of 4096 bytes here";
+           return std::vector<std::string>{};
+         }
+         return std::vector<std::string>{"list", file.string()};
+       }, "enabled\": it could not be read whole (its size says 4096 bytes, but its data ends at byte "},
       {"a map with another hard link", [](const fs::path& f, std::string&, std::unique_ptr<ScopedMount>&) {
          fs::create_hard_link(f / "sample.map", f / "also.map");
          return InternalizeCrosshair(f / "sample.map");
@@ -217,7 +226,30 @@ TEST(CliFaults, EveryBadInputIsRefusedClearlyAndLosesNothing) {
     EXPECT_EQ(Files(folder.path()), filesBefore) << "a file was left behind";
     ++checked;
   }
-  EXPECT_GE(checked, 22);
+  EXPECT_GE(checked, 22);  // the cases that need a small disk or /sys may be skipped
+}
+
+TEST(CliFaults, AFilePast4GiBIsNotAMapAndTakesNoMemoryToSaySo) {
+  TempFolder folder;
+  const fs::path big = folder / "big.map";
+  const std::uintmax_t length = std::uintmax_t{64} << 30;
+  WriteWholeFile(big, "head");
+  std::error_code ec;
+  fs::resize_file(big, length, ec);  // sparse
+  if (ec) GTEST_SKIP() << "no sparse 64 GiB file here: " << ec.message();
+  for (const char* verb : {"list", "check", "resign", "internalize"}) {
+    std::vector<std::string> args{verb, big.string()};
+    if (std::string(verb) == "internalize") args.push_back("--all");
+    RunOptions options;
+    options.addressSpace = std::uint64_t{1} << 30;  // far less than the file's length
+    const ProgramResult r = RunProgram(SABLEWREN_CLI, args, options);
+    EXPECT_EQ(r.status, 1) << verb << ": " << r.err;
+    EXPECT_NE(r.err.find("big.map\" is 68719476736 bytes long, more than the 4 GiB that a map's 32-bit offsets can "
+                         "reach: it is not a Halo 2 map. The map was not changed."),
+              std::string::npos)
+        << verb << ": " << r.err;
+  }
+  EXPECT_EQ(fs::file_size(big), length);
 }
 
 TEST(CliFaults, AMapTruncatedAnywhereIsRefusedAndLeftAsItWas) {

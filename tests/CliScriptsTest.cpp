@@ -60,6 +60,31 @@ TEST(CliNumbers, TheChunkIsDecimalDigitsAndAnythingElseIsAUsageError) {
   }
 }
 
+TEST(CliNumbers, TheLockWaitIsAFiniteNumberOfSeconds) {
+  const struct {
+    const char* seconds;
+    int status;
+    const char* says;
+  } cases[] = {
+      {"0.5", 0, "Done 0x"},
+      {"nan", 2, "\"nan\" is not a number of seconds"},
+      {"-nan", 2, "\"-nan\" is not a number of seconds"},
+      {"inf", 2, "\"inf\" is not a number of seconds"},
+      {"-1", 2, "--lock-wait"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.seconds);
+    Sample s;
+    const ProgramResult r =
+        Cli({"internalize", s.map.string(), "--bitmap", kRifle, "--chunk", "1", "--lock-wait", c.seconds});
+    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_NE((c.status == 0 ? r.out : r.err).find(c.says), std::string::npos) << r.out << r.err;
+    if (c.status != 0) {
+      EXPECT_EQ(ReadWholeFile(s.map), s.before);
+    }
+  }
+}
+
 TEST(CliOutput, StandardOutputThatCannotBeWrittenIsAFailure) {
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
   const struct {

@@ -7,14 +7,26 @@
 #include "Verb.h"
 
 #include <algorithm>
+#include <cmath>
+#include <string>
 
 #include "FileReason.h"
-#include <string>
 
 namespace sablewren {
 
 void AddLockWait(CLI::App& command, double& seconds) {
+  // A range lets NaN through (every comparison with it is false): a finite number first.
+  const CLI::Validator finite(
+      [](std::string& text) -> std::string {
+        double value = 0;
+        if (CLI::detail::lexical_cast(text, value) && !std::isfinite(value)) {
+          return "\"" + text + "\" is not a number of seconds";
+        }
+        return "";
+      },
+      "SECONDS");
   command.add_option("--lock-wait", seconds, "Seconds to wait while another program saves the map (default 30)")
+      ->check(finite)
       ->check(CLI::Range(0.0, 86400.0));
 }
 

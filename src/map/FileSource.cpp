@@ -21,6 +21,30 @@
 
 namespace sablewren {
 
+namespace {
+
+// A map's offsets and its header's file size are 32-bit: a longer file cannot be one, and is
+// refused before an image of its length is reserved.
+constexpr std::int64_t kLongestMap = (std::int64_t{1} << 32) - 1;
+
+void RequireMapLength(const std::string& path, std::int64_t length) {
+  if (length == 0) ThrowCannotRead(path, "it is empty");
+  if (length > kLongestMap) {
+    throw MapError(Quoted(path) + " is " + std::to_string(length) +
+                   " bytes long, more than the 4 GiB that a map's 32-bit offsets can reach: it is not a Halo 2 map.");
+  }
+}
+
+// The file gave no more bytes at `offset` though it did not change: it holds fewer bytes than its
+// size says (a file of /proc or /sys, say), so it cannot be read whole.
+[[noreturn]] void ThrowEndedEarly(const std::string& path, const FileStamp& stamp, std::int64_t offset) {
+  ThrowCannotRead(path, "it could not be read whole (its size says " + std::to_string(stamp.size) +
+                            " bytes, but its data ends at byte " + std::to_string(offset) +
+                            "): it is not a regular file's data");
+}
+
+}  // namespace
+
 #ifndef _WIN32
 
 std::shared_ptr<const FileSource> FileSource::Open(const std::string& path) {
@@ -30,7 +54,7 @@ std::shared_ptr<const FileSource> FileSource::Open(const std::string& path) {
   source->fd_ = ::open(PathFromUtf8(path).c_str(), O_RDONLY | O_CLOEXEC);
   if (source->fd_ < 0) ThrowCannotRead(path, FileReason(errno));
   source->stamp_ = StampOfDescriptor(source->fd_);
-  if (source->stamp_.size == 0) ThrowCannotRead(path, "it is empty");
+  RequireMapLength(path, source->stamp_.size);
   return source;
 }
 
@@ -39,16 +63,24 @@ FileSource::~FileSource() {
 }
 
 void FileSource::Read(std::int64_t offset, std::uint8_t* into, std::int64_t count) const {
-  if (!(StampOfDescriptor(fd_) == stamp_)) throw MapChangedOnDisk();
+  // Checked before and after: bytes read while another program wrote the file are never used.
+  auto requireUnchanged = [this] {
+    if (!(StampOfDescriptor(fd_) == stamp_)) throw MapChangedOnDisk();
+  };
+  requireUnchanged();
   while (count > 0) {
     const ssize_t got = ::pread(fd_, into, static_cast<std::size_t>(count), static_cast<off_t>(offset));
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) ThrowCannotRead(path_, FileReason(errno));
-    if (got == 0) throw MapChangedOnDisk();  // shorter than it was: written over meanwhile
+    if (got == 0) {
+      requireUnchanged();  // shorter than it was: written over meanwhile
+      ThrowEndedEarly(path_, stamp_, offset);
+    }
     into += got;
     offset += got;
     count -= got;
   }
+  requireUnchanged();
 }
 
 #else
@@ -64,7 +96,7 @@ std::shared_ptr<const FileSource> FileSource::Open(const std::string& path) {
   }
   source->handle_ = handle;
   source->stamp_ = StampOfHandle(handle);
-  if (source->stamp_.size == 0) ThrowCannotRead(path, "it is empty");
+  RequireMapLength(path, source->stamp_.size);
   return source;
 }
 
@@ -73,15 +105,23 @@ FileSource::~FileSource() {
 }
 
 void FileSource::Read(std::int64_t offset, std::uint8_t* into, std::int64_t count) const {
-  if (!(StampOfHandle(handle_) == stamp_)) throw MapChangedOnDisk();
+  // Checked before and after: bytes read while another program wrote the file are never used.
+  auto requireUnchanged = [this] {
+    if (!(StampOfHandle(handle_) == stamp_)) throw MapChangedOnDisk();
+  };
+  requireUnchanged();
   while (count > 0) {
     const std::int64_t got = windows_io::ReadAt(static_cast<HANDLE>(handle_), into, static_cast<std::size_t>(count), offset);
     if (got < 0) ThrowCannotRead(path_, WindowsFileReason(GetLastError()));
-    if (got == 0) throw MapChangedOnDisk();  // shorter than it was: written over meanwhile
+    if (got == 0) {
+      requireUnchanged();  // shorter than it was: written over meanwhile
+      ThrowEndedEarly(path_, stamp_, offset);
+    }
     into += got;
     offset += got;
     count -= got;
   }
+  requireUnchanged();
 }
 
 #endif

@@ -14,8 +14,8 @@ namespace sablewren {
 
 class FileSource {
  public:
-  // Opens the file; a missing, unreadable, empty or non-regular file is a MapError naming the
-  // path and the reason.
+  // Opens the file; a missing, unreadable, empty or non-regular file, and one longer than a map
+  // can be (4 GiB), is a MapError naming the path and the reason.
   [[nodiscard]] static std::shared_ptr<const FileSource> Open(const std::string& path);
   FileSource(const FileSource&) = delete;
   FileSource& operator=(const FileSource&) = delete;
@@ -26,7 +26,8 @@ class FileSource {
   [[nodiscard]] const FileStamp& stamp() const { return stamp_; }
 
   // Bytes [offset, offset + count), which lie inside the file's length. MapChangedOnDisk when the
-  // file changed since it was opened, MapError when it cannot be read.
+  // file changed since it was opened (checked before and after the read), MapError when it cannot
+  // be read or holds fewer bytes than its size says.
   void Read(std::int64_t offset, std::uint8_t* into, std::int64_t count) const;
 
 #ifdef _WIN32
