@@ -126,6 +126,35 @@ TEST(CliOutput, ListShowsControlCharactersInNamesEscapedAndJsonExact) {
   EXPECT_EQ(nlohmann::json::parse(json.out)["bitmaps"][0]["name"], "two\nlines\tand\x1B[31mred\xC2\x9B" "2J\\back");
 }
 
+TEST(CliOutput, EveryPrintedLineShowsControlCharactersOfNamesEscaped) {
+  TempFolder folder;
+  MapSpec spec;
+  const std::string name = "fake\rDone 0x200\x1B[2K";
+  const std::string shown = "fake\\rDone 0x200\\x1B[2K";
+  spec.tags = {Bitmap(name, {Chunk(RawHome::Shared, 100), Chunk(RawHome::MainMenu, 100)})};
+  const fs::path map = BuildMap(spec).WriteTo(folder.path());
+  fs::remove(folder / "mainmenu.map");  // chunk 2 cannot be read: a refusal that names the bitmap
+  const struct {
+    std::vector<std::string> args;
+    bool toOut;
+  } cases[] = {
+      {{"internalize", map.string(), "--bitmap", name, "--chunk", "1", "--dry-run"}, true},
+      {{"internalize", map.string(), "--bitmap", name + "\t", "--chunk", "1"}, false},
+      {{"extract", map.string(), "--all", "--output-dir", (folder / "out").string()}, false},
+      {{"internalize", map.string(), "--bitmap", name, "--chunk", "1"}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args[3]);
+    const ProgramResult r = Cli(c.args);
+    const std::string& printed = c.toOut ? r.out : r.err;
+    EXPECT_NE(printed.find(shown), std::string::npos) << printed;
+    for (const std::string& text : {r.out, r.err}) {
+      EXPECT_EQ(text.find('\r'), std::string::npos) << text;
+      EXPECT_EQ(text.find('\x1B'), std::string::npos) << text;
+    }
+  }
+}
+
 TEST(CliUsage, AMistypedVerbIsNamedWithTheOneMeantAndVersionNeedsNoMap) {
   const ProgramResult typo = Cli({"lst", "a.map"});
   EXPECT_EQ(typo.status, 2);

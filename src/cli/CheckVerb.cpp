@@ -11,6 +11,7 @@
 #include "FileReason.h"
 #include "Json.h"
 #include "MapCheck.h"
+#include "TerminalText.h"
 
 namespace sablewren {
 
@@ -39,10 +40,10 @@ int CheckVerb::Run() {
     for (const auto& f : findings) list.push_back({{"check", f.check}, {"message", f.message}});
     std::fputs(JsonText(report).c_str(), stdout);
   } else if (findings.empty()) {
-    std::printf("%s is sound.\n", map_.c_str());
+    PrintLine(stdout, map_ + " is sound.");
   } else {
-    for (const auto& f : findings) std::printf("%s: %s\n", f.check.c_str(), f.message.c_str());
-    std::printf("%s has %zu problem%s.\n", map_.c_str(), findings.size(), findings.size() == 1 ? "" : "s");
+    for (const auto& f : findings) PrintLine(stdout, f.check + ": " + f.message);
+    PrintLine(stdout, map_ + " has " + std::to_string(findings.size()) + " problem" + (findings.size() == 1 ? "." : "s."));
   }
   return findings.empty() ? kExitDone : kExitRefused;
 }

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "Terminal.h"
+#include "TerminalText.h"
 
 namespace sablewren {
 
@@ -46,7 +47,7 @@ void ConsoleWindow::DrawProgress() {
 }
 
 void PrintLines(std::FILE* stream, const std::vector<std::string>& lines) {
-  for (const auto& line : lines) std::fprintf(stream, "%s\n", line.c_str());
+  for (const auto& line : lines) PrintLine(stream, line);
 }
 
 }  // namespace sablewren

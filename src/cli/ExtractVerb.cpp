@@ -15,6 +15,7 @@
 #include "MapView.h"
 #include "SharedMapFile.h"
 #include "TagTable.h"
+#include "TerminalText.h"
 
 namespace sablewren {
 
@@ -132,7 +133,7 @@ int ExtractVerb::RunOne() {
       ReadChunkRaw(map.bytes, map.stamp, chunk.fields, SharedMapPath(SharedFolderOf(map_, sharedDir_), SharedMapName(chunk.fields.rawOffset.location())));
   const bool png = EndsWith(output_, ".png");
   WriteOutput(output_, png ? ChunkPng(chunk.picture, raw.bytes(), mip_) : ChunkDds(chunk.picture, raw.bytes()), force_);
-  std::printf("Wrote %s\n", output_.c_str());
+  PrintLine(stdout, "Wrote " + output_);
   return kExitDone;
 }
 
@@ -159,9 +160,9 @@ int ExtractVerb::RunAll() {
         fs::create_directories(file.parent_path(), ec);
         if (ec) throw MapError("the folder " + Quoted(PathToUtf8(file.parent_path())) + " could not be made (" + FileReason(ec.value()) + ").");
         WriteOutput(PathToUtf8(file), png, force_);
-        std::printf("Wrote %s\n", PathToUtf8(file).c_str());
+        PrintLine(stdout, "Wrote " + PathToUtf8(file));
       } catch (const MapError& e) {
-        std::fprintf(stderr, "%s was not written: %s\n", chunk.c_str(), e.what());
+        PrintLine(stderr, chunk + " was not written: " + e.what());
         ++refused;
       }
     }

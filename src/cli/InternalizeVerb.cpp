@@ -13,13 +13,14 @@
 #include "Refusal.h"
 #include "TagTable.h"
 #include "Terminal.h"
+#include "TerminalText.h"
 
 namespace sablewren {
 
 namespace {
 
 MessageAnswer AskOnTerminal(const std::string& question) {
-  std::fprintf(stderr, "%s [y/N] ", question.c_str());
+  std::fprintf(stderr, "%s [y/N] ", TerminalText(question).c_str());
   std::fflush(stderr);
   std::string answer;
   std::getline(std::cin, answer);

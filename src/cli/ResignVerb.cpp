@@ -13,8 +13,19 @@
 #include "MapLayout.h"
 #include "MapLock.h"
 #include "Signature.h"
+#include "TerminalText.h"
 
 namespace sablewren {
+
+namespace {
+
+std::string Hex32(std::uint32_t value) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%08X", value);
+  return text;
+}
+
+}  // namespace
 
 void ResignVerb::Define(CLI::App& command) {
   command.add_option("MAP", map_, "The map file")->required()->check(NonEmptyPath());
@@ -32,11 +43,12 @@ int ResignVerb::Run() {
   ByteImage image = ByteImage::OfFile(std::move(source), static_cast<std::size_t>(stamp.size));
   const FileSignature s = ReadSignature(image);
   if (s.stored == s.computed) {
-    std::printf("The signature of %s is right: 0x%08X.\n", map_.c_str(), s.computed);
+    PrintLine(stdout, "The signature of " + map_ + " is right: " + Hex32(s.computed) + ".");
     return kExitDone;
   }
   if (check_) {
-    std::printf("The signature of %s is wrong: it is 0x%08X, it should be 0x%08X.\n", map_.c_str(), s.stored, s.computed);
+    PrintLine(stdout, "The signature of " + map_ + " is wrong: it is " + Hex32(s.stored) + ", it should be " +
+                          Hex32(s.computed) + ".");
     return kExitRefused;
   }
   RequireSoundStructure(image);
@@ -46,7 +58,7 @@ int ResignVerb::Run() {
   (void)SaveMapChanges(map_, image, edit, stamp, std::nullopt);
   edit.Commit();
   saved_ = true;
-  std::printf("Signed %s: the signature was 0x%08X and is now 0x%08X.\n", map_.c_str(), s.stored, s.computed);
+  PrintLine(stdout, "Signed " + map_ + ": the signature was " + Hex32(s.stored) + " and is now " + Hex32(s.computed) + ".");
   return kExitDone;
 }
 

@@ -38,4 +38,6 @@ std::string TerminalText(const std::string& text) {
   return out;
 }
 
+void PrintLine(std::FILE* stream, const std::string& line) { std::fprintf(stream, "%s\n", TerminalText(line).c_str()); }
+
 }  // namespace sablewren

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "FileReason.h"
+#include "TerminalText.h"
 #include "ProgramStart.h"
 #include "Refusal.h"
 #include "Verb.h"
@@ -26,7 +27,8 @@ bool RefuseUnknownVerb(int argc, char** argv, const std::vector<std::unique_ptr<
   const std::string nearest = NearestVerb(typed, verbs);
   std::string message = "sablewren-cli: \"" + typed + "\" is not a verb";
   message += nearest.empty() ? "." : "; did you mean \"" + nearest + "\"?";
-  std::fprintf(stderr, "%s\n%s", message.c_str(), app.help().c_str());
+  PrintLine(stderr, message);
+  std::fputs(app.help().c_str(), stderr);
   return true;
 }
 
@@ -83,7 +85,7 @@ int main(int systemArgc, char** systemArgv) {
   try {
     status = chosen->Run();
   } catch (...) {
-    std::fprintf(stderr, "%s\n", RefusalMessage(std::current_exception()).c_str());
+    PrintLine(stderr, RefusalMessage(std::current_exception()));
   }
   return CheckOutput(status, *chosen);
 }
