@@ -6,6 +6,7 @@
 #include <stb/stb_image.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "MapBuilder.h"
 #include "RunProgram.h"
@@ -195,4 +196,133 @@ TEST(CliExtract, RefusalsWriteNoFileAndMalformedArgumentsAreUsageErrors) {
     EXPECT_FALSE(fs::exists(s.folder / "out.dds"));
   }
   EXPECT_EQ(ReadWholeFile(s.map), s.before);
+}
+
+TEST(CliExtract, NoOutputIsEverAFileTheCommandReads) {
+  Sample s;
+  const fs::path other = s.folder / "other.png";
+  WriteWholeFile(other, "not a picture yet");
+  const fs::path level = s.folder / "level.dds";
+  fs::copy_file(s.map, level);
+  const std::string shared = ReadWholeFile(s.folder / "shared.map");
+  const std::string mainmenu = ReadWholeFile(s.folder / "mainmenu.map");
+  const std::string rifleFile = "objects/weapons/rifle/bitmaps/rifle_1.png";
+  const struct {
+    const char* what;
+    std::function<void(const fs::path& out)> make;  // makes `out` lead to an input
+    bool all;
+    const char* says;
+  } cases[] = {
+      {"a link to the shared map", [&](const fs::path& out) { fs::create_symlink(s.folder / "shared.map", out); }, false,
+       "\" is the shared map \""},
+      {"a link to the map", [&](const fs::path& out) { fs::create_symlink(s.map, out); }, false, "\" is the map \""},
+      {"a link to a link to the map", [&](const fs::path& out) {
+         fs::create_symlink(s.map, s.folder / "hop");
+         fs::create_symlink(s.folder / "hop", out);
+       }, false, "\" is the map \""},
+      {"a hard link to a shared map", [&](const fs::path& out) { fs::create_hard_link(s.folder / "mainmenu.map", out); },
+       false, "\" is the shared map \""},
+      {"a picture of --all that leads to the map", [&](const fs::path& out) {
+         fs::create_directories((out / rifleFile).parent_path());
+         fs::create_symlink(s.map, out / rifleFile);
+       }, true, "rifle_1.png\" is the map \""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path out = s.folder / (std::string("out-") + std::to_string(&c - cases) + (c.all ? "" : ".png"));
+    c.make(out);
+    const ProgramResult r =
+        Cli(c.all ? std::vector<std::string>{"extract", s.map.string(), "--all", "--output-dir", out.string(), "--force"}
+                  : std::vector<std::string>{"extract", s.map.string(), "--bitmap", kRifle, "--output", out.string(),
+                                             "--force"});
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("a picture is never written over a file it is read from"), std::string::npos) << r.err;
+    EXPECT_EQ(ReadWholeFile(s.map), s.before);
+    EXPECT_EQ(ReadWholeFile(s.folder / "shared.map"), shared);
+    EXPECT_EQ(ReadWholeFile(s.folder / "mainmenu.map"), mainmenu);
+  }
+  // A map named .dds extracted onto itself.
+  const std::string levelBefore = ReadWholeFile(level);
+  const ProgramResult self = Cli({"extract", level.string(), "--bitmap", kRifle, "--output", level.string(), "--force"});
+  EXPECT_EQ(self.status, 1);
+  EXPECT_NE(self.err.find("level.dds\" is the map \""), std::string::npos) << self.err;
+  EXPECT_EQ(ReadWholeFile(level), levelBefore);
+  // A link to a file that is no input is written through: the link stays, its file holds the PNG.
+  fs::create_symlink(other, s.folder / "through.png");
+  ASSERT_EQ(Cli({"extract", s.map.string(), "--bitmap", kRifle, "--output", (s.folder / "through.png").string(),
+                 "--force"}).status, 0);
+  EXPECT_TRUE(fs::is_symlink(s.folder / "through.png"));
+  EXPECT_EQ(ReadPng(other).width, 128);
+}
+
+TEST(CliExtract, APictureLargerThanCanBeDecodedSafelyIsRefusedBeforeItsDataIsRead) {
+  constexpr std::uint16_t kDXT1 = 14;
+  const struct {
+    std::uint16_t width, height, type;
+    std::uint32_t rawSize;
+    const char* says;  // empty: written
+  } cases[] = {
+      {65535, 8200, 0, 0x7FFFFFFF, "Its picture is 65535x8200: Sablewren takes pictures of at most 16384 texels a side."},
+      {16385, 4, 0, 1u << 20, "Its picture is 16385x4:"},
+      {16384, 16384, 2, 0x7FFFFFFF, "picture would take 6442450944 bytes decoded (98304x16384 RGBA texels at level 0), "
+                                    "more than the 536870912 one picture may take: extract it to a .dds file."},
+      {16384, 16384, 0, 16384u * 16384 / 2, "would take 1073741824 bytes decoded"},
+      {4096, 4096, 0, 4096u * 4096 / 2, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+    TempFolder folder;
+    MapSpec spec;
+    spec.tags = {Bitmap("crafted", {Chunk(RawHome::Shared, MakePicture(kDXT1, 4, 4))})};
+    spec.tags[0].chunks[0].rawSizeStored = c.rawSize;
+    BuiltMap built = BuildMap(spec);
+    const BuiltChunk& chunk = built.Chunk(0, 1);
+    Write16(built.map, chunk.offset + 4, c.width);
+    Write16(built.map, chunk.offset + 6, c.height);
+    Write16(built.map, chunk.offset + 10, c.type);
+    const fs::path map = built.WriteTo(folder.path());
+    // The data it claims, in a sparse shared map.
+    fs::resize_file(folder / "shared.map", static_cast<std::uintmax_t>(chunk.position) + c.rawSize);
+    for (const char* output : {"out.png", "out.dds"}) {
+      if (std::string(output) == "out.dds" && *c.says != 'I') continue;  // only the side limit holds for a DDS
+      RunOptions options;
+#if !defined(__SANITIZE_ADDRESS__)
+      options.addressSpace = std::uint64_t{768} << 20;  // far less than the claimed data or its decoding
+#endif
+      const ProgramResult r = RunProgram(
+          SABLEWREN_CLI, {"extract", map.string(), "--bitmap", "crafted", "--output", (folder / output).string()}, options);
+      if (*c.says == '\0') {
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(ReadPng(folder / output).width, 4096);
+        continue;
+      }
+      EXPECT_EQ(r.status, 1) << r.err;
+      EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+      EXPECT_FALSE(fs::exists(folder / output));
+    }
+  }
+}
+
+TEST(CliExtract, AllNeverWritesOnePictureOverAnotherOfTheSameRun) {
+  TempFolder folder;
+  MapSpec spec;
+  spec.tags = {Bitmap("ok\\plain", {Chunk(RawHome::Shared, MakePicture(kA8R8G8B8, 4, 4))}),
+               Bitmap("ok\\plain", {Chunk(RawHome::Internal, MakePicture(kA8R8G8B8, 2, 2))}),
+               Bitmap("ok\\plain", {Chunk(RawHome::Internal, MakePicture(kA8R8G8B8, 8, 2))})};
+  const fs::path map = BuildMap(spec).WriteTo(folder.path());
+  for (const bool force : {false, true}) {
+    SCOPED_TRACE(force);
+    const fs::path out = folder / (force ? "forced" : "plain");
+    std::vector<std::string> args{"extract", map.string(), "--all", "--output-dir", out.string()};
+    if (force) args.push_back("--force");
+    const ProgramResult r = Cli(args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    const fs::path dir = out / "ok";
+    EXPECT_EQ(r.out, "Wrote " + (dir / "plain_1.png").string() + "\nWrote " + (dir / "plain_1-2.png").string() +
+                         "\nWrote " + (dir / "plain_1-3.png").string() + "\n");
+    EXPECT_EQ(ReadPng(dir / "plain_1.png").width, 4);
+    EXPECT_EQ(ReadPng(dir / "plain_1-2.png").width, 2);
+    EXPECT_EQ(ReadPng(dir / "plain_1-3.png").width, 8);
+  }
 }

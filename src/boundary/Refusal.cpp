@@ -9,17 +9,18 @@
 namespace sablewren {
 
 std::string RefusalMessage(const std::exception_ptr& error, const std::string& unchanged) {
+  const std::string after = unchanged.empty() ? "" : " " + unchanged;
   try {
     std::rethrow_exception(error);
   } catch (const MapError& e) {
-    return e.saysWhatStays() ? std::string(e.what()) : std::string(e.what()) + " " + unchanged;
+    return e.saysWhatStays() ? std::string(e.what()) : std::string(e.what()) + after;
   } catch (const std::bad_alloc&) {
-    return "There is not enough memory for this. " + unchanged;
+    return "There is not enough memory for this." + after;
   } catch (const std::exception& e) {
     // A fault of the program itself; the image was restored on the way out.
-    return std::string("An unexpected error stopped the command: ") + e.what() + ". " + unchanged;
+    return std::string("An unexpected error stopped the command: ") + e.what() + "." + after;
   } catch (...) {
-    return "An unexpected error stopped the command. " + unchanged;
+    return "An unexpected error stopped the command." + after;
   }
 }
 

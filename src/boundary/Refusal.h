@@ -11,7 +11,7 @@ namespace sablewren {
 inline constexpr const char* kMapUnchanged = "The map was not changed.";
 
 // What went wrong (a MapError's message; running out of memory; a fault of the program), then
-// `unchanged`, unless the error's message says that itself.
+// `unchanged` (none when it is empty), unless the error's message says that itself.
 [[nodiscard]] std::string RefusalMessage(const std::exception_ptr& error, const std::string& unchanged = kMapUnchanged);
 
 }  // namespace sablewren

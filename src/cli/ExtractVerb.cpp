@@ -6,11 +6,14 @@
 #include <cstdio>
 #include <filesystem>
 #include <optional>
+#include <set>
+#include <utility>
 
 #include "AtomicFile.h"
 #include "BitmapChunks.h"
 #include "ChunkPixels.h"
 #include "FileReason.h"
+#include "FileStamp.h"
 #include "MapError.h"
 #include "MapView.h"
 #include "SharedMapFile.h"
@@ -62,14 +65,62 @@ std::optional<fs::path> OutputFileOf(const std::string& tagName, std::int64_t nu
   }
 }
 
-// Writes the file whole or not at all; an existing file is replaced only with --force.
-void WriteOutput(const std::string& path, const std::vector<std::uint8_t>& bytes, bool force) {
+// A file the command reads, which no output may be.
+struct Input {
+  std::string role;  // "the map", "the shared map"
+  std::string path;
+};
+
+// Refuses an output that is, or leads through links to, one of the inputs: --force replaces the
+// file a link leads to, so a link to the map would otherwise write a picture over the map.
+void RequireNoInput(const std::string& output, const std::vector<Input>& inputs) {
+  const auto target = StampOf(PathFromUtf8(output));
+  if (!target) return;  // a new file is none of them
+  for (const Input& input : inputs) {
+    const auto stamp = StampOf(PathFromUtf8(input.path));
+    if (stamp && stamp->SameFile(*target)) {
+      throw MapError(Quoted(output) + " is " + input.role + " " + Quoted(input.path) +
+                     " (or a link to it): a picture is never written over a file it is read from.");
+    }
+  }
+}
+
+// Writes the file whole or not at all; an existing file is replaced only with --force (through a
+// symbolic link, the file it leads to). Returns the stamp of the file written.
+FileStamp WriteOutput(const std::string& path, const std::vector<std::uint8_t>& bytes, bool force) {
   const fs::path file = PathFromUtf8(path);
   std::error_code ec;
   if (!force && fs::exists(file, ec)) {
     throw MapError(Quoted(path) + " already exists: give --force to replace it.", true);
   }
-  (void)WriteFileAtomically(file, bytes, force ? ExistingTarget::Replace : ExistingTarget::MustNotExist, path);
+  return WriteFileAtomically(file, bytes, force ? ExistingTarget::Replace : ExistingTarget::MustNotExist, path);
+}
+
+// The files written by this run, which no later picture of it may replace.
+class WrittenFiles {
+ public:
+  void Add(const FileStamp& stamp) { files_.insert({stamp.device, stamp.file}); }
+  // Whether `file` is one of them: the same name, or another name of the same file (where the file
+  // system ignores case, say).
+  [[nodiscard]] bool Holds(const fs::path& file) const {
+    const auto stamp = StampOf(file);
+    return stamp && files_.count({stamp->device, stamp->file}) != 0;
+  }
+
+ private:
+  std::set<std::pair<std::uint64_t, std::uint64_t>> files_;
+};
+
+// `file`, or where this run already wrote it, the first free of NAME_N-2.png, NAME_N-3.png, ...:
+// no tag's own file name ends that way, since its last part is always "_N.png".
+fs::path DistinctFrom(const fs::path& file, const WrittenFiles& written) {
+  if (!written.Holds(file)) return file;
+  const fs::path stem = file.parent_path() / file.stem();
+  for (int k = 2;; ++k) {
+    fs::path other = stem;
+    other += PathFromUtf8("-" + std::to_string(k) + ".png");
+    if (!written.Holds(other)) return other;
+  }
 }
 
 struct ChunkToExtract {
@@ -81,6 +132,15 @@ ChunkToExtract ChunkOf(const OpenedMap& map, std::size_t entry, std::int64_t num
   const auto chunks = ReadChunkTable(map.bytes, map.view.tags.tagMetaOffsets[entry], map.view.layout.metaMagic);
   const ChunkFields& fields = chunks[static_cast<std::size_t>(number - 1)];
   return {fields, ReadChunkPicture(map.bytes, fields.offset)};
+}
+
+// The map and every shared map a chunk of it may be read from.
+std::vector<Input> InputsOf(const std::string& map, const std::string& sharedFolder) {
+  std::vector<Input> inputs{{"the map", map}};
+  for (const RawLocation location : {RawLocation::MainMenu, RawLocation::Shared, RawLocation::SinglePlayerShared}) {
+    inputs.push_back({"the shared map", SharedMapPath(sharedFolder, SharedMapName(location))});
+  }
+  return inputs;
 }
 
 }  // namespace
@@ -129,10 +189,13 @@ int ExtractVerb::RunOne() {
                    ": there is no " + std::to_string(chunk_) + ".");
   }
   const ChunkToExtract chunk = ChunkOf(map, *entry, chunk_);
-  const ByteImage raw =
-      ReadChunkRaw(map.bytes, map.stamp, chunk.fields, SharedMapPath(SharedFolderOf(map_, sharedDir_), SharedMapName(chunk.fields.rawOffset.location())));
   const bool png = EndsWith(output_, ".png");
-  WriteOutput(output_, png ? ChunkPng(chunk.picture, raw.bytes(), mip_) : ChunkDds(chunk.picture, raw.bytes()), force_);
+  const std::string sharedFolder = SharedFolderOf(map_, sharedDir_);
+  RequireNoInput(output_, InputsOf(map_, sharedFolder));
+  const ChunkFields needed = PictureDataOf(chunk.picture, chunk.fields, png ? std::optional<int>(mip_) : std::nullopt);
+  const ByteImage raw =
+      ReadChunkRaw(map.bytes, map.stamp, needed, SharedMapPath(sharedFolder, SharedMapName(needed.rawOffset.location())));
+  (void)WriteOutput(output_, png ? ChunkPng(chunk.picture, raw.bytes(), mip_) : ChunkDds(chunk.picture, raw.bytes()), force_);
   PrintLine(stdout, "Wrote " + output_);
   return kExitDone;
 }
@@ -141,6 +204,9 @@ int ExtractVerb::RunAll() {
   const OpenedMap map = ReadMapFile(map_);
   const TagTable& tags = map.view.tags;
   const fs::path folder = PathFromUtf8(outputDir_);
+  const std::string sharedFolder = SharedFolderOf(map_, sharedDir_);
+  const std::vector<Input> inputs = InputsOf(map_, sharedFolder);
+  WrittenFiles written;
   int refused = 0;
   for (const std::size_t entry : BitmapEntries(tags.tagClasses, map.view.layout.tagCount)) {
     const std::string& name = tags.tagNames[entry + 1];
@@ -152,14 +218,16 @@ int ExtractVerb::RunAll() {
       try {
         if (!relative) throw MapError("its name cannot be a file's: " + why + ".");
         const ChunkToExtract c = ChunkOf(map, entry, number);
+        const ChunkFields needed = PictureDataOf(c.picture, c.fields, 0);
         const ByteImage raw =
-            ReadChunkRaw(map.bytes, map.stamp, c.fields, SharedMapPath(SharedFolderOf(map_, sharedDir_), SharedMapName(c.fields.rawOffset.location())));
+            ReadChunkRaw(map.bytes, map.stamp, needed, SharedMapPath(sharedFolder, SharedMapName(needed.rawOffset.location())));
         const std::vector<std::uint8_t> png = ChunkPng(c.picture, raw.bytes(), 0);
-        const fs::path file = folder / *relative;
+        const fs::path file = DistinctFrom(folder / *relative, written);
         std::error_code ec;
         fs::create_directories(file.parent_path(), ec);
         if (ec) throw MapError("the folder " + Quoted(PathToUtf8(file.parent_path())) + " could not be made (" + FileReason(ec.value()) + ").");
-        WriteOutput(PathToUtf8(file), png, force_);
+        RequireNoInput(PathToUtf8(file), inputs);
+        written.Add(WriteOutput(PathToUtf8(file), png, force_));
         PrintLine(stdout, "Wrote " + PathToUtf8(file));
       } catch (const MapError& e) {
         PrintLine(stderr, chunk + " was not written: " + e.what());

@@ -50,6 +50,10 @@ PictureLayout LayoutOf(const ChunkPicture& picture) {
     throw MapError("Its picture is " + std::to_string(picture.width) + "x" + std::to_string(picture.height) +
                    ": it has no texels.");
   }
+  if (picture.width > kLargestSide || picture.height > kLargestSide) {
+    throw MapError("Its picture is " + std::to_string(picture.width) + "x" + std::to_string(picture.height) +
+                   ": Sablewren takes pictures of at most " + std::to_string(kLargestSide) + " texels a side.");
+  }
   PictureLayout layout;
   layout.faces = picture.type == PictureTypeCode::kCube ? 6 : 1;
   // The levels stop at 1 × 1 (× 1), whatever larger count the chunk gives.

@@ -45,8 +45,13 @@ struct PictureLayout {
   std::int64_t size = 0;             // the bytes all of them take
 };
 
-// The layout of the raw data, or a MapError for a format or type no picture has, or a picture of
-// no texels.
+// The longest side a picture may have here: 16384, the largest texture Direct3D 11 hardware takes
+// (the Xbox takes 4096; a map made for the PC may carry more), so one level decoded to RGBA
+// stays within the 2^31 bytes that the DXT and PNG libraries index with an int.
+inline constexpr int kLargestSide = 16384;
+
+// The layout of the raw data, or a MapError for a format or type no picture has, a picture of
+// no texels, or one with a side longer than kLargestSide.
 [[nodiscard]] PictureLayout LayoutOf(const ChunkPicture& picture);
 
 // "128x128 DXT1 7 mips", "64x64 cube A8R8G8B8 0 mips", "32x32x8 3d A8 1 mip", with " swizzled".

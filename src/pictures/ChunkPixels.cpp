@@ -36,9 +36,10 @@ ByteImage ReadChunkRaw(const ByteImage& mapBytes, const FileStamp& mapStamp, con
   return shared.Read(position, chunk.rawSize);
 }
 
-std::vector<std::uint8_t> LinearData(const ChunkPicture& picture, const PictureLayout& layout,
-                                     std::span<const std::uint8_t> raw) {
-  const auto have = static_cast<std::int64_t>(raw.size());
+namespace {
+
+// Refuses raw data of `have` bytes that cannot hold the picture.
+void RequireRawHolds(const ChunkPicture& picture, const PictureLayout& layout, std::int64_t have) {
   const std::string sizes = "its raw data is " + std::to_string(have) + " bytes, and its " + DescribePicture(picture) +
                             " picture takes " + std::to_string(layout.size);
   if (have < layout.size) throw MapError("The chunk's data is too short: " + sizes + ".");
@@ -46,48 +47,92 @@ std::vector<std::uint8_t> LinearData(const ChunkPicture& picture, const PictureL
     throw MapError("The chunk's data does not fit its picture: " + sizes +
                    ", so its faces cannot be told apart for certain.");
   }
+}
+
+// The size of level `mip` decoded with its faces or slices side by side, refused beyond
+// kLargestDecoded.
+struct DecodedSize {
+  int width = 0;
+  int height = 0;
+};
+DecodedSize DecodedSizeOf(const ChunkPicture& picture, const PictureLayout& layout, int mip) {
+  if (mip < 0 || mip >= layout.levels) {
+    throw MapError("The chunk has no mip level " + std::to_string(mip) + ": its levels are 0 to " +
+                   std::to_string(layout.levels - 1) + ".");
+  }
+  const PictureLevel& level = layout.stored[static_cast<std::size_t>(mip)];
+  const std::int64_t width = std::int64_t{level.width} * level.depth * layout.faces;
+  const std::int64_t bytes = width * level.height * 4;
+  if (bytes > kLargestDecoded) {
+    throw MapError("Its " + DescribePicture(picture) + " picture would take " + std::to_string(bytes) +
+                   " bytes decoded (" + std::to_string(width) + "x" + std::to_string(level.height) +
+                   " RGBA texels at level " + std::to_string(mip) + "), more than the " +
+                   std::to_string(kLargestDecoded) + " one picture may take: extract it to a .dds file.");
+  }
+  return {static_cast<int>(width), level.height};
+}
+
+// One stored level in linear texel order: the raw bytes themselves, or unswizzled into `buffer`.
+std::span<const std::uint8_t> LinearLevel(const ChunkPicture& picture, const PictureLevel& level,
+                                          std::span<const std::uint8_t> raw, std::vector<std::uint8_t>& buffer) {
+  const auto stored = raw.subspan(static_cast<std::size_t>(level.offset), static_cast<std::size_t>(level.size));
   const FormatInfo& info = *FindFormat(picture.format);
+  if (!picture.swizzled() || info.blocks) return stored;
+  buffer = Unswizzle(stored, static_cast<std::uint32_t>(level.width), static_cast<std::uint32_t>(level.height),
+                     static_cast<std::uint32_t>(level.depth), info.texelBytes);
+  return buffer;
+}
+
+}  // namespace
+
+ChunkFields PictureDataOf(const ChunkPicture& picture, const ChunkFields& chunk, std::optional<int> decodedLevel) {
+  const PictureLayout layout = LayoutOf(picture);
+  if (decodedLevel) (void)DecodedSizeOf(picture, layout, *decodedLevel);
+  RequireRawHolds(picture, layout, chunk.rawSize);
+  ChunkFields needed = chunk;
+  needed.rawSize = static_cast<std::uint32_t>(layout.size);
+  return needed;
+}
+
+std::vector<std::uint8_t> LinearData(const ChunkPicture& picture, const PictureLayout& layout,
+                                     std::span<const std::uint8_t> raw) {
+  RequireRawHolds(picture, layout, static_cast<std::int64_t>(raw.size()));
   std::vector<std::uint8_t> linear(raw.begin(), raw.begin() + layout.size);
-  if (!picture.swizzled() || info.blocks) return linear;
+  std::vector<std::uint8_t> buffer;
   for (const PictureLevel& level : layout.stored) {
-    const std::vector<std::uint8_t> unswizzled =
-        Unswizzle(raw.subspan(static_cast<std::size_t>(level.offset), static_cast<std::size_t>(level.size)),
-                  static_cast<std::uint32_t>(level.width), static_cast<std::uint32_t>(level.height),
-                  static_cast<std::uint32_t>(level.depth), info.texelBytes);
-    std::copy(unswizzled.begin(), unswizzled.end(), linear.begin() + level.offset);
+    const auto texels = LinearLevel(picture, level, raw, buffer);
+    if (texels.data() != raw.data() + level.offset) std::copy(texels.begin(), texels.end(), linear.begin() + level.offset);
   }
   return linear;
 }
 
 DecodedPicture DecodeChunkPicture(const ChunkPicture& picture, std::span<const std::uint8_t> raw, int mip) {
   const PictureLayout layout = LayoutOf(picture);
-  if (mip < 0 || mip >= layout.levels) {
-    throw MapError("The chunk has no mip level " + std::to_string(mip) + ": its levels are 0 to " +
-                   std::to_string(layout.levels - 1) + ".");
-  }
-  const std::vector<std::uint8_t> linear = LinearData(picture, layout, raw);
+  const DecodedSize size = DecodedSizeOf(picture, layout, mip);
+  RequireRawHolds(picture, layout, static_cast<std::int64_t>(raw.size()));
   DecodedPicture decoded;
-  // The faces, or the slices of one face, side by side.
-  std::vector<std::vector<std::uint8_t>> parts;
-  int partWidth = 0;
+  decoded.width = size.width;
+  decoded.height = size.height;
+  // Each face's level, its slices one after another, decoded on its own and then placed: the
+  // faces, or the slices of one face, side by side. A single part is the picture itself.
+  std::vector<std::uint8_t> buffer;
+  int left = 0;
   for (const PictureLevel& level : layout.stored) {
     if (level.level != mip) continue;
-    const std::vector<std::uint8_t> rgba =
-        DecodeLevel(picture.format, std::span(linear).subspan(static_cast<std::size_t>(level.offset),
-                                                              static_cast<std::size_t>(level.size)),
-                    level.width, level.height, level.depth);
-    const auto slice = static_cast<std::size_t>(level.width) * level.height * 4;
-    for (int z = 0; z < level.depth; ++z) parts.emplace_back(rgba.begin() + slice * z, rgba.begin() + slice * (z + 1));
-    partWidth = level.width;
-    decoded.height = level.height;
-  }
-  decoded.width = partWidth * static_cast<int>(parts.size());
-  decoded.rgba.resize(static_cast<std::size_t>(decoded.width) * decoded.height * 4);
-  const auto partRow = static_cast<std::size_t>(partWidth) * 4;
-  for (std::size_t p = 0; p < parts.size(); ++p) {
-    for (int y = 0; y < decoded.height; ++y) {
-      std::memcpy(decoded.rgba.data() + (static_cast<std::size_t>(y) * decoded.width * 4) + p * partRow,
-                  parts[p].data() + static_cast<std::size_t>(y) * partRow, partRow);
+    std::vector<std::uint8_t> rgba = DecodeLevel(picture.format, LinearLevel(picture, level, raw, buffer), level.width,
+                                                 level.height, level.depth);
+    if (level.width == decoded.width) {  // one face of one slice
+      decoded.rgba = std::move(rgba);
+      break;
+    }
+    if (decoded.rgba.empty()) decoded.rgba.resize(static_cast<std::size_t>(decoded.width) * decoded.height * 4);
+    const auto partRow = static_cast<std::size_t>(level.width) * 4;
+    const auto slice = partRow * static_cast<std::size_t>(level.height);
+    for (int z = 0; z < level.depth; ++z, left += level.width) {
+      for (int y = 0; y < decoded.height; ++y) {
+        std::memcpy(decoded.rgba.data() + (static_cast<std::size_t>(y) * decoded.width + left) * 4,
+                    rgba.data() + slice * z + static_cast<std::size_t>(y) * partRow, partRow);
+      }
     }
   }
   return decoded;
@@ -100,8 +145,9 @@ std::vector<std::uint8_t> ChunkPng(const ChunkPicture& picture, std::span<const 
 
 std::vector<std::uint8_t> ChunkDds(const ChunkPicture& picture, std::span<const std::uint8_t> raw) {
   const PictureLayout layout = LayoutOf(picture);
-  const std::vector<std::uint8_t> linear = LinearData(picture, layout, raw);
-  return EncodeDds(picture, layout, linear);
+  RequireRawHolds(picture, layout, static_cast<std::int64_t>(raw.size()));
+  if (!picture.swizzled() || FindFormat(picture.format)->blocks) return EncodeDds(picture, layout, raw);
+  return EncodeDds(picture, layout, LinearData(picture, layout, raw));
 }
 
 }  // namespace sablewren

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -14,6 +15,18 @@
 #include "FileStamp.h"
 
 namespace sablewren {
+
+// The most bytes one picture decoded to RGBA may take (512 MiB: 16384x8192, or a 4096x4096 cube
+// map's six faces with room to spare), so that the memory of one decode is bounded and the PNG
+// writer's buffers stay far below the 2^31 bytes it can index.
+inline constexpr std::int64_t kLargestDecoded = std::int64_t{512} << 20;
+
+// The chunk checked before any of its raw data is read: its picture must have a layout
+// (LayoutOf), its raw size must hold it (for a cube map, exactly), and with `decodedLevel`, that
+// level decoded must fit in kLargestDecoded. Returns the chunk cut to the raw data the picture
+// needs, so that bytes past it are never read. MapError naming the sizes otherwise.
+[[nodiscard]] ChunkFields PictureDataOf(const ChunkPicture& picture, const ChunkFields& chunk,
+                                        std::optional<int> decodedLevel);
 
 // The chunk's raw data: from `mapBytes`, or from the shared map at `sharedPath` (checked to be the
 // right one, and only the chunk's range read). MapError when it is missing or too short.
@@ -35,8 +48,8 @@ struct DecodedPicture {
 };
 
 // Level `mip` (0: the full picture) decoded, a cube map's six faces or a 3D texture's slices side
-// by side, left to right in stored order. MapError for a level the chunk has not, or a format a
-// PNG cannot show.
+// by side, left to right in stored order. MapError for a level the chunk has not, a format a PNG
+// cannot show, or a decoded picture larger than kLargestDecoded (checked before any decoding).
 [[nodiscard]] DecodedPicture DecodeChunkPicture(const ChunkPicture& picture, std::span<const std::uint8_t> raw,
                                                 int mip);
 

@@ -17,6 +17,8 @@
 #include "List1Box.h"
 #include "MapError.h"
 #include "PreviewWindow.h"
+#include "Refusal.h"
+#include "WindowTitle.h"
 #include "TagTable.h"
 #include "WindowEvents.h"
 
@@ -141,8 +143,8 @@ void Form1::OfferPreview(const QPoint& at) {
   try {
     auto* window = new PreviewWindow(this, state_, *entry, *prompter_);
     window->show();
-  } catch (const MapError& e) {  // a chunk table the map's view could not have read
-    prompter_->Ask(this, QString::fromUtf8(e.what()), MessageButtons::Ok);
+  } catch (...) {  // a chunk table the map's view could not have read, too little memory
+    prompter_->Ask(this, Text(RefusalMessage(std::current_exception())), MessageButtons::Ok);
   }
 }
 
@@ -175,7 +177,7 @@ void Form1::SetHeight(WindowHeight height) {
   setFixedSize(kClientWidth, ClientHeight(height));
 }
 
-void Form1::SetCaption(const std::string& text) { setWindowTitle(Text(text)); }
+void Form1::SetCaption(const std::string& text) { SetTitleAsItIs(*this, Text(text)); }
 
 void Form1::SetEnabled(Control control, bool enabled) { ControlWidget(control)->setEnabled(enabled); }
 

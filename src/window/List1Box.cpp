@@ -3,6 +3,10 @@
 
 #include <QMouseEvent>
 
+#include <string>
+
+#include "List1Order.h"
+
 namespace sablewren {
 
 List1Box::List1Box(QWidget* parent) : QListWidget(parent) {
@@ -19,14 +23,18 @@ void List1Box::ClearEntries() {
 
 namespace {
 
-// An entry of List1, sorted as the platform's list box sorts: letter case aside, then exactly.
+// An entry of List1, sorted by the boundary's one rule (its UTF-8 kept, so that sorting a large
+// list converts each text once).
 class List1Entry : public QListWidgetItem {
  public:
-  explicit List1Entry(const QString& text) : QListWidgetItem(text) {}
+  explicit List1Entry(const QString& text) : QListWidgetItem(text), utf8_(text.toStdString()) {}
   bool operator<(const QListWidgetItem& other) const override {
-    const int folded = text().compare(other.text(), Qt::CaseInsensitive);
-    return folded != 0 ? folded < 0 : text() < other.text();
+    const auto* entry = dynamic_cast<const List1Entry*>(&other);
+    return List1Before(utf8_, entry != nullptr ? entry->utf8_ : other.text().toStdString());
   }
+
+ private:
+  std::string utf8_;
 };
 
 }  // namespace

@@ -17,7 +17,9 @@
 #include "MapError.h"
 #include "PictureFormat.h"
 #include "Prompter.h"
+#include "Refusal.h"
 #include "SharedMapFile.h"
+#include "WindowTitle.h"
 
 namespace sablewren {
 
@@ -62,7 +64,7 @@ PreviewWindow::PreviewWindow(QWidget* parent, const MapState& state, std::size_t
     : QWidget(parent, Qt::Window), prompter_(prompter), mapStamp_(state.mapStamp) {
   setAttribute(Qt::WA_DeleteOnClose);
   const std::string& name = state.tagNames[entry + 1];
-  setWindowTitle(QStringLiteral("Preview - ") + Text(name));
+  SetTitleAsItIs(*this, QStringLiteral("Preview - ") + Text(name));
   auto* contents = new QWidget;
   auto* column = new QVBoxLayout(contents);
   const std::string folder = PathToUtf8(PathFromUtf8(state.mapPath).parent_path());
@@ -116,12 +118,14 @@ void PreviewWindow::Show(Panel& panel, const ByteImage& mapBytes) {
     return;
   }
   try {
-    const ByteImage raw = ReadChunkRaw(mapBytes, mapStamp_, panel.fields, panel.sharedPath);
+    const ByteImage raw = ReadChunkRaw(mapBytes, mapStamp_, PictureDataOf(panel.picture, panel.fields, 0), panel.sharedPath);
     panel.image->setPixmap(Rendered(DecodeChunkPicture(panel.picture, raw.bytes(), 0)));
-  } catch (const MapError& e) {
+  } catch (...) {  // a refusal, too little memory, anything: the panel says so and the window stays
     panel.image->setPixmap({});
-    panel.image->setText(Text(e.what()));
+    panel.image->setText(Text(RefusalMessage(std::current_exception(), "")));
     panel.image->setWordWrap(true);
+    // The shared map chosen may be the wrong one: the user can choose again.
+    if (!panel.fields.rawOffset.internal()) panel.choose->show();
   }
 }
 
