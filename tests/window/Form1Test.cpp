@@ -17,6 +17,7 @@
 
 #include "Form1.h"
 #include "List1Box.h"
+#include "List1Order.h"
 #include "PreviewWindow.h"
 #include "MapBuilder.h"
 #include "TempFolder.h"
@@ -486,6 +487,78 @@ class Form1Test : public QObject {
     QCOMPARE(QtFilter("Halo 2 Map(*.map)|*.map"), QStringLiteral("Halo 2 Map(*.map) (*.map)"));
     QCOMPARE(QtFilter("Shared Halo 2 Map(shared.map)|*.map"), QStringLiteral("Shared Halo 2 Map(shared.map) (*.map)"));
     QCOMPARE(QtFilter("A|*.a|B|*.b"), QStringLiteral("A (*.a);;B (*.b)"));
+  }
+
+  void EveryTitleShowsANameAsItIs() {
+    Fixture f;
+    MapSpec spec = SampleSpec();
+    spec.mapName = "My[*]Map [*][*]";
+    for (TagSpec& tag : spec.tags) {
+      if (tag.name == "ui\\hud\\crosshair") tag.name = "x[*]y";
+    }
+    const auto map = BuildMap(spec).WriteTo(f.folder / "odd", "odd.map");
+    f.form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f.form));
+    f.Open(QString::fromStdString(map.string()));
+    QCOMPARE(f.form.windowHandle()->title(), QStringLiteral("Sablewren - My[*]Map [*][*] - Kestrune"));
+    f.prompter->action = QStringLiteral("Preview Bitmap...");
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, f.Entry("x[*]y"), {});
+    QApplication::sendEvent(f.form.list1->viewport(), &menu);
+    auto* preview = f.form.findChild<PreviewWindow*>();
+    QVERIFY(preview != nullptr);
+    preview->show();
+    QVERIFY(QTest::qWaitForWindowExposed(preview));
+    QCOMPARE(preview->windowHandle()->title(), QStringLiteral("Preview - x[*]y"));
+  }
+
+  void List1SortsByTheBoundarysOneRule() {
+    Fixture f;
+    const std::vector<std::string> names{"a\xC3\xBF" "b", "a\xC2\xB5" "b", "Zeta", "alpha", "B", "a", "\xC3\x89t\xC3\xA9", "eta", "b"};
+    for (const auto& name : names) f.form.AddList1(name);
+    std::vector<std::string> sorted = names;
+    std::stable_sort(sorted.begin(), sorted.end(), [](const std::string& a, const std::string& b) { return List1Before(a, b); });
+    QStringList expected;
+    for (const auto& name : sorted) expected << QString::fromStdString(name);
+    QCOMPARE(f.List1Items(), expected);
+  }
+
+  void APreviewSaysWhatItCannotShowAndOffersTheSharedMapAgain() {
+    Fixture f;
+    MapSpec spec = SampleSpec();
+    spec.tags.push_back(Bitmap("crafted", {Chunk(RawHome::Shared, MakePicture(14, 4, 4))}));
+    BuiltMap built = BuildMap(spec);
+    const BuiltChunk& crafted = built.Chunk(spec.tags.size() - 1, 1);
+    Write16(built.map, crafted.offset + 4, 65535);
+    Write16(built.map, crafted.offset + 6, 8200);
+    const auto map = built.WriteTo(f.folder / "crafted", "crafted.map");
+    f.Open(QString::fromStdString(map.string()));
+    f.prompter->action = QStringLiteral("Preview Bitmap...");
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, f.Entry("crafted"), {});
+    QApplication::sendEvent(f.form.list1->viewport(), &menu);
+    auto* preview = f.form.findChild<PreviewWindow*>();
+    QVERIFY(preview != nullptr);
+    QVERIFY(preview->Panels()[0].image->pixmap().isNull());
+    QVERIFY(preview->Panels()[0].image->text().startsWith(
+        QStringLiteral("Its picture is 65535x8200: Sablewren takes pictures of at most 16384 texels a side.")));
+    preview->close();
+
+    // The wrong shared map chosen: the refusal, and the button to choose again.
+    const QString background = "ui\\main_menu\\background";
+    f.prompter->action = QStringLiteral("Preview Bitmap...");
+    QContextMenuEvent again(QContextMenuEvent::Mouse, f.Entry(background), {});
+    QApplication::sendEvent(f.form.list1->viewport(), &again);
+    preview = f.form.findChildren<PreviewWindow*>().last();
+    QVERIFY(preview != nullptr);
+    f.prompter->files.push_back(QString::fromStdString((map.parent_path() / "shared.map").string()));
+    QTest::mouseClick(preview->Panels()[0].choose, Qt::LeftButton);
+    for (const auto& panel : preview->Panels()) {
+      QVERIFY(panel.image->pixmap().isNull());
+      QVERIFY2(panel.image->text().contains(QStringLiteral("not mainmenu.map")), qPrintable(panel.image->text()));
+      QVERIFY(panel.choose->isVisibleTo(preview));
+    }
+    f.prompter->files.push_back(QString::fromStdString((map.parent_path() / "mainmenu.map").string()));
+    QTest::mouseClick(preview->Panels()[0].choose, Qt::LeftButton);
+    for (const auto& panel : preview->Panels()) QVERIFY(!panel.image->pixmap().isNull());
   }
 
   void ADisabledControlKeepsItsEntriesAndSelection() {
