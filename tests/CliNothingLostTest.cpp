@@ -232,6 +232,85 @@ TEST(CliDryRun, RefusesWhatTheRealRunWouldRefuse) {
   }
 }
 
+TEST(CliDryRun, ABackupThatCannotBeMadeIsRefusedByTheDryRunAsByTheRealRun) {
+  Sample s;
+  fs::create_directory(s.folder / "disk");
+  ScopedMount disk(s.folder / "disk", "1m");
+  const bool mounted = disk.mounted() && disk.RemountReadOnly();
+  struct Case {
+    const char* what;
+    fs::path backup;
+    const char* says;
+  };
+  std::vector<Case> cases{{"a missing folder", s.folder / "none" / "backup.map", "(it does not exist)"}};
+  if (mounted) cases.push_back({"a read-only file system", s.folder / "disk" / "backup.map", "(the file system is read-only)"});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const char* run : {"--dry-run", "--yes"}) {
+      const ProgramResult r = Cli({"internalize", s.map.string(), "--all", run, "--backup", c.backup.string()});
+      EXPECT_EQ(r.status, 1) << run;
+      EXPECT_NE(r.err.find("backup.map\": no temporary file could be made in its folder " + std::string(c.says)),
+                std::string::npos)
+          << run << ": " << r.err;
+      EXPECT_EQ(r.out, "");
+    }
+  }
+  EXPECT_EQ(ReadWholeFile(s.map), s.before);
+  if (!IsRoot()) GTEST_SKIP() << "a folder another user cannot write needs root to set up";
+  fs::permissions(s.folder.path(), fs::perms::all);
+  ASSERT_EQ(::chown(s.map.c_str(), RunAs{}.uid, RunAs{}.gid), 0);
+  fs::create_directory(s.folder / "root's");  // 0755, root's own
+  RunOptions asAnotherUser;
+  asAnotherUser.as = RunAs{};
+  for (const char* run : {"--dry-run", "--yes"}) {
+    const ProgramResult r = RunProgram(
+        SABLEWREN_CLI, {"internalize", s.map.string(), "--all", run, "--backup", (s.folder / "root's" / "b.map").string()},
+        asAnotherUser);
+    EXPECT_EQ(r.status, 1) << run;
+    EXPECT_NE(r.err.find("b.map\": no temporary file could be made in its folder (permission denied)"), std::string::npos)
+        << run << ": " << r.err;
+  }
+  EXPECT_EQ(ReadWholeFile(s.map), s.before);
+}
+
+TEST(CliSideFiles, ARefusedSaveTakesItsBackupWithIt) {
+  Sample s;
+  fs::create_directory(s.folder / "disk");
+  ScopedMount disk(s.folder / "disk", "16k");  // the map fits, the new map beside it does not
+  if (!disk.mounted()) GTEST_SKIP() << disk.whyNot();
+  const fs::path map = s.folder / "disk" / "sample.map";
+  fs::copy_file(s.map, map);
+  const std::vector<std::string> args{"internalize", map.string(), "--all", "--shared-dir", s.folder.path().string(),
+                                      "--backup", (s.folder / "sample.bak").string()};
+  for (int run = 0; run < 2; ++run) {  // the same refusal each time, never "the backup exists"
+    const ProgramResult r = Cli(args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("\": the disk is full. The map was not changed."), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(s.folder / "sample.bak"));
+  }
+  EXPECT_EQ(ReadWholeFile(map), s.before);
+}
+
+TEST(CliSideFiles, ALeftoverOfAKilledSaveNeverBlocksOneInAPidNamespace) {
+  // In a PID namespace every run is PID 1, and the first temporary file it names is
+  // .sample.map.sablewren-1-0.tmp: a leftover of that name, and a locked one of the next name.
+  if (!IsRoot() || !fs::exists("/usr/bin/unshare")) GTEST_SKIP() << "a PID namespace needs root and unshare";
+  Sample s;
+  WriteWholeFile(s.folder / ".sample.map.sablewren-1-0.tmp", "left by a killed run that was PID 1");
+  const fs::path held = s.folder / ".sample.map.sablewren-1-1.tmp";
+  WriteWholeFile(held, "a save another program still writes");
+  const int lock = ::open(held.c_str(), O_RDONLY);
+  ASSERT_EQ(::flock(lock, LOCK_EX), 0);
+  const ProgramResult r = RunProgram("/usr/bin/unshare", {"--pid", "--fork", SABLEWREN_CLI, "internalize", s.map.string(),
+                                                          "--bitmap", "ui\\hud\\crosshair", "--chunk", "1"});
+  ::close(lock);
+  if (r.status != 0 && r.err.find("unshare") != std::string::npos) GTEST_SKIP() << r.err;
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out.rfind("Done 0x", 0), 0u) << r.out;
+  EXPECT_FALSE(fs::exists(s.folder / ".sample.map.sablewren-1-0.tmp"));
+  EXPECT_TRUE(fs::exists(held));
+}
+
 TEST(CliDryRun, AMapWithTheLongestNameSavesAndEmptyPathsAreUsageErrors) {
   Sample s;
   const fs::path longName = s.folder / (std::string(251, 'n') + ".map");  // 255 bytes, as long as a name can be

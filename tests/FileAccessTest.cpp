@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <linux/fiemap.h>
 #include <linux/fs.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -194,18 +195,27 @@ TEST(SaveFileBytes, ReadOnlyFileSystemLeavesTheFileAsItWas) {
   EXPECT_EQ(Entries(folder.path()), std::vector<std::string>{"ro.map"});
 }
 
-TEST(SaveFileBytes, RemovesTemporaryFilesOfProcessesThatDied) {
+TEST(SaveFileBytes, RemovesTemporaryFilesNobodyHoldsLockedWhateverTheirPid) {
   TempFolder folder;
   const fs::path file = folder / "a.map";
   WriteWholeFile(file, "old");
-  // A pid above the kernel's limit names no process.
+  const std::string self = std::to_string(::getpid());
   WriteWholeFile(folder / ".a.map.sablewren-99999999-0.tmp", "left by a killed run");
-  WriteWholeFile(folder / (".a.map.sablewren-" + std::to_string(::getppid()) + "-0.tmp"), "a live process's");
+  WriteWholeFile(folder / (".a.map.sablewren-" + self + "-0.tmp"), "left by a run that had this pid too");
+  WriteWholeFile(folder / ".a.bak3.map.sablewren-1-0.tmp", "left by a killed backup");
+  WriteWholeFile(folder / ".a.map.sablewren-notes.tmp", "not one of ours");
+  // A save being written holds its temporary file locked.
+  const fs::path live = folder / ".b.map.sablewren-1-7.tmp";
+  WriteWholeFile(live, "a live save's");
+  const int held = ::open(live.c_str(), O_RDONLY);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
 
   SaveFileBytes(file, Bytes("new"));
+  ::close(held);
 
   EXPECT_EQ(Entries(folder.path()),
-            (std::vector<std::string>{".a.map.sablewren-" + std::to_string(::getppid()) + "-0.tmp", "a.map"}));
+            (std::vector<std::string>{".a.map.sablewren-notes.tmp", ".b.map.sablewren-1-7.tmp", "a.map"}));
+  EXPECT_EQ(ReadWholeFile(file), "new");
 }
 
 namespace {

@@ -211,9 +211,16 @@ void SaveMap(MapState& state, ImageEdit& edit, std::int64_t newFileSize, const S
   // (and the save checks the map once more under it).
   std::optional<MapLock> lock;
   if (!steps.mapLocked) lock.emplace(state.mapPath, kDefaultLockWait);
-  if (!steps.backup.empty()) CopyToNewFile(state.mapPath, steps.backup);
-  state.mapStamp = SaveMapChanges(state.mapPath, state.mapBytes, edit, state.mapStamp,
-                                  steps.resign ? std::optional<std::int64_t>(newFileSize) : std::nullopt);
+  std::optional<FileStamp> backup;
+  if (!steps.backup.empty()) backup = CopyToNewFile(state.mapPath, steps.backup);
+  try {
+    state.mapStamp = SaveMapChanges(state.mapPath, state.mapBytes, edit, state.mapStamp,
+                                    steps.resign ? std::optional<std::int64_t>(newFileSize) : std::nullopt);
+  } catch (...) {
+    // A refused save changes nothing: the backup it made goes with it.
+    if (backup) RemoveIfUnchanged(steps.backup, *backup);
+    throw;
+  }
   edit.Commit();
   // The image is the saved file now, read as it is needed; bytes past the new map stay in the
   // file, not in the image.

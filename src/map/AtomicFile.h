@@ -72,6 +72,10 @@ void RequireStamp(const std::filesystem::path& target, const FileStamp& expected
 // A MapError says what stands in the way.
 void ProbeReplace(const std::filesystem::path& target, const std::string& shown);
 
+// The check the writing of the new file `target` makes before its first write: a temporary file
+// can be made in its folder (one is made and removed). A MapError says what stands in the way.
+void ProbeNewFile(const std::filesystem::path& target, const std::string& shown);
+
 // Whether this process may not write the file: the system's own access test with the effective
 // ids (which honours access control lists), and for root, which passes that test whatever the
 // bits say, a file without any write bit. Replacing a file by rename would go past that

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include <dirent.h>
+#include <sys/file.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -54,22 +55,68 @@ class Descriptor {
   int fd_;
 };
 
-// Temporary files left by a process that was killed before it could remove them.
-void RemoveStaleTemps(const fs::path& folder, const std::string& prefix) {
+// A temporary file is held under an exclusive lock (flock) from the moment it is made until it
+// is renamed into place or removed, so a leftover is told from a live one by its lock alone: a
+// process killed at any point leaves its file unlocked, whatever its PID was or is now (in a PID
+// namespace every run is PID 1).
+bool LockedForUs(int fd, const fs::path& path) {
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) return false;
+  // A sweeper may have taken the file for a leftover between its making and the lock.
+  struct stat held {}, named {};
+  return ::fstat(fd, &held) == 0 && ::lstat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+         held.st_ino == named.st_ino;
+}
+
+// Whether `name` is a temporary file of a save of any file in its folder: .<name>.sablewren-N-N.tmp
+bool IsTempName(const std::string& name) {
+  const std::size_t marker = name.rfind(kTempMarker);
+  const std::string suffix = kTempSuffix;
+  if (name.empty() || name.front() != '.' || marker == std::string::npos || name.size() < suffix.size() ||
+      name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) {
+    return false;
+  }
+  const std::string id = name.substr(marker + std::strlen(kTempMarker),
+                                     name.size() - suffix.size() - marker - std::strlen(kTempMarker));
+  const std::size_t dash = id.find('-');
+  auto digits = [](const std::string& t) { return !t.empty() && t.find_first_not_of("0123456789") == std::string::npos; };
+  return dash != std::string::npos && digits(id.substr(0, dash)) && digits(id.substr(dash + 1));
+}
+
+// Temporary files left in `folder` by saves that were killed before they could remove them (of
+// the target, of a backup, of any file saved there): those nobody holds locked.
+void RemoveStaleTemps(const fs::path& folder) {
   DIR* dir = ::opendir(folder.c_str());
   if (dir == nullptr) return;
   while (const dirent* entry = ::readdir(dir)) {
     const std::string name = entry->d_name;
-    if (name.rfind(prefix, 0) != 0 || name.size() <= prefix.size() + 4 ||
-        name.compare(name.size() - 4, 4, kTempSuffix) != 0) {
-      continue;
-    }
-    const long pid = std::strtol(name.c_str() + prefix.size(), nullptr, 10);
-    if (pid > 0 && pid != ::getpid() && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) {
-      ::unlink((folder / name).c_str());
-    }
+    if (!IsTempName(name)) continue;
+    const fs::path path = folder / name;
+    Descriptor candidate(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat st {};
+    if (candidate.get() < 0 || ::fstat(candidate.get(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    if (LockedForUs(candidate.get(), path)) ::unlink(path.c_str());  // unlocked: nobody writes it
   }
   ::closedir(dir);
+}
+
+// A temporary file made anew in `folder`, open for reading and writing, and locked through a
+// second descriptor (`lock`), so that the first can be closed to report deferred write errors
+// while the lock stays until the file is renamed into place. A name that is taken (a leftover, or
+// a file made meanwhile) is passed over for the next. -1 with errno set when none can be made.
+int MakeTemp(const fs::path& folder, const std::string& prefix, mode_t mode, fs::path& made, int& lock) {
+  constexpr int kTries = 100;
+  for (int i = 0; i < kTries; ++i) {
+    made = TempPath(folder, prefix, static_cast<unsigned long>(::getpid()));
+    const int fd = ::open(made.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (fd < 0 && errno == EEXIST) continue;
+    if (fd < 0) return -1;
+    lock = ::open(made.c_str(), O_RDONLY | O_CLOEXEC);
+    if (lock >= 0 && LockedForUs(lock, made)) return fd;
+    if (lock >= 0) ::close(lock);
+    ::close(fd);  // swept away before it was locked: another name
+  }
+  errno = EEXIST;
+  return -1;
 }
 
 void SyncFolder(const fs::path& folder) {
@@ -162,12 +209,24 @@ void ProbeReplace(const fs::path& targetPath, const std::string& shown) {
   if (::stat(target.c_str(), &old) != 0) Fail(shown, FileReason(errno));
   const std::string why = WhyNotReplaceable(old, target);
   if (!why.empty()) Fail(shown, why);
-  const fs::path temp = TempPath(target.parent_path(), TempPrefix(target), static_cast<unsigned long>(::getpid()));
-  Descriptor probe(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+  fs::path temp;
+  int lock = -1;
+  Descriptor probe(MakeTemp(target.parent_path(), TempPrefix(target), 0600, temp, lock));
+  const Descriptor probeLock(lock);
   if (probe.get() < 0) Fail(shown, "no temporary file could be made in its folder (" + FileReason(errno) + ")");
   const bool ownerKept = ::fchown(probe.get(), old.st_uid, old.st_gid) == 0;
   ::unlink(temp.c_str());
   if (!ownerKept) Fail(shown, OwnerReason(old));
+}
+
+void ProbeNewFile(const fs::path& targetPath, const std::string& shown) {
+  const fs::path target = ResolveTarget(targetPath);
+  fs::path temp;
+  int lock = -1;
+  const Descriptor probe(MakeTemp(target.parent_path(), TempPrefix(target), 0600, temp, lock));
+  const Descriptor probeLock(lock);
+  if (probe.get() < 0) Fail(shown, "no temporary file could be made in its folder (" + FileReason(errno) + ")");
+  ::unlink(temp.c_str());
 }
 
 namespace {
@@ -194,9 +253,11 @@ FileStamp Replace(const fs::path& targetPath, ExistingTarget mode, const std::st
   }
   if (expected) RequireStamp(target, *expected);
 
-  RemoveStaleTemps(folder, prefix);
-  const fs::path temp = TempPath(folder, prefix, static_cast<unsigned long>(::getpid()));
-  Descriptor out(::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, exists ? 0600 : 0666));
+  RemoveStaleTemps(folder);
+  fs::path temp;
+  int lock = -1;
+  Descriptor out(MakeTemp(folder, prefix, exists ? 0600 : 0666, temp, lock));
+  const Descriptor held(lock);  // released when the file is in place or removed: on every way out
   if (out.get() < 0) Fail(shown, "no temporary file could be made in its folder (" + FileReason(errno) + ")");
 
   auto removeAndFail = [&](const std::string& reason) {

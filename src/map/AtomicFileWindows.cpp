@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <system_error>
@@ -40,6 +42,58 @@ std::string WhyNotReplaceable(const fs::path& target, DWORD attributes) {
   return "";
 }
 
+// A temporary file made anew in `folder` (`access` and `flags` as CreateFileW takes them), open
+// without sharing, so that no sweep can remove it while it is written; a name that is taken (a
+// leftover) is passed over for the next. INVALID_HANDLE_VALUE with the last error set otherwise.
+HANDLE MakeTemp(const fs::path& folder, const std::string& prefix, DWORD access, DWORD flags, fs::path* made = nullptr) {
+  constexpr int kTries = 100;
+  for (int i = 0; i < kTries; ++i) {
+    const fs::path temp = TempPath(folder, prefix, GetCurrentProcessId());
+    HANDLE file = CreateFileW(temp.c_str(), access, 0, nullptr, CREATE_NEW, flags, nullptr);
+    if (file == INVALID_HANDLE_VALUE && (GetLastError() == ERROR_FILE_EXISTS || GetLastError() == ERROR_ALREADY_EXISTS)) {
+      continue;
+    }
+    if (made != nullptr) *made = temp;
+    return file;
+  }
+  SetLastError(ERROR_FILE_EXISTS);
+  return INVALID_HANDLE_VALUE;
+}
+
+// Temporary files of saves in `folder` (of any file: the target, a backup) whose process has
+// ended: a live process's file is open without sharing, so removing it fails while it is
+// written, and its process still runs between that and its rename.
+void RemoveStaleTemps(const fs::path& folder) {
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = PathToUtf8(it->path().filename());
+    const std::size_t marker = name.rfind(kTempMarker);
+    const std::string suffix = kTempSuffix;
+    if (name.empty() || name.front() != '.' || marker == std::string::npos || name.size() < suffix.size() ||
+        name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) {
+      continue;
+    }
+    const unsigned long pid = std::strtoul(name.c_str() + marker + std::strlen(kTempMarker), nullptr, 10);
+    HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(pid));
+    // A process of another user that cannot be opened still runs.
+    const bool running = process != nullptr ? WaitForSingleObject(process, 0) == WAIT_TIMEOUT
+                                            : GetLastError() == ERROR_ACCESS_DENIED;
+    if (process != nullptr) CloseHandle(process);
+    if (!running) DeleteFileW(it->path().c_str());
+  }
+}
+
+// The names of Wine's and Windows' own temporary files of ReplaceFileW (rfXXXX.tmp) in `folder`.
+std::vector<fs::path> ReplaceTemps(const fs::path& folder) {
+  std::vector<fs::path> found;
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::wstring name = it->path().filename().wstring();
+    if (name.size() == 10 && name.compare(0, 2, L"rf") == 0 && name.compare(6, 4, L".tmp") == 0) found.push_back(it->path());
+  }
+  return found;
+}
+
 }  // namespace
 
 bool IsWriteProtected(const fs::path& file) {
@@ -53,8 +107,16 @@ void ProbeReplace(const fs::path& targetPath, const std::string& shown) {
   if (attributes == INVALID_FILE_ATTRIBUTES) Fail(shown, WindowsFileReason(GetLastError()));
   const std::string why = WhyNotReplaceable(target, attributes);
   if (!why.empty()) Fail(shown, why);
-  const fs::path temp = TempPath(target.parent_path(), TempPrefix(target), GetCurrentProcessId());
-  HANDLE probe = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  HANDLE probe = MakeTemp(target.parent_path(), TempPrefix(target), GENERIC_WRITE, FILE_FLAG_DELETE_ON_CLOSE);
+  if (probe == INVALID_HANDLE_VALUE) {
+    Fail(shown, "no temporary file could be made in its folder (" + WindowsFileReason(GetLastError()) + ")");
+  }
+  CloseHandle(probe);
+}
+
+void ProbeNewFile(const fs::path& targetPath, const std::string& shown) {
+  const fs::path target = ResolveTarget(targetPath);
+  HANDLE probe = MakeTemp(target.parent_path(), TempPrefix(target), GENERIC_WRITE, FILE_FLAG_DELETE_ON_CLOSE);
   if (probe == INVALID_HANDLE_VALUE) {
     Fail(shown, "no temporary file could be made in its folder (" + WindowsFileReason(GetLastError()) + ")");
   }
@@ -102,8 +164,9 @@ FileStamp Replace(const fs::path& targetPath, ExistingTarget mode, const std::st
   }
   if (expected) RequireStamp(target, *expected);
 
-  const fs::path temp = TempPath(folder, prefix, GetCurrentProcessId());
-  HANDLE out = CreateFileW(temp.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  RemoveStaleTemps(folder);
+  fs::path temp;
+  HANDLE out = MakeTemp(folder, prefix, GENERIC_READ | GENERIC_WRITE, FILE_ATTRIBUTE_NORMAL, &temp);
   if (out == INVALID_HANDLE_VALUE) {
     Fail(shown, "no temporary file could be made in its folder (" + WindowsFileReason(GetLastError()) + ")");
   }
@@ -128,12 +191,18 @@ FileStamp Replace(const fs::path& targetPath, ExistingTarget mode, const std::st
   // fails when a target appeared meanwhile. The attributes are given to the new file first as
   // well: not every implementation of ReplaceFileW keeps them (Wine's does not).
   if (exists) (void)SetFileAttributesW(temp.c_str(), attributes & kKeptAttributes);
+  const std::vector<fs::path> before = exists ? ReplaceTemps(folder) : std::vector<fs::path>{};
   const BOOL moved = exists ? ReplaceFileW(target.c_str(), temp.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
                                            nullptr, nullptr)
                             : MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH);
   if (!moved) {
     const DWORD error = GetLastError();
     DeleteFileW(temp.c_str());
+    // A ReplaceFileW that failed may leave its own temporary file (Wine's does, when another
+    // program holds the map): the one that was not there before is removed.
+    for (const fs::path& left : ReplaceTemps(folder)) {
+      if (std::find(before.begin(), before.end(), left) == before.end()) DeleteFileW(left.c_str());
+    }
     Fail(shown, WindowsFileReason(error));
   }
   const auto made = StampOf(target);

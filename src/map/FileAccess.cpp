@@ -87,9 +87,9 @@ void RequireSavable(const std::string& path) {
   ProbeReplace(file, path);
 }
 
-void CopyToNewFile(const std::string& from, const std::string& to) {
-  (void)WriteFileAtomically(PathFromUtf8(to), FileChanges{PathFromUtf8(from), {}, std::nullopt},
-                            ExistingTarget::MustNotExist, to);
+FileStamp CopyToNewFile(const std::string& from, const std::string& to) {
+  return WriteFileAtomically(PathFromUtf8(to), FileChanges{PathFromUtf8(from), {}, std::nullopt},
+                             ExistingTarget::MustNotExist, to);
 }
 
 void RequireNewFile(const std::string& path) {
@@ -97,6 +97,14 @@ void RequireNewFile(const std::string& path) {
   if (std::filesystem::exists(PathFromUtf8(path), ec)) {
     throw MapError("The backup file " + Quoted(path) + " already exists: name a new file for the backup.");
   }
+  ProbeNewFile(PathFromUtf8(path), path);
+}
+
+void RemoveIfUnchanged(const std::string& path, const FileStamp& made) {
+  const auto file = PathFromUtf8(path);
+  const auto now = StampOf(file);
+  std::error_code ec;
+  if (now && *now == made) std::filesystem::remove(file, ec);
 }
 
 }  // namespace sablewren

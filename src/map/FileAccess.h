@@ -41,9 +41,15 @@ FileStamp SaveMapChanges(const std::string& path, const ByteImage& image, const 
 void RequireSavable(const std::string& path);
 
 // A copy of the file `from` as the new file `to`, written atomically; MapError when `to` exists.
-void CopyToNewFile(const std::string& from, const std::string& to);
+// Returns the stamp of the copy.
+FileStamp CopyToNewFile(const std::string& from, const std::string& to);
 
-// Refuses (MapError) a backup path that names an existing file.
+// Refuses (MapError) a backup path that names an existing file, or one in a folder where no new
+// file can be made (missing, read-only, not the user's to write).
 void RequireNewFile(const std::string& path);
+
+// Removes the file `path` if it is still the file `made` describes: a copy this run made and
+// no longer wants, never a file another program put there meanwhile.
+void RemoveIfUnchanged(const std::string& path, const FileStamp& made);
 
 }  // namespace sablewren

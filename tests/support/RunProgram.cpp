@@ -11,9 +11,52 @@
 
 #include <array>
 #include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <mutex>
 #include <stdexcept>
 
 namespace sablewren {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Copies of programs in a folder every user can enter, for runs as another user: the build
+// folder may lie where only its owner can (a checkout in /root). Removed when the tests end.
+class ReachableCopies {
+ public:
+  ~ReachableCopies() {
+    std::error_code ec;
+    if (!folder_.empty()) fs::remove_all(folder_, ec);
+  }
+  std::string Of(const std::string& program) {
+    const std::lock_guard<std::mutex> hold(mutex_);
+    if (const auto found = copies_.find(program); found != copies_.end()) return found->second;
+    if (folder_.empty()) {
+      std::string pattern = (fs::temp_directory_path() / "sablewren-programs-XXXXXX").string();
+      if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+      folder_ = pattern;
+      fs::permissions(folder_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                   fs::perms::others_read | fs::perms::others_exec);
+    }
+    const fs::path copy = folder_ / (std::to_string(copies_.size()) + "-" + fs::path(program).filename().string());
+    fs::copy_file(program, copy, fs::copy_options::overwrite_existing);
+    fs::permissions(copy, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
+                              fs::perms::others_exec);
+    return copies_[program] = copy.string();
+  }
+
+ private:
+  std::mutex mutex_;
+  fs::path folder_;
+  std::map<std::string, std::string> copies_;
+};
+
+ReachableCopies reachable;
+
+}  // namespace
 
 ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args, const std::string& input) {
   RunOptions options;
@@ -21,9 +64,10 @@ ProgramResult RunProgram(const std::string& program, const std::vector<std::stri
   return RunProgram(program, args, options);
 }
 
-ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args, const RunOptions& options) {
+ProgramResult RunProgram(const std::string& given, const std::vector<std::string>& args, const RunOptions& options) {
   const std::string& input = options.input;
   const std::optional<RunAs>& as = options.as;
+  const std::string program = as ? reachable.Of(given) : given;
   const std::optional<std::uint64_t>& addressSpace = options.addressSpace;
   // Close-on-exec, so that programs run at once from several threads each hold only their own.
   int in[2], out[2], err[2];

@@ -15,7 +15,8 @@ struct ProgramResult {
   std::string err;
 };
 
-// Another user and group to run the program as (the test must run as root).
+// Another user and group to run the program as (the test must run as root). The program runs
+// from a copy in a folder every user can enter, wherever the build lies.
 struct RunAs {
   unsigned uid = 65534;
   unsigned gid = 65534;
