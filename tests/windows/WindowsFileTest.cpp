@@ -5,9 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <functional>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "AtomicFile.h"
 #include "ByteImage.h"
@@ -30,6 +33,8 @@ class Folder {
   Folder() {
     path_ = fs::temp_directory_path() / ("sablewren-" + std::to_string(GetCurrentProcessId()) + "-" +
                                          std::to_string(counter_++));
+    std::error_code error;
+    fs::remove_all(path_, error);  // Wine reuses process ids: a folder of an earlier run may be there
     fs::create_directories(path_);
   }
   Folder(const Folder&) = delete;
@@ -229,4 +234,50 @@ TEST(WindowsReasons, AMissingFileReadsAsOnEveryPlatform) {
   EXPECT_EQ(ErrorOf([&] { (void)FileSource::Open(missing); }), "Could not read \"" + missing + "\": it does not exist.");
   EXPECT_EQ(WindowsFileReason(ERROR_DISK_FULL), "the disk is full");
   EXPECT_EQ(WindowsFileReason(ERROR_ACCESS_DENIED), "permission denied");
+}
+
+namespace {
+
+std::vector<std::string> Entries(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(PathToUtf8(entry.path().filename()));
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+}  // namespace
+
+TEST(WindowsSideFiles, AMapHeldWithReadOnlySharingIsRefusedAndLeavesNoFileBehind) {
+  Folder folder;
+  const fs::path file = folder.path() / L"held.map";
+  Write(file, "theirs to read");
+  HANDLE other = CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(other, INVALID_HANDLE_VALUE) << GetLastError();
+  const std::string error = ErrorOf([&] {
+    (void)WriteFileAtomically(file, Over(file, "ours"), ExistingTarget::Replace, PathToUtf8(file));
+  });
+  CloseHandle(other);
+  EXPECT_NE(error.find("Could not save"), std::string::npos) << error;
+  EXPECT_EQ(Read(file), "theirs to read");
+  EXPECT_EQ(Entries(folder.path()), std::vector<std::string>{"held.map"});
+}
+
+TEST(WindowsSideFiles, LeftoversOfEndedProcessesAreSweptAndATakenNameIsPassedOver) {
+  Folder folder;
+  const fs::path file = folder.path() / L"a.map";
+  Write(file, "old");
+  // A leftover of a process that ended (no process has id 4294967292), one of a backup, and a
+  // file this process holds open, as a save being written holds its own.
+  Write(folder.path() / L".a.map.sablewren-4294967292-0.tmp", "left");
+  Write(folder.path() / L".a.bak.map.sablewren-4294967292-3.tmp", "left by a backup");
+  const fs::path live = folder.path() / (".a.map.sablewren-" + std::to_string(GetCurrentProcessId()) + "-999999.tmp");
+  Write(live, "being written");
+  HANDLE held = CreateFileW(live.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+
+  (void)WriteFileAtomically(file, Over(file, "new"), ExistingTarget::Replace, PathToUtf8(file));
+  CloseHandle(held);
+
+  EXPECT_EQ(Read(file), "new");
+  EXPECT_EQ(Entries(folder.path()), (std::vector<std::string>{PathToUtf8(live.filename()), "a.map"}));
 }
