@@ -11,7 +11,10 @@
 #include <QStyle>
 #include <QtTest/QtTest>
 
+#include <sys/resource.h>
+
 #include <deque>
+#include <fstream>
 #include <utility>
 #include <filesystem>
 
@@ -559,6 +562,40 @@ class Form1Test : public QObject {
     f.prompter->files.push_back(QString::fromStdString((map.parent_path() / "mainmenu.map").string()));
     QTest::mouseClick(preview->Panels()[0].choose, Qt::LeftButton);
     for (const auto& panel : preview->Panels()) QVERIFY(!panel.image->pixmap().isNull());
+  }
+
+  void APreviewThatRunsOutOfMemorySaysSoAndTheWindowStays() {
+#if defined(__SANITIZE_ADDRESS__)
+    QSKIP("the address sanitizer reserves more address space than any limit leaves");
+#else
+    Fixture f;
+    MapSpec spec;
+    spec.tags = {Bitmap("large", {Chunk(RawHome::Shared, MakePicture(14, 4, 4))})};
+    spec.tags[0].chunks[0].rawSizeStored = 16384u * 8192 / 2;  // DXT1 16384x8192: 512 MiB decoded
+    BuiltMap built = BuildMap(spec);
+    const BuiltChunk& chunk = built.Chunk(0, 1);
+    Write16(built.map, chunk.offset + 4, 16384);
+    Write16(built.map, chunk.offset + 6, 8192);
+    const auto map = built.WriteTo(f.folder / "large", "large.map");
+    std::filesystem::resize_file(map.parent_path() / "shared.map", static_cast<std::uintmax_t>(chunk.position) + 16384u * 8192 / 2);
+    f.Open(QString::fromStdString(map.string()));
+    // Room for the raw data, not for its decoding.
+    std::ifstream statm("/proc/self/statm");
+    std::uint64_t pages = 0;
+    statm >> pages;
+    rlimit before{};
+    QVERIFY(::getrlimit(RLIMIT_AS, &before) == 0);
+    const rlimit tight{pages * 4096 + (std::uint64_t{256} << 20), before.rlim_max};
+    QVERIFY(::setrlimit(RLIMIT_AS, &tight) == 0);
+    f.prompter->action = QStringLiteral("Preview Bitmap...");
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, f.Entry("large"), {});
+    QApplication::sendEvent(f.form.list1->viewport(), &menu);
+    QVERIFY(::setrlimit(RLIMIT_AS, &before) == 0);
+    auto* preview = f.form.findChild<PreviewWindow*>();
+    QVERIFY(preview != nullptr);
+    QCOMPARE(preview->Panels()[0].image->text(), QStringLiteral("There is not enough memory for this."));
+    QVERIFY(f.form.isEnabled());
+#endif
   }
 
   void ADisabledControlKeepsItsEntriesAndSelection() {
