@@ -58,6 +58,22 @@ std::string TempPrefix(const fs::path& target) {
   return prefix;
 }
 
+std::optional<unsigned long> TempFilePid(const std::string& name) {
+  const std::size_t marker = name.rfind(kTempMarker);
+  const std::string suffix = kTempSuffix;
+  if (name.empty() || name.front() != '.' || marker == std::string::npos || name.size() < suffix.size() ||
+      name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) {
+    return std::nullopt;
+  }
+  const std::size_t from = marker + std::string(kTempMarker).size();
+  if (from > name.size() - suffix.size()) return std::nullopt;
+  const std::string id = name.substr(from, name.size() - suffix.size() - from);
+  const std::size_t dash = id.find('-');
+  auto digits = [](const std::string& t) { return !t.empty() && t.find_first_not_of("0123456789") == std::string::npos; };
+  if (dash == std::string::npos || !digits(id.substr(0, dash)) || !digits(id.substr(dash + 1))) return std::nullopt;
+  return std::strtoul(id.c_str(), nullptr, 10);
+}
+
 fs::path TempPath(const fs::path& folder, const std::string& prefix, unsigned long pid) {
   return folder / (prefix + std::to_string(pid) + "-" + std::to_string(tempCounter++) + kTempSuffix);
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace sablewren::atomic_file {
@@ -26,6 +27,10 @@ inline constexpr const char* kTempSuffix = ".tmp";
 
 // ".<the target's name, cut short>.sablewren-": the start of its temporary files' names.
 [[nodiscard]] std::string TempPrefix(const std::filesystem::path& target);
+
+// Whether `name` is the name of a temporary file of a save of any file (.<name>.sablewren-P-N.tmp),
+// and then the process id P it bears.
+[[nodiscard]] std::optional<unsigned long> TempFilePid(const std::string& name);
 
 // A temporary file's path, new to this process: <folder>/<prefix><pid>-<counter>.tmp
 [[nodiscard]] std::filesystem::path TempPath(const std::filesystem::path& folder, const std::string& prefix,

@@ -67,21 +67,6 @@ bool LockedForUs(int fd, const fs::path& path) {
          held.st_ino == named.st_ino;
 }
 
-// Whether `name` is a temporary file of a save of any file in its folder: .<name>.sablewren-N-N.tmp
-bool IsTempName(const std::string& name) {
-  const std::size_t marker = name.rfind(kTempMarker);
-  const std::string suffix = kTempSuffix;
-  if (name.empty() || name.front() != '.' || marker == std::string::npos || name.size() < suffix.size() ||
-      name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) {
-    return false;
-  }
-  const std::string id = name.substr(marker + std::strlen(kTempMarker),
-                                     name.size() - suffix.size() - marker - std::strlen(kTempMarker));
-  const std::size_t dash = id.find('-');
-  auto digits = [](const std::string& t) { return !t.empty() && t.find_first_not_of("0123456789") == std::string::npos; };
-  return dash != std::string::npos && digits(id.substr(0, dash)) && digits(id.substr(dash + 1));
-}
-
 // Temporary files left in `folder` by saves that were killed before they could remove them (of
 // the target, of a backup, of any file saved there): those nobody holds locked.
 void RemoveStaleTemps(const fs::path& folder) {
@@ -89,7 +74,7 @@ void RemoveStaleTemps(const fs::path& folder) {
   if (dir == nullptr) return;
   while (const dirent* entry = ::readdir(dir)) {
     const std::string name = entry->d_name;
-    if (!IsTempName(name)) continue;
+    if (!TempFilePid(name)) continue;
     const fs::path path = folder / name;
     Descriptor candidate(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     struct stat st {};

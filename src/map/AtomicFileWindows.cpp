@@ -4,8 +4,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
-#include <cstring>
 #include <functional>
 #include <string>
 #include <system_error>
@@ -66,15 +64,9 @@ HANDLE MakeTemp(const fs::path& folder, const std::string& prefix, DWORD access,
 void RemoveStaleTemps(const fs::path& folder) {
   std::error_code ec;
   for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string name = PathToUtf8(it->path().filename());
-    const std::size_t marker = name.rfind(kTempMarker);
-    const std::string suffix = kTempSuffix;
-    if (name.empty() || name.front() != '.' || marker == std::string::npos || name.size() < suffix.size() ||
-        name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) {
-      continue;
-    }
-    const unsigned long pid = std::strtoul(name.c_str() + marker + std::strlen(kTempMarker), nullptr, 10);
-    HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(pid));
+    const auto pid = TempFilePid(PathToUtf8(it->path().filename()));
+    if (!pid) continue;
+    HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(*pid));
     // A process of another user that cannot be opened still runs.
     const bool running = process != nullptr ? WaitForSingleObject(process, 0) == WAIT_TIMEOUT
                                             : GetLastError() == ERROR_ACCESS_DENIED;
