@@ -241,7 +241,9 @@ TEST(CliFaults, AFilePast4GiBIsNotAMapAndTakesNoMemoryToSaySo) {
     std::vector<std::string> args{verb, big.string()};
     if (std::string(verb) == "internalize") args.push_back("--all");
     RunOptions options;
+#if !defined(__SANITIZE_ADDRESS__)  // which reserves more address space than any limit leaves
     options.addressSpace = std::uint64_t{1} << 30;  // far less than the file's length
+#endif
     const ProgramResult r = RunProgram(SABLEWREN_CLI, args, options);
     EXPECT_EQ(r.status, 1) << verb << ": " << r.err;
     EXPECT_NE(r.err.find("big.map\" is 68719476736 bytes long, more than the 4 GiB that a map's 32-bit offsets can "
