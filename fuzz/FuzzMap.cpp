@@ -15,16 +15,16 @@
 #include <string>
 #include <vector>
 
-#include "BitmapChunks.h"
-#include "ChunkPixels.h"
+#include "map/BitmapChunks.h"
+#include "pictures/ChunkPixels.h"
 #include "FuzzWindow.h"
 #include "MapBuilder.h"
-#include "MapError.h"
-#include "MapState.h"
-#include "MapView.h"
-#include "SharedMapFile.h"
-#include "TagTable.h"
-#include "WindowEvents.h"
+#include "file/MapError.h"
+#include "map/MapState.h"
+#include "map/MapView.h"
+#include "map/SharedMapFile.h"
+#include "map/TagTable.h"
+#include "boundary/WindowEvents.h"
 
 using namespace sablewren;
 

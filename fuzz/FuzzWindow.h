@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "List1Order.h"
-#include "WindowOperations.h"
+#include "boundary/List1Order.h"
+#include "boundary/WindowOperations.h"
 
 namespace sablewren {
 

@@ -5,7 +5,7 @@
 #include <random>
 #include <vector>
 
-#include "ByteImage.h"
+#include "file/ByteImage.h"
 
 using namespace sablewren;
 

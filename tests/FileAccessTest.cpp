@@ -13,9 +13,9 @@
 #include <filesystem>
 #include <string>
 
-#include "AtomicFile.h"
-#include "FileAccess.h"
-#include "FileSource.h"
+#include "file/AtomicFile.h"
+#include "map/FileAccess.h"
+#include "file/FileSource.h"
 #include "MapErrorOf.h"
 #include "ScopedCopyWay.h"
 #include "ScopedMount.h"
@@ -45,7 +45,7 @@ std::vector<std::string> Entries(const fs::path& folder) {
 
 // The bytes written over the file from its first byte, atomically, its bytes past them kept.
 void SaveFileBytes(const fs::path& file, const ByteImage& bytes) {
-  FileChanges changes{file, {}, std::nullopt};
+  FileChanges changes{file, {}, {}};
   changes.pieces.push_back({0, static_cast<std::int64_t>(bytes.size()), -1, bytes.data()});
   (void)WriteFileAtomically(file, changes, ExistingTarget::Replace, file.string());
 }
@@ -265,7 +265,7 @@ TEST(SaveChanges, TheNewContentIsTheOldWithThePiecesOverItByEveryWayAndAClonePay
     const ScopedCopyWay chosen(way);
     const fs::path target = folder / "xfs" / (std::string(way) + ".map");
     // A block written over, and the first MiB moved to the end (as the tag index moves).
-    FileChanges changes{old, {}, std::nullopt};
+    FileChanges changes{old, {}, {}};
     changes.pieces.push_back({4096, 4096, -1, reinterpret_cast<const std::uint8_t*>(written.data())});
     changes.pieces.push_back({8 << 20, 1 << 20, 0, nullptr});
     (void)WriteFileAtomically(target, changes, ExistingTarget::MustNotExist, target.string());

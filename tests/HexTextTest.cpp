@@ -5,8 +5,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "HandleToDec.h"
-#include "HandleToHex.h"
+#include "text/HandleToDec.h"
+#include "text/HandleToHex.h"
 
 using namespace sablewren;
 

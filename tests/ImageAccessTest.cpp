@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "ImageAccess.h"
+#include "map/ImageAccess.h"
 #include "MapErrorOf.h"
 
 using namespace sablewren;

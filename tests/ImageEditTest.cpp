@@ -3,8 +3,8 @@
 
 #include <random>
 
-#include "ImageEdit.h"
-#include "Progress.h"
+#include "map/ImageEdit.h"
+#include "boundary/Progress.h"
 #include "ScriptedWindow.h"
 
 using namespace sablewren;

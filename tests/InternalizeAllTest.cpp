@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "InternalizeAll.h"
+#include "boundary/InternalizeAll.h"
 #include "Workspace.h"
 
 using namespace sablewren;

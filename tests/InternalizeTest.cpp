@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <string>
 
-#include "FileAccess.h"
-#include "MapViews.h"
-#include "HandleToHex.h"
-#include "MapError.h"
-#include "Placement.h"
+#include "map/FileAccess.h"
+#include "boundary/MapViews.h"
+#include "text/HandleToHex.h"
+#include "file/MapError.h"
+#include "internalize/Placement.h"
 #include "ScopedCopyWay.h"
 #include "ScopedMount.h"
 #include "Workspace.h"

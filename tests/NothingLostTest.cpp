@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "InternalizeAll.h"
+#include "boundary/InternalizeAll.h"
 #include "Workspace.h"
 
 using namespace sablewren;

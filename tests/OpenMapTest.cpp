@@ -4,13 +4,13 @@
 
 #include <string>
 
-#include "FileAccess.h"
+#include "map/FileAccess.h"
 #include "MapBuilder.h"
-#include "MapView.h"
-#include "MapViews.h"
+#include "map/MapView.h"
+#include "boundary/MapViews.h"
 #include "ScriptedWindow.h"
 #include "TempFolder.h"
-#include "WindowEvents.h"
+#include "boundary/WindowEvents.h"
 
 using namespace sablewren;
 

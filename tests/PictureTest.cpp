@@ -6,12 +6,12 @@
 #include <array>
 #include <cmath>
 
-#include "ChunkPixels.h"
-#include "MapError.h"
+#include "pictures/ChunkPixels.h"
+#include "file/MapError.h"
 #include "MapErrorOf.h"
-#include "PictureFormat.h"
+#include "pictures/PictureFormat.h"
 #include "PictureMaker.h"
-#include "Swizzle.h"
+#include "pictures/Swizzle.h"
 
 using namespace sablewren;
 

@@ -1,7 +1,7 @@
 // Rounding to decimal places and to a multiple, with the up, down and nearest modes.
 #include <gtest/gtest.h>
 
-#include "HandleRounded.h"
+#include "text/HandleRounded.h"
 
 using namespace sablewren;
 

@@ -3,10 +3,10 @@
 
 #include <random>
 
-#include "FileSource.h"
+#include "file/FileSource.h"
 #include "MapBuilder.h"
-#include "MapError.h"
-#include "Signature.h"
+#include "file/MapError.h"
+#include "map/Signature.h"
 #include "TempFolder.h"
 
 using namespace sablewren;

@@ -6,7 +6,7 @@
 #include <deque>
 #include <memory>
 
-#include "ConsoleWindow.h"
+#include "cli/ConsoleWindow.h"
 #include "FuzzWindow.h"
 #include "ScriptedWindow.h"
 #include "WindowContract.h"

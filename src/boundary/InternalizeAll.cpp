@@ -1,22 +1,22 @@
 // Internalizing every chunk whose raw data lies in a shared map.
-#include "InternalizeAll.h"
+#include "boundary/InternalizeAll.h"
 
 #include <map>
 #include <memory>
 #include <vector>
 
-#include "BitmapChunks.h"
-#include "FileReason.h"
-#include "ImageEdit.h"
-#include "MapLayout.h"
-#include "MapView.h"
-#include "InternalizeChunk.h"
-#include "MapError.h"
-#include "MapViews.h"
-#include "Progress.h"
-#include "SharedMapChoice.h"
-#include "SharedMapFile.h"
-#include "TagTable.h"
+#include "map/BitmapChunks.h"
+#include "file/FileReason.h"
+#include "map/ImageEdit.h"
+#include "map/MapLayout.h"
+#include "map/MapView.h"
+#include "boundary/InternalizeChunk.h"
+#include "file/MapError.h"
+#include "boundary/MapViews.h"
+#include "boundary/Progress.h"
+#include "map/SharedMapChoice.h"
+#include "map/SharedMapFile.h"
+#include "map/TagTable.h"
 
 namespace sablewren {
 

@@ -1,17 +1,17 @@
 // Internalizing one chunk.
-#include "InternalizeChunk.h"
+#include "boundary/InternalizeChunk.h"
 
 #include <string>
 
-#include "BitmapChunks.h"
-#include "FileAccess.h"
-#include "FileReason.h"
-#include "ImageAccess.h"
-#include "MapError.h"
-#include "MapViews.h"
-#include "Progress.h"
-#include "SharedMapChoice.h"
-#include "SharedMapFile.h"
+#include "map/BitmapChunks.h"
+#include "map/FileAccess.h"
+#include "file/FileReason.h"
+#include "map/ImageAccess.h"
+#include "file/MapError.h"
+#include "boundary/MapViews.h"
+#include "boundary/Progress.h"
+#include "map/SharedMapChoice.h"
+#include "map/SharedMapFile.h"
 
 namespace sablewren {
 

@@ -9,11 +9,11 @@
 #include <span>
 #include <string>
 
-#include "CommandOutcome.h"
-#include "ImageEdit.h"
-#include "MapState.h"
-#include "Placement.h"
-#include "WindowOperations.h"
+#include "boundary/CommandOutcome.h"
+#include "map/ImageEdit.h"
+#include "map/MapState.h"
+#include "internalize/Placement.h"
+#include "boundary/WindowOperations.h"
 
 namespace sablewren {
 

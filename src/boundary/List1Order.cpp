@@ -1,5 +1,5 @@
 // The order List1 keeps its entries in.
-#include "List1Order.h"
+#include "boundary/List1Order.h"
 
 #include <cstdint>
 

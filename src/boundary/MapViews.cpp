@@ -1,9 +1,9 @@
 // The map as the window shows it.
-#include "MapViews.h"
+#include "boundary/MapViews.h"
 
 #include <utility>
 
-#include "TagTable.h"
+#include "map/TagTable.h"
 
 namespace sablewren {
 

@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "MapState.h"
-#include "MapView.h"
-#include "WindowOperations.h"
+#include "map/MapState.h"
+#include "map/MapView.h"
+#include "boundary/WindowOperations.h"
 
 namespace sablewren {
 

@@ -1,5 +1,5 @@
 // A placement's progress shown in PB1.
-#include "Progress.h"
+#include "boundary/Progress.h"
 
 #include <algorithm>
 

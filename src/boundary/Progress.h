@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <functional>
 
-#include "PlacementProgress.h"
-#include "WindowOperations.h"
+#include "internalize/PlacementProgress.h"
+#include "boundary/WindowOperations.h"
 
 namespace sablewren {
 

@@ -1,10 +1,10 @@
 // What the user is told when a command fails.
-#include "Refusal.h"
+#include "boundary/Refusal.h"
 
 #include <new>
 #include <stdexcept>
 
-#include "MapError.h"
+#include "file/MapError.h"
 
 namespace sablewren {
 

@@ -1,10 +1,10 @@
 // Choosing a bitmap and a chunk number.
-#include "Selection.h"
+#include "boundary/Selection.h"
 
 #include <string>
 
-#include "BitmapChunks.h"
-#include "TagTable.h"
+#include "map/BitmapChunks.h"
+#include "map/TagTable.h"
 
 namespace sablewren {
 

@@ -1,9 +1,9 @@
 // Choosing a bitmap in List1 and a chunk number in Combo1.
 #pragma once
 
-#include "CommandOutcome.h"
-#include "MapState.h"
-#include "WindowOperations.h"
+#include "boundary/CommandOutcome.h"
+#include "map/MapState.h"
+#include "boundary/WindowOperations.h"
 
 namespace sablewren {
 

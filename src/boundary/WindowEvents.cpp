@@ -1,17 +1,17 @@
 // Where the window's events enter the core.
-#include "WindowEvents.h"
+#include "boundary/WindowEvents.h"
 
 #include <exception>
 #include <functional>
 #include <utility>
 
-#include "InternalizeAll.h"
-#include "InternalizeChunk.h"
-#include "MapError.h"
-#include "MapView.h"
-#include "MapViews.h"
-#include "Refusal.h"
-#include "Selection.h"
+#include "boundary/InternalizeAll.h"
+#include "boundary/InternalizeChunk.h"
+#include "file/MapError.h"
+#include "map/MapView.h"
+#include "boundary/MapViews.h"
+#include "boundary/Refusal.h"
+#include "boundary/Selection.h"
 
 namespace sablewren {
 

@@ -5,10 +5,10 @@
 
 #include <string>
 
-#include "CommandOutcome.h"
-#include "MapState.h"
-#include "Placement.h"
-#include "WindowOperations.h"
+#include "boundary/CommandOutcome.h"
+#include "map/MapState.h"
+#include "internalize/Placement.h"
+#include "boundary/WindowOperations.h"
 
 namespace sablewren {
 

@@ -1,17 +1,17 @@
 // `check MAP [--shared-dir DIR] [--json]`.
-#include "CheckVerb.h"
+#include "cli/CheckVerb.h"
 
 #include <nlohmann/json.hpp>
 
 #include <cstdio>
 #include <filesystem>
 
-#include "FileAccess.h"
-#include "FileSource.h"
-#include "FileReason.h"
-#include "Json.h"
-#include "MapCheck.h"
-#include "TerminalText.h"
+#include "map/FileAccess.h"
+#include "file/FileSource.h"
+#include "file/FileReason.h"
+#include "cli/Json.h"
+#include "map/MapCheck.h"
+#include "cli/TerminalText.h"
 
 namespace sablewren {
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "Verb.h"
+#include "cli/Verb.h"
 
 namespace sablewren {
 

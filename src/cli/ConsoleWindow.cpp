@@ -1,11 +1,11 @@
 // The command line's window.
-#include "ConsoleWindow.h"
+#include "cli/ConsoleWindow.h"
 
 #include <cstdio>
 #include <utility>
 
-#include "Terminal.h"
-#include "TerminalText.h"
+#include "cli/Terminal.h"
+#include "cli/TerminalText.h"
 
 namespace sablewren {
 

@@ -1,5 +1,5 @@
 // `extract`: a chunk's picture as a PNG or a DDS file.
-#include "ExtractVerb.h"
+#include "cli/ExtractVerb.h"
 
 #include <algorithm>
 #include <cctype>
@@ -9,16 +9,16 @@
 #include <set>
 #include <utility>
 
-#include "AtomicFile.h"
-#include "BitmapChunks.h"
-#include "ChunkPixels.h"
-#include "FileReason.h"
-#include "FileStamp.h"
-#include "MapError.h"
-#include "MapView.h"
-#include "SharedMapFile.h"
-#include "TagTable.h"
-#include "TerminalText.h"
+#include "file/AtomicFile.h"
+#include "map/BitmapChunks.h"
+#include "pictures/ChunkPixels.h"
+#include "file/FileReason.h"
+#include "file/FileStamp.h"
+#include "file/MapError.h"
+#include "map/MapView.h"
+#include "map/SharedMapFile.h"
+#include "map/TagTable.h"
+#include "cli/TerminalText.h"
 
 namespace sablewren {
 
@@ -117,8 +117,11 @@ fs::path DistinctFrom(const fs::path& file, const WrittenFiles& written) {
   if (!written.Holds(file)) return file;
   const fs::path stem = file.parent_path() / file.stem();
   for (int k = 2;; ++k) {
+    std::string suffix = "-";  // appended piece by piece: GCC 12 warns falsely on "-" + string
+    suffix += std::to_string(k);
+    suffix += ".png";
     fs::path other = stem;
-    other += PathFromUtf8("-" + std::to_string(k) + ".png");
+    other += PathFromUtf8(suffix);
     if (!written.Holds(other)) return other;
   }
 }

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "Verb.h"
+#include "cli/Verb.h"
 
 namespace sablewren {
 

@@ -1,19 +1,19 @@
 // `internalize`: the window's internalize command, or the batch, from the arguments.
-#include "InternalizeVerb.h"
+#include "cli/InternalizeVerb.h"
 
 #include <iostream>
 
-#include "BitmapChunks.h"
-#include "ConsoleWindow.h"
-#include "FileReason.h"
-#include "InternalizeAll.h"
-#include "MapError.h"
-#include "MapLock.h"
-#include "MapView.h"
-#include "Refusal.h"
-#include "TagTable.h"
-#include "Terminal.h"
-#include "TerminalText.h"
+#include "map/BitmapChunks.h"
+#include "cli/ConsoleWindow.h"
+#include "file/FileReason.h"
+#include "boundary/InternalizeAll.h"
+#include "file/MapError.h"
+#include "file/FileLock.h"
+#include "map/MapView.h"
+#include "boundary/Refusal.h"
+#include "map/TagTable.h"
+#include "cli/Terminal.h"
+#include "cli/TerminalText.h"
 
 namespace sablewren {
 
@@ -59,7 +59,7 @@ void InternalizeVerb::Validate() {
 }
 
 int InternalizeVerb::Run() {
-  const MapLock lock(map_, LockWait(lockWait_));  // one run at a time reads, changes and saves the map
+  const FileLock lock(map_, LockWait(lockWait_));  // one run at a time reads, changes and saves the map
   MapState state;
   TakeMap(state, map_, ReadMapFile(map_));
   ConsoleWindow window;

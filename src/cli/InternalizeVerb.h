@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <string>
 
-#include "InternalizeChunk.h"
-#include "MapState.h"
-#include "Verb.h"
+#include "boundary/InternalizeChunk.h"
+#include "map/MapState.h"
+#include "cli/Verb.h"
 
 namespace sablewren {
 

@@ -1,5 +1,5 @@
 // JSON output of the command line.
-#include "Json.h"
+#include "cli/Json.h"
 
 namespace sablewren {
 

@@ -1,19 +1,19 @@
 // `list MAP [--json]`.
-#include "ListVerb.h"
+#include "cli/ListVerb.h"
 
 #include <nlohmann/json.hpp>
 
 #include <cstdio>
 
-#include "BitmapChunks.h"
-#include "ChunkPicture.h"
-#include "Json.h"
-#include "MapError.h"
-#include "MapView.h"
-#include "PictureFormat.h"
-#include "RawOffset.h"
-#include "TagTable.h"
-#include "TerminalText.h"
+#include "map/BitmapChunks.h"
+#include "pictures/ChunkPicture.h"
+#include "cli/Json.h"
+#include "file/MapError.h"
+#include "map/MapView.h"
+#include "pictures/PictureFormat.h"
+#include "map/RawOffset.h"
+#include "map/TagTable.h"
+#include "cli/TerminalText.h"
 
 namespace sablewren {
 

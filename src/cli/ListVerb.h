@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "Verb.h"
+#include "cli/Verb.h"
 
 namespace sablewren {
 

@@ -1,5 +1,5 @@
 // The command line's arguments in UTF-8 and its console in UTF-8.
-#include "ProgramStart.h"
+#include "cli/ProgramStart.h"
 
 #include <cstdlib>
 

@@ -1,19 +1,19 @@
 // `resign MAP [--check]`.
-#include "ResignVerb.h"
+#include "cli/ResignVerb.h"
 
 #include <cstdio>
 #include <memory>
 #include <optional>
 #include <utility>
 
-#include "FileAccess.h"
-#include "FileSource.h"
-#include "ImageEdit.h"
-#include "MapCheck.h"
-#include "MapLayout.h"
-#include "MapLock.h"
-#include "Signature.h"
-#include "TerminalText.h"
+#include "map/FileAccess.h"
+#include "file/FileSource.h"
+#include "map/ImageEdit.h"
+#include "map/MapCheck.h"
+#include "map/MapLayout.h"
+#include "file/FileLock.h"
+#include "map/Signature.h"
+#include "cli/TerminalText.h"
 
 namespace sablewren {
 
@@ -34,7 +34,7 @@ void ResignVerb::Define(CLI::App& command) {
 }
 
 int ResignVerb::Run() {
-  std::optional<MapLock> lock;  // held from the first read to the save
+  std::optional<FileLock> lock;  // held from the first read to the save
   if (!check_) lock.emplace(map_, LockWait(lockWait_));
   // The file is held from here, so that the save can tell whether it changed after the pass.
   std::shared_ptr<const FileSource> source = FileSource::Open(map_);

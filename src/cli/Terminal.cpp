@@ -1,5 +1,5 @@
 // Whether a standard stream is a terminal.
-#include "Terminal.h"
+#include "cli/Terminal.h"
 
 #ifdef _WIN32
 #include <io.h>

@@ -1,5 +1,5 @@
 // Names from a map printed as text on a terminal.
-#include "TerminalText.h"
+#include "cli/TerminalText.h"
 
 #include <cstdio>
 

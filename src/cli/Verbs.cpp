@@ -1,16 +1,16 @@
 // The one table of the command line's verbs.
-#include "CheckVerb.h"
-#include "ExtractVerb.h"
-#include "InternalizeVerb.h"
-#include "ListVerb.h"
-#include "ResignVerb.h"
-#include "Verb.h"
+#include "cli/CheckVerb.h"
+#include "cli/ExtractVerb.h"
+#include "cli/InternalizeVerb.h"
+#include "cli/ListVerb.h"
+#include "cli/ResignVerb.h"
+#include "cli/Verb.h"
 
 #include <algorithm>
 #include <cmath>
 #include <string>
 
-#include "FileReason.h"
+#include "file/FileReason.h"
 
 namespace sablewren {
 

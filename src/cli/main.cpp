@@ -6,11 +6,11 @@
 #include <cstdio>
 #include <string>
 
-#include "FileReason.h"
-#include "TerminalText.h"
-#include "ProgramStart.h"
-#include "Refusal.h"
-#include "Verb.h"
+#include "file/FileReason.h"
+#include "cli/TerminalText.h"
+#include "cli/ProgramStart.h"
+#include "boundary/Refusal.h"
+#include "cli/Verb.h"
 #include "Version.h"
 
 using namespace sablewren;

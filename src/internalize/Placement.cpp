@@ -1,24 +1,24 @@
 // Placing one chunk's raw data in the map image.
-#include "Placement.h"
+#include "internalize/Placement.h"
 
 #include <algorithm>
 #include <cstring>
 #include <optional>
 
-#include "BitmapChunks.h"
-#include "FileAccess.h"
-#include "FileReason.h"
-#include "FileSource.h"
-#include "HandleRounded.h"
-#include "HandleToHex.h"
-#include "ImageAccess.h"
-#include "MapError.h"
-#include "MapCheck.h"
-#include "MapLayout.h"
-#include "MapLock.h"
-#include "SharedMapFile.h"
-#include "Signature.h"
-#include "TagTable.h"
+#include "map/BitmapChunks.h"
+#include "map/FileAccess.h"
+#include "file/FileReason.h"
+#include "file/FileSource.h"
+#include "text/HandleRounded.h"
+#include "text/HandleToHex.h"
+#include "map/ImageAccess.h"
+#include "file/MapError.h"
+#include "map/MapCheck.h"
+#include "map/MapLayout.h"
+#include "file/FileLock.h"
+#include "map/SharedMapFile.h"
+#include "map/Signature.h"
+#include "map/TagTable.h"
 
 namespace sablewren {
 
@@ -209,7 +209,7 @@ void SaveMap(MapState& state, ImageEdit& edit, std::int64_t newFileSize, const S
   RequireUnchangedOnDisk(state.mapPath, state.mapStamp);
   // The command line holds the lock from before it read the map; the window takes it to save
   // (and the save checks the map once more under it).
-  std::optional<MapLock> lock;
+  std::optional<FileLock> lock;
   if (!steps.mapLocked) lock.emplace(state.mapPath, kDefaultLockWait);
   std::optional<FileStamp> backup;
   if (!steps.backup.empty()) backup = CopyToNewFile(state.mapPath, steps.backup);

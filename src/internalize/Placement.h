@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "ImageEdit.h"
-#include "MapLayout.h"
-#include "MapState.h"
-#include "PlacementProgress.h"
-#include "RawOffset.h"
+#include "map/ImageEdit.h"
+#include "map/MapLayout.h"
+#include "map/MapState.h"
+#include "internalize/PlacementProgress.h"
+#include "map/RawOffset.h"
 
 namespace sablewren {
 
@@ -77,7 +77,7 @@ struct SaveSteps {
   bool resign = false;
   std::string backup;  // empty: no backup
   bool dryRun = false;
-  bool mapLocked = false;  // the caller holds the map's lock (MapLock) for the whole command
+  bool mapLocked = false;  // the caller holds the map's lock (FileLock) for the whole command
 };
 
 // Every check the save makes before its first write, made before any work (a dry run too): a

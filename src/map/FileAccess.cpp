@@ -1,30 +1,20 @@
 // Opening the map and shared map files for reading, and saving the map.
-#include "FileAccess.h"
+#include "map/FileAccess.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
 
-#include "AtomicFile.h"
-#include "FileReason.h"
-#include "MapError.h"
+#include "file/AtomicFile.h"
+#include "file/FileReason.h"
+#include "file/FileSource.h"
+#include "file/MapError.h"
+#include "map/Signature.h"
 
 namespace sablewren {
 
 namespace fs = std::filesystem;
-
-void ThrowCannotRead(const std::string& path, const std::string& reason) {
-  throw MapError("Could not read " + Quoted(path) + ": " + reason + ".");
-}
-
-void RequireRegularFile(const std::string& path) {
-  std::error_code ec;
-  const fs::file_status status = fs::status(PathFromUtf8(path), ec);
-  if (ec || !fs::exists(status)) ThrowCannotRead(path, FileReason(ec ? ec.value() : ENOENT));
-  if (fs::is_directory(status)) ThrowCannotRead(path, "it is a directory");
-  if (!fs::is_regular_file(status)) ThrowCannotRead(path, "it is not a regular file");
-}
 
 OpenedFile OpenForReading(const std::string& path) {
   RequireRegularFile(path);
@@ -75,7 +65,8 @@ std::vector<FilePiece> PiecesOf(const ByteImage& image, const ImageEdit& edit) {
 FileStamp SaveMapChanges(const std::string& path, const ByteImage& image, const ImageEdit& edit, const FileStamp& read,
                          std::optional<std::int64_t> signedEnd) {
   const auto file = PathFromUtf8(path);
-  return WriteFileAtomically(file, FileChanges{file, PiecesOf(image, edit), signedEnd}, ExistingTarget::Replace, path,
+  return WriteFileAtomically(file, FileChanges{file, PiecesOf(image, edit), signedEnd ? SignTempFile(*signedEnd) : FinishTemp{}},
+                             ExistingTarget::Replace, path,
                              &read);
 }
 
@@ -88,7 +79,7 @@ void RequireSavable(const std::string& path) {
 }
 
 FileStamp CopyToNewFile(const std::string& from, const std::string& to) {
-  return WriteFileAtomically(PathFromUtf8(to), FileChanges{PathFromUtf8(from), {}, std::nullopt},
+  return WriteFileAtomically(PathFromUtf8(to), FileChanges{PathFromUtf8(from), {}, {}},
                              ExistingTarget::MustNotExist, to);
 }
 

@@ -6,9 +6,10 @@
 #include <optional>
 #include <string>
 
-#include "ByteImage.h"
-#include "FileStamp.h"
-#include "ImageEdit.h"
+#include "file/ByteImage.h"
+#include "file/FileSource.h"
+#include "file/FileStamp.h"
+#include "map/ImageEdit.h"
 
 namespace sablewren {
 
@@ -19,12 +20,6 @@ struct OpenedFile {
   std::int64_t length = 0;
 };
 [[nodiscard]] OpenedFile OpenForReading(const std::string& path);
-
-// The checks before a file is opened for reading: it exists and is a regular file (MapError
-// naming the path and the reason otherwise).
-void RequireRegularFile(const std::string& path);
-
-[[noreturn]] void ThrowCannotRead(const std::string& path, const std::string& reason);
 
 // Refuses (MapChangedOnDisk) a map file that is no longer the one `read` describes.
 void RequireUnchangedOnDisk(const std::string& path, const FileStamp& read);

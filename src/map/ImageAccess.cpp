@@ -1,11 +1,11 @@
 // The 4-byte primitives of the map image.
 // Each position is tested just before it is used; the first one outside stops the operation.
-#include "ImageAccess.h"
+#include "map/ImageAccess.h"
 
-#include "HandleToDec.h"
-#include "HandleToHex.h"
-#include "Latin1.h"
-#include "MapError.h"
+#include "text/HandleToDec.h"
+#include "text/HandleToHex.h"
+#include "text/Latin1.h"
+#include "file/MapError.h"
 
 namespace sablewren {
 

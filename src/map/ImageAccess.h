@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "ByteImage.h"
+#include "file/ByteImage.h"
 
 namespace sablewren {
 

@@ -1,10 +1,10 @@
 // Changes to the map image that can be taken back, and the record of what changed.
-#include "ImageEdit.h"
+#include "map/ImageEdit.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "ImageAccess.h"
+#include "map/ImageAccess.h"
 
 namespace sablewren {
 

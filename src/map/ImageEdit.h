@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "ByteImage.h"
+#include "file/ByteImage.h"
 
 namespace sablewren {
 

@@ -1,8 +1,8 @@
 // Header and index values of a map image.
-#include "MapLayout.h"
+#include "map/MapLayout.h"
 
-#include "ImageAccess.h"
-#include "Latin1.h"
+#include "map/ImageAccess.h"
+#include "text/Latin1.h"
 
 namespace sablewren {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "ByteImage.h"
+#include "file/ByteImage.h"
 
 namespace sablewren {
 

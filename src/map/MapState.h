@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "ByteImage.h"
-#include "FileStamp.h"
+#include "file/ByteImage.h"
+#include "file/FileStamp.h"
 
 namespace sablewren {
 

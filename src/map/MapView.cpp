@@ -1,11 +1,11 @@
 // Everything the map's views derive from a map image, and a map file read with its view.
-#include "MapView.h"
+#include "map/MapView.h"
 
 #include <optional>
 #include <utility>
 
-#include "FileAccess.h"
-#include "FileSource.h"
+#include "map/FileAccess.h"
+#include "file/FileSource.h"
 
 namespace sablewren {
 

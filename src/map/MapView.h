@@ -5,11 +5,11 @@
 
 #include <string>
 
-#include "ByteImage.h"
-#include "FileStamp.h"
-#include "MapLayout.h"
-#include "MapState.h"
-#include "TagTable.h"
+#include "file/ByteImage.h"
+#include "file/FileStamp.h"
+#include "map/MapLayout.h"
+#include "map/MapState.h"
+#include "map/TagTable.h"
 
 namespace sablewren {
 

@@ -1,7 +1,7 @@
 // A chunk's raw offset as the map stores it.
-#include "RawOffset.h"
+#include "map/RawOffset.h"
 
-#include "HandleToHex.h"
+#include "text/HandleToHex.h"
 
 namespace sablewren {
 

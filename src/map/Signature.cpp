@@ -1,12 +1,14 @@
 // The map's signature.
-#include "Signature.h"
+#include "map/Signature.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
-#include "ImageAccess.h"
-#include "MapError.h"
-#include "MapLayout.h"
+#include "map/ImageAccess.h"
+#include "file/MapError.h"
+#include "map/MapLayout.h"
 
 namespace sablewren {
 
@@ -68,6 +70,27 @@ FileSignature ReadSignature(const ByteImage& mapBytes) {
   s.stored = Load4Value(mapBytes, MapHeader::kSignature);
   s.computed = ComputeSignature(mapBytes, s.fileSize);
   return s;
+}
+
+FinishTemp SignTempFile(std::int64_t signedEnd) {
+  return [signedEnd](const ReadTemp& read, const WriteTemp& write, std::string& why) {
+    constexpr std::size_t kBlock = std::size_t{1} << 20;
+    std::uint32_t signature = 0;
+    std::vector<std::uint8_t> block(kBlock);
+    for (std::int64_t at = MapHeader::kSize; at < signedEnd;) {
+      const auto want = static_cast<std::size_t>(std::min<std::int64_t>(signedEnd - at, kBlock));
+      const std::int64_t got = read(block.data(), want, at);
+      if (got <= 0) {
+        why = "the new map could not be read back to sign it";
+        return false;
+      }
+      signature ^= XorWords({block.data(), static_cast<std::size_t>(got)});
+      at += got;
+    }
+    std::uint8_t stored[4];
+    for (int i = 0; i < 4; ++i) stored[i] = static_cast<std::uint8_t>(signature >> (8 * i));
+    return write(stored, 4, MapHeader::kSignature);
+  };
 }
 
 }  // namespace sablewren

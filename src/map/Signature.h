@@ -7,7 +7,8 @@
 #include <span>
 #include <string>
 
-#include "ByteImage.h"
+#include "file/AtomicFile.h"
+#include "file/ByteImage.h"
 
 namespace sablewren {
 
@@ -27,5 +28,9 @@ struct FileSignature {
   std::uint32_t computed = 0;
 };
 [[nodiscard]] FileSignature ReadSignature(const ByteImage& mapBytes);
+
+// The save's last step that signs the new map in its temporary file: the words [2048, signedEnd)
+// of what was written, read back, so the signature is that of the new map exactly, written at 720.
+[[nodiscard]] FinishTemp SignTempFile(std::int64_t signedEnd);
 
 }  // namespace sablewren

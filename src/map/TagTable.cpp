@@ -1,14 +1,14 @@
 // The tag table of a map.
-#include "TagTable.h"
+#include "map/TagTable.h"
 
 #include <algorithm>
 #include <cstring>
 #include <string_view>
 #include <unordered_map>
 
-#include "ImageAccess.h"
-#include "Latin1.h"
-#include "MapError.h"
+#include "map/ImageAccess.h"
+#include "text/Latin1.h"
+#include "file/MapError.h"
 
 namespace sablewren {
 

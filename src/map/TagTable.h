@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "ByteImage.h"
-#include "MapLayout.h"
+#include "file/ByteImage.h"
+#include "map/MapLayout.h"
 
 namespace sablewren {
 

@@ -1,12 +1,12 @@
 // What a bitmap chunk's raw data holds.
-#include "ChunkPicture.h"
+#include "pictures/ChunkPicture.h"
 
 #include <algorithm>
 #include <string>
 
-#include "ImageAccess.h"
-#include "MapError.h"
-#include "PictureFormat.h"
+#include "map/ImageAccess.h"
+#include "file/MapError.h"
+#include "pictures/PictureFormat.h"
 
 namespace sablewren {
 

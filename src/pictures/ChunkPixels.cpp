@@ -1,18 +1,18 @@
 // A chunk's picture from its raw data.
-#include "ChunkPixels.h"
+#include "pictures/ChunkPixels.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "FileReason.h"
-#include "ImageAccess.h"
-#include "MapError.h"
-#include "PictureDecode.h"
-#include "PictureFiles.h"
-#include "PictureFormat.h"
-#include "SharedMapChoice.h"
-#include "SharedMapFile.h"
-#include "Swizzle.h"
+#include "file/FileReason.h"
+#include "map/ImageAccess.h"
+#include "file/MapError.h"
+#include "pictures/PictureDecode.h"
+#include "pictures/PictureFiles.h"
+#include "pictures/PictureFormat.h"
+#include "map/SharedMapChoice.h"
+#include "map/SharedMapFile.h"
+#include "pictures/Swizzle.h"
 
 namespace sablewren {
 

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "BitmapChunks.h"
-#include "ByteImage.h"
-#include "ChunkPicture.h"
-#include "FileStamp.h"
+#include "map/BitmapChunks.h"
+#include "file/ByteImage.h"
+#include "pictures/ChunkPicture.h"
+#include "file/FileStamp.h"
 
 namespace sablewren {
 

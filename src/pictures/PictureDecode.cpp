@@ -1,12 +1,12 @@
 // One level's texels decoded to 8-bit RGBA.
-#include "PictureDecode.h"
+#include "pictures/PictureDecode.h"
 
 #include <squish.h>
 
 #include <algorithm>
 
-#include "MapError.h"
-#include "PictureFormat.h"
+#include "file/MapError.h"
+#include "pictures/PictureFormat.h"
 
 namespace sablewren {
 

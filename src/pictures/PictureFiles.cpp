@@ -1,5 +1,5 @@
 // The files a picture is handed out as.
-#include "PictureFiles.h"
+#include "pictures/PictureFiles.h"
 
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #define STB_IMAGE_WRITE_STATIC
@@ -7,8 +7,8 @@
 
 #include <array>
 
-#include "MapError.h"
-#include "PictureFormat.h"
+#include "file/MapError.h"
+#include "pictures/PictureFormat.h"
 
 namespace sablewren {
 

@@ -7,7 +7,7 @@
 #include <span>
 #include <vector>
 
-#include "ChunkPicture.h"
+#include "pictures/ChunkPicture.h"
 
 namespace sablewren {
 

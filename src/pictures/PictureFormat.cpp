@@ -1,5 +1,5 @@
 // The picture formats and types a bitmap chunk names.
-#include "PictureFormat.h"
+#include "pictures/PictureFormat.h"
 
 #include <array>
 

@@ -1,5 +1,5 @@
 // The original Xbox's swizzled texel order.
-#include "Swizzle.h"
+#include "pictures/Swizzle.h"
 
 #include <cstring>
 

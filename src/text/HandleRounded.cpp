@@ -1,6 +1,6 @@
 // Rounding to decimal places and to a multiple.
 // Whole-number steps round half to even and must stay inside the signed 32-bit range.
-#include "HandleRounded.h"
+#include "text/HandleRounded.h"
 
 #include <cmath>
 #include <limits>

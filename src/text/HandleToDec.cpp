@@ -1,6 +1,6 @@
 // Hexadecimal text to number.
 // Digits are weighed from the last character to the first.
-#include "HandleToDec.h"
+#include "text/HandleToDec.h"
 
 namespace sablewren {
 

@@ -1,6 +1,6 @@
 // Number to hexadecimal text, and the byte-order swap of 4-byte hex text.
 // DecToHex divides by 16 in floating point, as the map's numbers are doubles holding whole values.
-#include "HandleToHex.h"
+#include "text/HandleToHex.h"
 
 #include <cmath>
 #include <stdexcept>

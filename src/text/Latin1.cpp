@@ -1,5 +1,5 @@
 // Bytes of a map as characters (ISO-8859-1 into UTF-8).
-#include "Latin1.h"
+#include "text/Latin1.h"
 
 namespace sablewren {
 

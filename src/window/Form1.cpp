@@ -1,5 +1,5 @@
 // The program's one window.
-#include "Form1.h"
+#include "window/Form1.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -14,13 +14,13 @@
 
 #include <climits>
 
-#include "List1Box.h"
-#include "MapError.h"
-#include "PreviewWindow.h"
-#include "Refusal.h"
-#include "WindowTitle.h"
-#include "TagTable.h"
-#include "WindowEvents.h"
+#include "window/List1Box.h"
+#include "file/MapError.h"
+#include "window/PreviewWindow.h"
+#include "boundary/Refusal.h"
+#include "window/WindowTitle.h"
+#include "map/TagTable.h"
+#include "boundary/WindowEvents.h"
 
 // Q_INIT_RESOURCE declares a function of the namespace it stands in: it stands outside ours.
 static void InitResources() { Q_INIT_RESOURCE(sablewren); }

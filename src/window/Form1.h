@@ -8,9 +8,9 @@
 #include <array>
 #include <memory>
 
-#include "MapState.h"
-#include "Prompter.h"
-#include "WindowOperations.h"
+#include "map/MapState.h"
+#include "window/Prompter.h"
+#include "boundary/WindowOperations.h"
 
 class QComboBox;
 class QLabel;

@@ -1,11 +1,11 @@
 // List1: reports the user's selections only.
-#include "List1Box.h"
+#include "window/List1Box.h"
 
 #include <QMouseEvent>
 
 #include <string>
 
-#include "List1Order.h"
+#include "boundary/List1Order.h"
 
 namespace sablewren {
 

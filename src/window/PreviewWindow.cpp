@@ -1,5 +1,5 @@
 // A bitmap's pictures beside the main window.
-#include "PreviewWindow.h"
+#include "window/PreviewWindow.h"
 
 #include <QFileInfo>
 #include <QImage>
@@ -12,14 +12,14 @@
 
 #include <filesystem>
 
-#include "ChunkPixels.h"
-#include "FileReason.h"
-#include "MapError.h"
-#include "PictureFormat.h"
-#include "Prompter.h"
-#include "Refusal.h"
-#include "SharedMapFile.h"
-#include "WindowTitle.h"
+#include "pictures/ChunkPixels.h"
+#include "file/FileReason.h"
+#include "file/MapError.h"
+#include "pictures/PictureFormat.h"
+#include "window/Prompter.h"
+#include "boundary/Refusal.h"
+#include "map/SharedMapFile.h"
+#include "window/WindowTitle.h"
 
 namespace sablewren {
 

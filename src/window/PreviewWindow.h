@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "BitmapChunks.h"
-#include "ChunkPicture.h"
-#include "FileStamp.h"
-#include "MapState.h"
+#include "map/BitmapChunks.h"
+#include "pictures/ChunkPicture.h"
+#include "file/FileStamp.h"
+#include "map/MapState.h"
 
 class QLabel;
 class QPushButton;

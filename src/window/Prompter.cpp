@@ -1,5 +1,5 @@
 // Qt's open dialog and message box for Form1.
-#include "Prompter.h"
+#include "window/Prompter.h"
 
 #include <QFileDialog>
 #include <QMenu>

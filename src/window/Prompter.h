@@ -6,7 +6,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "WindowOperations.h"
+#include "boundary/WindowOperations.h"
 
 class QFileDialog;
 class QWidget;

@@ -6,7 +6,7 @@
 
 #include <cstdio>
 
-#include "Form1.h"
+#include "window/Form1.h"
 #include "Version.h"
 
 using namespace sablewren;

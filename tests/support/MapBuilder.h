@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "ByteImage.h"
+#include "file/ByteImage.h"
 #include "PictureMaker.h"
 
 namespace sablewren {

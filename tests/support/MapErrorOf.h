@@ -4,7 +4,7 @@
 #include <functional>
 #include <string>
 
-#include "MapError.h"
+#include "file/MapError.h"
 
 namespace sablewren {
 

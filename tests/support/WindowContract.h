@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "WindowOperations.h"
+#include "boundary/WindowOperations.h"
 
 namespace sablewren {
 

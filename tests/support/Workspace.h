@@ -7,10 +7,10 @@
 #include <string>
 
 #include "MapBuilder.h"
-#include "MapState.h"
+#include "map/MapState.h"
 #include "ScriptedWindow.h"
 #include "TempFolder.h"
-#include "WindowEvents.h"
+#include "boundary/WindowEvents.h"
 
 namespace sablewren {
 

@@ -18,10 +18,10 @@
 #include <utility>
 #include <filesystem>
 
-#include "Form1.h"
-#include "List1Box.h"
-#include "List1Order.h"
-#include "PreviewWindow.h"
+#include "window/Form1.h"
+#include "window/List1Box.h"
+#include "boundary/List1Order.h"
+#include "window/PreviewWindow.h"
 #include "MapBuilder.h"
 #include "TempFolder.h"
 #include "WindowContract.h"

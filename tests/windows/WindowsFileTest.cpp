@@ -12,14 +12,15 @@
 #include <string>
 #include <vector>
 
-#include "AtomicFile.h"
-#include "ByteImage.h"
-#include "FileAccess.h"
-#include "FileReason.h"
-#include "FileSource.h"
-#include "FileStamp.h"
-#include "MapError.h"
-#include "MapLock.h"
+#include "file/AtomicFile.h"
+#include "file/ByteImage.h"
+#include "map/FileAccess.h"
+#include "file/FileReason.h"
+#include "file/FileSource.h"
+#include "file/FileStamp.h"
+#include "file/MapError.h"
+#include "file/FileLock.h"
+#include "file/WindowsFileIo.h"
 
 using namespace sablewren;
 
@@ -85,7 +86,7 @@ std::string ErrorOf(const std::function<void()>& run) {
 
 // The new content: the old file with `replacement` over its first bytes.
 FileChanges Over(const fs::path& old, const std::string& replacement) {
-  FileChanges changes{old, {}, std::nullopt};
+  FileChanges changes{old, {}, {}};
   changes.pieces.push_back(
       {0, static_cast<std::int64_t>(replacement.size()), -1, reinterpret_cast<const std::uint8_t*>(replacement.data())});
   return changes;
@@ -151,7 +152,7 @@ TEST(WindowsAttributes, AReplacedFileKeepsItsAttributesAndANewOneIsNeverReplaced
   const fs::path backup = folder.path() / L"backup.map";
   Write(backup, "someone's");
   EXPECT_NE(ErrorOf([&] {
-              (void)WriteFileAtomically(backup, FileChanges{file, {}, std::nullopt}, ExistingTarget::MustNotExist,
+              (void)WriteFileAtomically(backup, FileChanges{file, {}, {}}, ExistingTarget::MustNotExist,
                                         PathToUtf8(backup));
             }),
             "");
@@ -203,7 +204,7 @@ TEST(WindowsChanges, AMapOpenForReadingIsReplacedAndTheOpenImageStillReadsTheOld
   const fs::path file = folder.path() / L"open.map";
   Write(file, std::string(8192, 'o'));
   const ByteImage image = ByteImage::OfFile(FileSource::Open(PathToUtf8(file)), 8192);
-  const MapLock lock(PathToUtf8(file), std::chrono::milliseconds(0));
+  const FileLock lock(PathToUtf8(file), std::chrono::milliseconds(0));
 
   (void)WriteFileAtomically(file, Over(file, "new"), ExistingTarget::Replace, PathToUtf8(file));
 
@@ -217,15 +218,15 @@ TEST(WindowsLock, ASecondLockWaitsThenGivesUpAndIsTakenOnceTheFirstIsLetGo) {
   Write(file, "map");
   const std::string shown = PathToUtf8(file);
   {
-    const MapLock first(shown, std::chrono::milliseconds(0));
+    const FileLock first(shown, std::chrono::milliseconds(0));
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(ErrorOf([&] { const MapLock second(shown, std::chrono::milliseconds(200)); }),
+    EXPECT_EQ(ErrorOf([&] { const FileLock second(shown, std::chrono::milliseconds(200)); }),
               "Could not lock \"" + shown + "\": another program is saving this map (waited 0.2 seconds for it).");
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));
     // The lock keeps no one from reading the map.
     EXPECT_EQ(Read(file), "map");
   }
-  EXPECT_EQ(ErrorOf([&] { const MapLock again(shown, std::chrono::milliseconds(0)); }), "");
+  EXPECT_EQ(ErrorOf([&] { const FileLock again(shown, std::chrono::milliseconds(0)); }), "");
 }
 
 TEST(WindowsReasons, AMissingFileReadsAsOnEveryPlatform) {

@@ -1,10 +1,10 @@
 // A bitmap's chunk table.
-#include "BitmapChunks.h"
+#include "map/BitmapChunks.h"
 
 #include <string>
 
-#include "ImageAccess.h"
-#include "MapError.h"
+#include "map/ImageAccess.h"
+#include "file/MapError.h"
 
 namespace sablewren {
 

@@ -1,6 +1,6 @@
 // Replacing a file atomically on Windows: ReplaceFileW (which keeps the target's attributes and
 // security) or MoveFileExW with write-through, after the bytes are flushed.
-#include "AtomicFile.h"
+#include "file/AtomicFile.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -11,10 +11,10 @@
 
 #include <windows.h>
 
-#include "AtomicFileParts.h"
-#include "FileReason.h"
-#include "MapError.h"
-#include "WindowsFileIo.h"
+#include "file/AtomicFileParts.h"
+#include "file/FileReason.h"
+#include "file/MapError.h"
+#include "file/WindowsFileIo.h"
 
 namespace fs = std::filesystem;
 
@@ -228,9 +228,8 @@ FileStamp WriteFileAtomically(const fs::path& targetPath, const FileChanges& cha
                              : WriteAt(out, piece.bytes, static_cast<std::size_t>(piece.count), piece.to);
     }
     CloseHandle(in);
-    if (!done || !changes.signedEnd) return done;
-    return SignWhatWasWritten(
-        *changes.signedEnd,
+    if (!done || !changes.finish) return done;
+    return changes.finish(
         [out](std::uint8_t* into, std::size_t count, std::int64_t at) { return ReadAt(out, into, count, at); },
         [out](const std::uint8_t* bytes, std::size_t count, std::int64_t at) { return WriteAt(out, bytes, count, at); },
         why);

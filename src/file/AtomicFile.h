@@ -5,13 +5,15 @@
 #pragma once
 
 #include <cstdint>
+#include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
-#include "FileStamp.h"
+#include "file/FileStamp.h"
 
 namespace sablewren {
 
@@ -36,16 +38,23 @@ struct FilePiece {
   const std::uint8_t* bytes = nullptr;
 };
 
+// The temporary file as a finishing step sees it: a read of up to `count` bytes at `at` (the bytes
+// it got; 0 or less when it could not), and a write of all `count` bytes at `at`.
+using ReadTemp = std::function<std::int64_t(std::uint8_t* into, std::size_t count, std::int64_t at)>;
+using WriteTemp = std::function<bool(const std::uint8_t* bytes, std::size_t count, std::int64_t at)>;
+// A last step over the new content, before it is flushed: false when it fails, with `why` set.
+using FinishTemp = std::function<bool(const ReadTemp& read, const WriteTemp& write, std::string& why)>;
+
 // A new content described by what it shares with an old file: it starts as a copy of `source`
 // (the target itself, or the file a backup copies), then each piece is written over it in turn;
 // the file only ever grows. The copy and the pieces from the old file are taken by the file
 // system where it shares blocks between files (a clone costs no writing), else copied inside the
-// kernel, else read and written; only the rest passes through this process. `signedEnd`: the
-// signature of the words [2048, signedEnd) of the result is written at 720 last.
+// kernel, else read and written; only the rest passes through this process. `finish`, when
+// given, then reads and writes the new content as it likes (the map's signature pass).
 struct FileChanges {
   std::filesystem::path source;
   std::vector<FilePiece> pieces;
-  std::optional<std::int64_t> signedEnd;
+  FinishTemp finish;
 };
 
 // How far the copying of a file's old bytes may go, for the tests and the benchmark; set by the

@@ -22,11 +22,4 @@ struct FileStamp {
 // The stamp of the file the path names, a symbolic link followed; nullopt when it names nothing.
 [[nodiscard]] std::optional<FileStamp> StampOf(const std::filesystem::path& path);
 
-#ifndef _WIN32
-// The stamp of an open file.
-[[nodiscard]] FileStamp StampOfDescriptor(int fd);
-#else
-[[nodiscard]] FileStamp StampOfHandle(void* handle);
-#endif
-
 }  // namespace sablewren

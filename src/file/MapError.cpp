@@ -1,5 +1,5 @@
 // The one kind of failure the core reports to the user.
-#include "MapError.h"
+#include "file/MapError.h"
 
 #include <cstdio>
 

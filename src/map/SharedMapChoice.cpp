@@ -1,12 +1,12 @@
 // Whether the file chosen as a chunk's shared map can be it.
-#include "SharedMapChoice.h"
+#include "map/SharedMapChoice.h"
 
 #include <span>
 #include <string>
 
-#include "FileReason.h"
-#include "MapError.h"
-#include "MapLayout.h"
+#include "file/FileReason.h"
+#include "file/MapError.h"
+#include "map/MapLayout.h"
 
 namespace sablewren {
 

@@ -2,9 +2,9 @@
 // carries a Halo 2 header, a map of the type the chunk's raw offset names.
 #pragma once
 
-#include "FileStamp.h"
-#include "RawOffset.h"
-#include "SharedMapFile.h"
+#include "file/FileStamp.h"
+#include "map/RawOffset.h"
+#include "map/SharedMapFile.h"
 
 namespace sablewren {
 

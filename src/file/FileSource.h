@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "FileStamp.h"
+#include "file/FileStamp.h"
 
 namespace sablewren {
 
@@ -30,22 +30,25 @@ class FileSource {
   // be read or holds fewer bytes than its size says.
   void Read(std::int64_t offset, std::uint8_t* into, std::int64_t count) const;
 
-#ifdef _WIN32
-  [[nodiscard]] void* handle() const { return handle_; }
-#else
-  [[nodiscard]] int descriptor() const { return fd_; }
-#endif
-
  private:
   FileSource() = default;
 
+  // A file longer than a map can be is refused as one; the empty file too.
+  static void RequireMapLength(const std::string& path, std::int64_t length);
+  // The file gave no more bytes at `offset` though it did not change: it holds fewer bytes than
+  // its size says (a file of /proc or /sys, say), so it cannot be read whole.
+  [[noreturn]] void ThrowEndedEarly(std::int64_t offset) const;
+
   std::string path_;
   FileStamp stamp_;
-#ifdef _WIN32
-  void* handle_ = nullptr;
-#else
-  int fd_ = -1;
-#endif
+  std::intptr_t native_ = -1;  // the descriptor, or the Windows handle
 };
+
+// The checks before a file is opened for reading: it exists and is a regular file (MapError
+// naming the path and the reason otherwise).
+void RequireRegularFile(const std::string& path);
+
+// "Could not read "<path>": <reason>."
+[[noreturn]] void ThrowCannotRead(const std::string& path, const std::string& reason);
 
 }  // namespace sablewren

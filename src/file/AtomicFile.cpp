@@ -1,5 +1,5 @@
 // Replacing a file atomically: what both platforms share.
-#include "AtomicFile.h"
+#include "file/AtomicFile.h"
 
 #include <algorithm>
 #include <atomic>
@@ -8,11 +8,9 @@
 #include <system_error>
 #include <vector>
 
-#include "AtomicFileParts.h"
-#include "FileReason.h"
-#include "MapError.h"
-#include "MapLayout.h"
-#include "Signature.h"
+#include "file/AtomicFileParts.h"
+#include "file/FileReason.h"
+#include "file/MapError.h"
 
 namespace fs = std::filesystem;
 
@@ -76,25 +74,6 @@ std::optional<unsigned long> TempFilePid(const std::string& name) {
 
 fs::path TempPath(const fs::path& folder, const std::string& prefix, unsigned long pid) {
   return folder / (prefix + std::to_string(pid) + "-" + std::to_string(tempCounter++) + kTempSuffix);
-}
-
-bool SignWhatWasWritten(std::int64_t signedEnd, const ReadTemp& read, const WriteTemp& write, std::string& why) {
-  // The words of what was written, read back: the signature of the new map exactly.
-  std::uint32_t signature = 0;
-  std::vector<std::uint8_t> block(kBlock);
-  for (std::int64_t at = MapHeader::kSize; at < signedEnd;) {
-    const auto want = static_cast<std::size_t>(std::min<std::int64_t>(signedEnd - at, kBlock));
-    const std::int64_t got = read(block.data(), want, at);
-    if (got <= 0) {
-      why = "the new map could not be read back to sign it";
-      return false;
-    }
-    signature ^= XorWords({block.data(), static_cast<std::size_t>(got)});
-    at += got;
-  }
-  std::uint8_t stored[4];
-  for (int i = 0; i < 4; ++i) stored[i] = static_cast<std::uint8_t>(signature >> (8 * i));
-  return write(stored, 4, MapHeader::kSignature);
 }
 
 }  // namespace atomic_file

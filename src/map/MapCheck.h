@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "ByteImage.h"
+#include "file/ByteImage.h"
 
 namespace sablewren {
 

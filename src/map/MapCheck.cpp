@@ -1,16 +1,16 @@
 // A read-only health report of a map.
-#include "MapCheck.h"
+#include "map/MapCheck.h"
 
 #include <algorithm>
 #include <set>
 
-#include "BitmapChunks.h"
-#include "ImageAccess.h"
-#include "MapError.h"
-#include "MapLayout.h"
-#include "RawOffset.h"
-#include "Signature.h"
-#include "TagTable.h"
+#include "map/BitmapChunks.h"
+#include "map/ImageAccess.h"
+#include "file/MapError.h"
+#include "map/MapLayout.h"
+#include "map/RawOffset.h"
+#include "map/Signature.h"
+#include "map/TagTable.h"
 
 namespace sablewren {
 

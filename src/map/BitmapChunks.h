@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "ByteImage.h"
-#include "MapLayout.h"
-#include "RawOffset.h"
+#include "file/ByteImage.h"
+#include "map/MapLayout.h"
+#include "map/RawOffset.h"
 
 namespace sablewren {
 

@@ -36,11 +36,4 @@ inline constexpr const char* kTempSuffix = ".tmp";
 [[nodiscard]] std::filesystem::path TempPath(const std::filesystem::path& folder, const std::string& prefix,
                                              unsigned long pid);
 
-// Signs the new map in the temporary file: the words [2048, signedEnd) of what was written, read
-// back through `read` (the bytes it got; 0 or less when it could not), the signature written at
-// 720 through `write`. False when either fails; `why` says so when the reading failed.
-using ReadTemp = std::function<std::int64_t(std::uint8_t* into, std::size_t count, std::int64_t at)>;
-using WriteTemp = std::function<bool(const std::uint8_t* bytes, std::size_t count, std::int64_t at)>;
-[[nodiscard]] bool SignWhatWasWritten(std::int64_t signedEnd, const ReadTemp& read, const WriteTemp& write, std::string& why);
-
 }  // namespace sablewren::atomic_file

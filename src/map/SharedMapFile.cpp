@@ -1,8 +1,8 @@
 // A shared map opened once for reading ranges of raw data.
-#include "SharedMapFile.h"
+#include "map/SharedMapFile.h"
 
-#include "FileReason.h"
-#include "MapError.h"
+#include "file/FileReason.h"
+#include "file/MapError.h"
 
 namespace sablewren {
 

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "ByteImage.h"
-#include "FileAccess.h"
+#include "file/ByteImage.h"
+#include "map/FileAccess.h"
 
 namespace sablewren {
 

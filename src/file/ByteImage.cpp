@@ -1,9 +1,9 @@
 // A whole file as bytes, read as it is needed.
 // malloc/realloc rather than std::vector: realloc can grow a large block in place (mremap on Linux),
 // and a large calloc'd block takes memory only where it is touched.
-#include "ByteImage.h"
+#include "file/ByteImage.h"
 
-#include "FileSource.h"
+#include "file/FileSource.h"
 
 #include <algorithm>
 #include <cstdlib>

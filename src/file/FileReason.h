@@ -9,12 +9,6 @@ namespace sablewren {
 // "the disk is full", "permission denied", "the file system is read-only", ...
 [[nodiscard]] std::string FileReason(int errnum);
 
-#ifdef _WIN32
-// The same words for a Windows error code (GetLastError), so that a message reads alike on every
-// platform; the system's own text, in its style, for the codes without a counterpart.
-[[nodiscard]] std::string WindowsFileReason(unsigned long error);
-#endif
-
 // Paths travel through the program as UTF-8 text.
 [[nodiscard]] std::filesystem::path PathFromUtf8(const std::string& text);
 [[nodiscard]] std::string PathToUtf8(const std::filesystem::path& path);

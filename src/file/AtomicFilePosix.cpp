@@ -1,6 +1,6 @@
 // Replacing a file atomically on POSIX systems: rename over the target, fsync of the file and of
 // its folder; owner, extended attributes and mode carried over.
-#include "AtomicFile.h"
+#include "file/AtomicFile.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -23,9 +23,10 @@
 #include <sys/xattr.h>
 #endif
 
-#include "AtomicFileParts.h"
-#include "FileReason.h"
-#include "MapError.h"
+#include "file/AtomicFileParts.h"
+#include "file/FileReason.h"
+#include "file/PosixFileIo.h"
+#include "file/MapError.h"
 
 namespace fs = std::filesystem;
 
@@ -385,7 +386,7 @@ bool FillWithChanges(int out, const FileChanges& changes, std::string& why) {
                                         : WriteAllAt(out, piece.bytes, static_cast<std::size_t>(piece.count), piece.to);
     if (!copied) return false;
   }
-  if (!changes.signedEnd) return true;
+  if (!changes.finish) return true;
   const ReadTemp read = [out](std::uint8_t* into, std::size_t count, std::int64_t at) -> std::int64_t {
     for (;;) {
       const ssize_t got = ::pread(out, into, count, static_cast<off_t>(at));
@@ -395,7 +396,7 @@ bool FillWithChanges(int out, const FileChanges& changes, std::string& why) {
   const WriteTemp write = [out](const std::uint8_t* bytes, std::size_t count, std::int64_t at) {
     return WriteAllAt(out, bytes, count, static_cast<off_t>(at));
   };
-  return SignWhatWasWritten(*changes.signedEnd, read, write, why);
+  return changes.finish(read, write, why);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
-// Positioned reads and writes of a Windows file handle, the counterparts of pread and pwrite, for
-// the map's Windows units only.
+// What the Windows units of the file floor share: positioned reads and writes of a file handle
+// (the counterparts of pread and pwrite), the stamp of an open handle, and the words for a
+// Windows error code.
 #pragma once
 
 #include <windows.h>
@@ -7,6 +8,20 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <string>
+
+#include "file/FileStamp.h"
+
+namespace sablewren {
+
+[[nodiscard]] FileStamp StampOfHandle(HANDLE handle);
+
+// The words FileReason gives, for a Windows error code (GetLastError), so that a message reads
+// alike on every platform; the system's own text, in its style, for the codes without a
+// counterpart.
+[[nodiscard]] std::string WindowsFileReason(unsigned long error);
+
+}  // namespace sablewren
 
 namespace sablewren::windows_io {
 
