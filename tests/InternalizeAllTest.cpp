@@ -28,7 +28,7 @@ std::string OneByOne(const MapSpec& spec, bool proper) {
     w.window.SelectList1(spec.tags[chunk.tag].name);
     (void)ClickList1(w.state, w.window);
     w.state.bitmapEntry = chunk.tag;
-    w.state.bitmapMeta = w.state.tagMetaOffsets[chunk.tag];
+    w.state.bitmapMeta = w.state.tags.tagMetaOffsets[chunk.tag];
     w.state.chunkCount = static_cast<std::int64_t>(spec.tags[chunk.tag].chunks.size());
     w.window.combo1.clear();
     for (std::size_t n = 1; n <= spec.tags[chunk.tag].chunks.size(); ++n) w.window.combo1.push_back(std::to_string(n));
@@ -92,7 +92,7 @@ TEST(InternalizeAll, ARefusedChunkSavesNothingAndNamesBitmapAndChunk) {
   EXPECT_NE(w.window.messages[0].find("The map was not changed."), std::string::npos);
   EXPECT_EQ(w.MapFileBytes(), before);
   EXPECT_EQ(AsString(w.state.mapBytes), before);
-  EXPECT_EQ(w.state.fileSize, w.built.fileSize);
+  EXPECT_EQ(w.state.layout.fileSize, w.built.fileSize);
 }
 
 TEST(InternalizeAll, NothingInASharedMapSaysSoAndChangesNothing) {

@@ -147,7 +147,7 @@ TEST(Internalize, BothMethodsLeaveExactlyTheWrittenBytesForEveryRawSizeAndWayOfC
         Workspace w(OneBitmap(rawSize));
         const std::string before = w.MapFileBytes();
         const BuiltChunk& chunk = w.built.Chunk(1, 2);
-        const std::vector<std::int64_t> metasBefore = w.state.tagMetaOffsets;
+        const std::vector<std::int64_t> metasBefore = w.state.tags.tagMetaOffsets;
         w.Choose(kBitmap, "2");
 
         ASSERT_EQ(w.Internalize(proper ? Control::Option1 : Control::Option2, w.SharedPath(RawHome::Shared)),
@@ -159,10 +159,10 @@ TEST(Internalize, BothMethodsLeaveExactlyTheWrittenBytesForEveryRawSizeAndWayOfC
         EXPECT_EQ(AsString(w.state.mapBytes), expected);
         // The views are derived afresh from the new image.
         const std::int64_t padded = Padded(rawSize);
-        EXPECT_EQ(w.state.fileSize, w.built.fileSize + padded);
-        EXPECT_EQ(w.state.indexOffset, w.built.indexOffset + (proper ? padded : 0));
+        EXPECT_EQ(w.state.layout.fileSize, w.built.fileSize + padded);
+        EXPECT_EQ(w.state.layout.indexOffset, w.built.indexOffset + (proper ? padded : 0));
         for (std::size_t k = 0; k + 1 < metasBefore.size(); ++k) {
-          EXPECT_EQ(w.state.tagMetaOffsets[k], metasBefore[k] + (proper ? padded : 0));
+          EXPECT_EQ(w.state.tags.tagMetaOffsets[k], metasBefore[k] + (proper ? padded : 0));
         }
         EXPECT_EQ(w.window.caption, "Sablewren - testmap - Kestrune");
         EXPECT_EQ(w.window.height, WindowHeight::Full);
@@ -406,7 +406,7 @@ TEST(Internalize, ANewRawOffsetFrom1GiBOnAndAMapPast4GiBAreRefused) {
   // The proper method puts the data at the index offset, below 1 GiB here.
   EXPECT_EQ(PlanChunk(state, source, PlacementMethod::Proper).at, built.indexOffset);
   // A map that would pass the 4 GiB its header's 32-bit file size can give.
-  state.fileSize = 0xFFFFFF00;
+  state.layout.fileSize = 0xFFFFFF00;
   try {
     (void)PlanChunk(state, source, PlacementMethod::NonProper);
     FAIL() << "not refused";
@@ -421,7 +421,7 @@ TEST(Internalize, ChunkFieldsOutsideTheImageAreRefused) {
   w.Choose(kBitmap, "2");
   // The meta's chunk address, changed after the selection checked it.
   const std::int64_t address = w.state.bitmapMeta + 72;
-  Write32(w.state.mapBytes, address, static_cast<std::uint32_t>(w.state.mapBytes.size() - 100 + w.state.metaMagic));
+  Write32(w.state.mapBytes, address, static_cast<std::uint32_t>(w.state.mapBytes.size() - 100 + w.state.layout.metaMagic));
   EXPECT_EQ(w.Internalize(Control::Option2, w.SharedPath(RawHome::Shared)), CommandOutcome::Refused);
   EXPECT_NE(w.window.messages.back().find("reflexive number 2 of the bitmap would end at offset"), std::string::npos)
       << w.window.messages.back();
@@ -461,13 +461,13 @@ TEST(Internalize, ProperMethodIsRefusedWhenAMetaOrAChunkTableLiesInFrontOfTheInd
     // meta or the 3 chunks' table.
     const BuiltChunk& room = w.built.Chunk(1, 1);
     ASSERT_LT(room.position + 700, w.built.indexOffset);
-    const auto address = static_cast<std::uint32_t>(room.position + w.state.metaMagic);
+    const auto address = static_cast<std::uint32_t>(room.position + w.state.layout.metaMagic);
     if (chunkTable) {
       const std::int64_t table = w.built.Chunk(1, 1).offset;
       for (std::int64_t i = 0; i < 3 * 116; ++i) bytes[room.position + i] = bytes[table + i];
-      Write32(bytes, w.state.tagMetaOffsets[1] + 72, address);
+      Write32(bytes, w.state.tags.tagMetaOffsets[1] + 72, address);
     } else {
-      Write32(bytes, w.state.tagIndexStart + 2 * 16 + 8, address);  // the third tag's meta address
+      Write32(bytes, w.state.layout.tagIndexStart + 2 * 16 + 8, address);  // the third tag's meta address
     }
     const auto moved = w.folder.path() / "moved.map";
     WriteWholeFile(moved, AsString(bytes));

@@ -91,7 +91,7 @@ TEST(OpenMap, MapNameSkipsZeroBytesAndTheCaptionNamesIt) {
     ScriptedWindow window;
     state.mapBytes = image;
     RefreshMapView(state, window);
-    EXPECT_EQ(state.mapName, c.name);
+    EXPECT_EQ(state.layout.mapName, c.name);
     EXPECT_EQ(window.caption, "Sablewren - " + c.name + " - Kestrune");
   }
 }
@@ -117,8 +117,8 @@ TEST(GetTags, ListsEveryEntryOfClassBitmByNameIncludingTheOneBehindTheIndex) {
   SetBytes(state.mapBytes, 65640, {0x6D, 0x74, 0x69, 0x62});       // bitm behind the index: ""
   RefreshMapView(state, window);
   EXPECT_EQ(window.list1, (std::vector<std::string>{"", "", "a"}));
-  EXPECT_EQ(state.tagClasses.size(), 4u);
-  EXPECT_EQ(state.tagNames.size(), 5u);
+  EXPECT_EQ(state.tags.tagClasses.size(), 4u);
+  EXPECT_EQ(state.tags.tagNames.size(), 5u);
 
   RefreshMapView(state, window);
   EXPECT_EQ(window.list1, (std::vector<std::string>{"", "", "a"}));
@@ -151,10 +151,10 @@ TEST(OpenCommand, OpensTheChosenMapAtFullHeightWithItsBitmapsSorted) {
   EXPECT_EQ(s.window.list1, (std::vector<std::string>{"effects\\bitmaps\\sparks", "objects\\weapons\\rifle\\bitmaps\\rifle",
                                                       "scenarios\\bitmaps\\sky", "ui\\hud\\crosshair",
                                                       "ui\\main_menu\\background"}));
-  EXPECT_EQ(s.state.fileSize, built.fileSize);
-  EXPECT_EQ(s.state.indexOffset, built.indexOffset);
-  EXPECT_EQ(s.state.metaMagic, built.metaMagic);
-  EXPECT_EQ(std::vector<std::int64_t>(s.state.tagMetaOffsets.begin(), s.state.tagMetaOffsets.end() - 1),
+  EXPECT_EQ(s.state.layout.fileSize, built.fileSize);
+  EXPECT_EQ(s.state.layout.indexOffset, built.indexOffset);
+  EXPECT_EQ(s.state.layout.metaMagic, built.metaMagic);
+  EXPECT_EQ(std::vector<std::int64_t>(s.state.tags.tagMetaOffsets.begin(), s.state.tags.tagMetaOffsets.end() - 1),
             built.metaOffsets);
 }
 

@@ -24,13 +24,13 @@ namespace {
 
 std::vector<ChunkRef> ChunksInSharedMaps(const MapState& state) {
   std::vector<ChunkRef> todo;
-  for (const std::size_t k : BitmapEntries(state.tagClasses, state.tagCount)) {
+  for (const std::size_t k : BitmapEntries(state.tags.tagClasses, state.layout.tagCount)) {
     try {
-      for (const ChunkFields& c : ReadChunkTable(state.mapBytes, state.tagMetaOffsets[k], state.metaMagic)) {
+      for (const ChunkFields& c : ReadChunkTable(state.mapBytes, state.tags.tagMetaOffsets[k], state.layout.metaMagic)) {
         if (!c.rawOffset.internal()) todo.push_back({k, c.number});
       }
     } catch (const MapError& e) {
-      throw MapError("Bitmap " + state.tagNames[k + 1] + ": " + e.what());
+      throw MapError("Bitmap " + state.tags.tagNames[k + 1] + ": " + e.what());
     }
   }
   return todo;
@@ -66,8 +66,8 @@ struct Range {
 // chunk patch and the header's fields, and wholly in a part of the map that stayed (or, for the
 // proper method, the tag index wholly in the part that moved up).
 bool TagTableKept(const MapState& before, const ChunkPlan& plan) {
-  const Range entries{before.tagIndexStart, before.tagIndexEnd + MapIndex::kTagEntrySize};  // and the one behind
-  const Range names{before.namesOffset, before.namesEnd};
+  const Range entries{before.layout.tagIndexStart, before.layout.tagIndexEnd + MapIndex::kTagEntrySize};  // and the one behind
+  const Range names{before.layout.namesOffset, before.tags.namesEnd};
   const Range writes[] = {{plan.chunkOffset + BitmapChunk::kRawOffset, plan.chunkOffset + BitmapChunk::kFieldsEnd},
                           {MapHeader::kFileSize, MapHeader::kFileSize + 4},
                           {MapHeader::kIndexOffset, MapHeader::kIndexOffset + 4}};
@@ -75,9 +75,9 @@ bool TagTableKept(const MapState& before, const ChunkPlan& plan) {
     if (written.Overlaps(entries) || written.Overlaps(names)) return false;
   }
   if (plan.method == PlacementMethod::Proper) {
-    return entries.Inside(before.indexOffset, before.fileSize) && names.Inside(0, before.indexOffset);
+    return entries.Inside(before.layout.indexOffset, before.layout.fileSize) && names.Inside(0, before.layout.indexOffset);
   }
-  return entries.Inside(0, before.fileSize) && names.Inside(0, before.fileSize);
+  return entries.Inside(0, before.layout.fileSize) && names.Inside(0, before.layout.fileSize);
 }
 
 // The state's view of the map after a chunk was placed, as ReadMapView would read it afresh, but
@@ -91,20 +91,15 @@ void AdvanceMapView(MapState& state, const ChunkPlan& plan) {
   }
   const MapLayout layout = ReadMapLayout(state.mapBytes);
   const std::int64_t moved = plan.method == PlacementMethod::Proper ? plan.paddedSize : 0;
-  if (layout.tagCount != state.tagCount || layout.namesOffset != state.namesOffset ||
-      layout.tagIndexStart != state.tagIndexStart + moved) {
+  if (layout.tagCount != state.layout.tagCount || layout.namesOffset != state.layout.namesOffset ||
+      layout.tagIndexStart != state.layout.tagIndexStart + moved) {
     StoreMapView(state, ReadMapView(state.mapBytes));
     return;
   }
-  if (const std::int64_t shift = state.metaMagic - layout.metaMagic; shift != 0) {
-    for (std::int64_t& offset : state.tagMetaOffsets) offset += shift;
+  if (const std::int64_t shift = state.layout.metaMagic - layout.metaMagic; shift != 0) {
+    for (std::int64_t& offset : state.tags.tagMetaOffsets) offset += shift;
   }
-  state.mapName = layout.mapName;
-  state.fileSize = layout.fileSize;
-  state.indexOffset = layout.indexOffset;
-  state.metaMagic = layout.metaMagic;
-  state.tagIndexStart = layout.tagIndexStart;
-  state.tagIndexEnd = layout.tagIndexEnd;
+  state.layout = layout;
 }
 
 }  // namespace
@@ -114,7 +109,7 @@ CommandOutcome InternalizeAll(MapState& state, WindowOperations& window, const s
   CheckSaveSteps(state, steps);
   const std::vector<ChunkRef> todo = ChunksInSharedMaps(state);
   if (todo.empty()) {
-    window.ShowMessage("Every bitmap of " + state.mapName + " is already internal: there is nothing to internalize.",
+    window.ShowMessage("Every bitmap of " + state.layout.mapName + " is already internal: there is nothing to internalize.",
                        MessageButtons::Ok);
     return CommandOutcome::NothingChanged;
   }
@@ -137,7 +132,7 @@ CommandOutcome InternalizeAll(MapState& state, WindowOperations& window, const s
       std::vector<std::pair<const ChunkRef*, SharedMapFile*>> insertsFrom;
       for (const ChunkRef& chunk : todo) {
         current = &chunk;
-        const std::string& bitmap = state.tagNames[chunk.entry + 1];
+        const std::string& bitmap = state.tags.tagNames[chunk.entry + 1];
         const std::string number = std::to_string(chunk.number);
         // Located afresh: an earlier chunk of the batch may have been this one (a shared chunk table).
         const LocatedChunk located = LocateChunk(state, chunk, "the chunk");
@@ -152,11 +147,11 @@ CommandOutcome InternalizeAll(MapState& state, WindowOperations& window, const s
                          mapChecked);
         mapChecked = true;
         done.push_back(steps.dryRun ? DryRunMessage(plan, bitmap, number)
-                                    : CompletionMessage(plan, state.mapName, bitmap, number));
+                                    : CompletionMessage(plan, state.layout.mapName, bitmap, number));
         if (method == PlacementMethod::Proper) {
           PatchChunk(edit, plan);
-          state.fileSize = plan.newFileSize;
-          state.indexOffset = plan.indexOffset + plan.paddedSize;
+          state.layout.fileSize = plan.newFileSize;
+          state.layout.indexOffset = plan.indexOffset + plan.paddedSize;
           inserts.push_back(plan);
           insertsFrom.emplace_back(&chunk, &shared);
           continue;
@@ -183,7 +178,7 @@ CommandOutcome InternalizeAll(MapState& state, WindowOperations& window, const s
       edit.Undo();
       RefreshMapView(state, window);
       if (current == nullptr) throw;
-      throw MapError("Could not internalize bitmap " + state.tagNames[current->entry + 1] + ", reflexive number " +
+      throw MapError("Could not internalize bitmap " + state.tags.tagNames[current->entry + 1] + ", reflexive number " +
                      std::to_string(current->number) + ": " + e.what());
     }
   }

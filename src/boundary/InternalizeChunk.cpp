@@ -29,14 +29,14 @@ class SharedBytesHeld {
   MapState& state_;
 };
 
-std::string BitmapName(const MapState& state, const ChunkRef& chunk) { return state.tagNames[chunk.entry + 1]; }
+std::string BitmapName(const MapState& state, const ChunkRef& chunk) { return state.tags.tagNames[chunk.entry + 1]; }
 
 void Finish(MapState& state, WindowOperations& ui, ImageEdit& edit, const ChunkPlan& plan, const ChunkRef& chunk,
             const SaveSteps& steps) {
   SaveMap(state, edit, plan.newFileSize, steps);
   const std::string bitmap = BitmapName(state, chunk);
   const std::string number = std::to_string(chunk.number);
-  ui.ShowMessage(steps.dryRun ? DryRunMessage(plan, bitmap, number) : CompletionMessage(plan, state.mapName, bitmap, number),
+  ui.ShowMessage(steps.dryRun ? DryRunMessage(plan, bitmap, number) : CompletionMessage(plan, state.layout.mapName, bitmap, number),
                  MessageButtons::Ok);
   ui.SetPB1Value(0);
   ui.SetHeight(WindowHeight::Full);
@@ -65,7 +65,7 @@ std::string SharedMapFilter(const std::string& sharedName) { return "Shared Halo
 
 LocatedChunk LocateChunk(const MapState& state, const ChunkRef& chunk, const std::string& label) {
   LocatedChunk located;
-  located.offset = ChunkOffsetOf(state.mapBytes, state.tagMetaOffsets[chunk.entry], state.metaMagic, chunk.number);
+  located.offset = ChunkOffsetOf(state.mapBytes, state.tags.tagMetaOffsets[chunk.entry], state.layout.metaMagic, chunk.number);
   RequireInside(state.mapBytes, located.offset, BitmapChunk::kFieldsEnd, label);
   located.rawOffset = RawOffset(Load4Value(state.mapBytes, located.offset + BitmapChunk::kRawOffset));
   return located;
@@ -110,7 +110,7 @@ CommandOutcome InternalizeChunk(MapState& state, WindowOperations& ui, const Chu
   const SharedBytesHeld held(state);
   state.sharedBytes = sharedMap.Read(plan.source, plan.rawSize);
   const WindowHeight heightBefore = ui.Height();
-  ui.SetCaption("Internalizing Bitmap In " + state.mapName + "...");
+  ui.SetCaption("Internalizing Bitmap In " + state.layout.mapName + "...");
   ui.SetHeight(WindowHeight::Working);
 
   if (method == PlacementMethod::Proper &&
@@ -130,7 +130,7 @@ CommandOutcome InternalizeChunk(MapState& state, WindowOperations& ui, const Chu
       }
     } catch (...) {
       ui.SetPB1Value(0);
-      ui.SetCaption(MapCaption(state.mapName));
+      ui.SetCaption(MapCaption(state.layout.mapName));
       ui.SetHeight(heightBefore);
       throw;
     }

@@ -16,13 +16,13 @@ void DisableSelection(WindowOperations& window) {
 
 void OpenMap(MapState& state, WindowOperations& window) {
   DisableSelection(window);
-  window.SetCaption(MapCaption(state.mapName));
+  window.SetCaption(MapCaption(state.layout.mapName));
 }
 
 void GetTags(MapState& state, WindowOperations& window) {
   window.ClearList1();
-  for (std::size_t i = 0; i < state.tagClasses.size(); ++i) {
-    if (state.tagClasses[i] == kBitmapClass) window.AddList1(state.tagNames[i + 1]);
+  for (std::size_t i = 0; i < state.tags.tagClasses.size(); ++i) {
+    if (state.tags.tagClasses[i] == kBitmapClass) window.AddList1(state.tags.tagNames[i + 1]);
   }
 }
 

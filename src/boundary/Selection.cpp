@@ -15,12 +15,12 @@ CommandOutcome SelectBitmap(MapState& state, WindowOperations& window) {
     window.SetEnabled(Control::Option1, true);
     window.SetEnabled(Control::Option2, true);
   }
-  if (const auto entry = LastBitmapNamed(state.tagClasses, state.tagNames, name)) {  // none: the last choice stays
+  if (const auto entry = LastBitmapNamed(state.tags.tagClasses, state.tags.tagNames, name)) {  // none: the last choice stays
     state.bitmapEntry = *entry;
-    state.bitmapMeta = state.tagMetaOffsets[*entry];
+    state.bitmapMeta = state.tags.tagMetaOffsets[*entry];
   }
   window.ClearCombo1();  // and left empty when the chunk table is refused
-  state.chunkCount = ReadCheckedChunkCount(state.mapBytes, state.bitmapMeta, state.metaMagic);
+  state.chunkCount = ReadCheckedChunkCount(state.mapBytes, state.bitmapMeta, state.layout.metaMagic);
   for (std::int64_t k = 1; k <= state.chunkCount; ++k) window.AddCombo1(std::to_string(k));
   return CommandOutcome::Done;
 }

@@ -101,9 +101,9 @@ int InternalizeVerb::Run() {
 }
 
 ChunkRef InternalizeVerb::ChosenChunk(const MapState& state) const {
-  const auto entry = LastBitmapNamed(state.tagClasses, state.tagNames, bitmap_);
+  const auto entry = LastBitmapNamed(state.tags.tagClasses, state.tags.tagNames, bitmap_);
   if (!entry) throw MapError(map_ + " has no bitmap named \"" + bitmap_ + "\".");
-  const std::int64_t count = ReadCheckedChunkCount(state.mapBytes, state.tagMetaOffsets[*entry], state.metaMagic);
+  const std::int64_t count = ReadCheckedChunkCount(state.mapBytes, state.tags.tagMetaOffsets[*entry], state.layout.metaMagic);
   if (chunk_ < 1 || chunk_ > count) {
     throw MapError("The bitmap \"" + bitmap_ + "\" has reflexive numbers 1 to " + std::to_string(count) +
                    ": there is no " + std::to_string(chunk_) + ".");

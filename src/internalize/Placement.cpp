@@ -48,28 +48,28 @@ void WriteRaw(std::uint8_t* target, const ChunkPlan& plan, std::span<const std::
 // table in front of the index would stay where it is while its address moved on.
 void RequireNothingAddressedStaysOrMoves(const MapState& state) {
   const std::string useNonProper = " Use the non-proper method for this map.";
-  const std::string index = "the tag index at " + HexOffset(state.indexOffset);
-  for (std::int64_t k = 0; k < state.tagCount; ++k) {
-    const FileOffset meta = state.tagMetaOffsets[static_cast<std::size_t>(k)];
-    if (meta < state.indexOffset) {
-      throw MapError("The proper method would move the address of the meta of tag " + state.tagNames[static_cast<std::size_t>(k) + 1] +
+  const std::string index = "the tag index at " + HexOffset(state.layout.indexOffset);
+  for (std::int64_t k = 0; k < state.layout.tagCount; ++k) {
+    const FileOffset meta = state.tags.tagMetaOffsets[static_cast<std::size_t>(k)];
+    if (meta < state.layout.indexOffset) {
+      throw MapError("The proper method would move the address of the meta of tag " + state.tags.tagNames[static_cast<std::size_t>(k) + 1] +
                      " away from its bytes, which lie at " + HexOffset(meta) + ", in front of " + index +
                      ", and would not move." + useNonProper);
     }
   }
-  for (const std::size_t k : BitmapEntries(state.tagClasses, state.tagCount)) {
-    const std::int64_t count = ReadCheckedChunkCount(state.mapBytes, state.tagMetaOffsets[k], state.metaMagic);
-    const FileOffset table = ChunkOffsetOf(state.mapBytes, state.tagMetaOffsets[k], state.metaMagic, 1);
-    if (count > 0 && table < state.indexOffset) {
-      throw MapError("The proper method would move the address of the chunk table of bitmap " + state.tagNames[k + 1] +
+  for (const std::size_t k : BitmapEntries(state.tags.tagClasses, state.layout.tagCount)) {
+    const std::int64_t count = ReadCheckedChunkCount(state.mapBytes, state.tags.tagMetaOffsets[k], state.layout.metaMagic);
+    const FileOffset table = ChunkOffsetOf(state.mapBytes, state.tags.tagMetaOffsets[k], state.layout.metaMagic, 1);
+    if (count > 0 && table < state.layout.indexOffset) {
+      throw MapError("The proper method would move the address of the chunk table of bitmap " + state.tags.tagNames[k + 1] +
                      " away from its bytes, which lie at " + HexOffset(table) + ", in front of " + index +
                      ", and would not move." + useNonProper);
     }
-    for (const ChunkFields& c : ReadChunkTable(state.mapBytes, state.tagMetaOffsets[k], state.metaMagic)) {
+    for (const ChunkFields& c : ReadChunkTable(state.mapBytes, state.tags.tagMetaOffsets[k], state.layout.metaMagic)) {
       const std::int64_t position = c.rawOffset.position();
       if (c.rawOffset.internal() && c.rawSize > 0 &&
-          position + c.rawSize > state.indexOffset && position < state.fileSize) {
-        throw MapError("The proper method would move the raw data of bitmap " + state.tagNames[k + 1] +
+          position + c.rawSize > state.layout.indexOffset && position < state.layout.fileSize) {
+        throw MapError("The proper method would move the raw data of bitmap " + state.tags.tagNames[k + 1] +
                        ", reflexive number " + std::to_string(c.number) + ", which lies at " + HexOffset(position) +
                        ", behind " + index + ", away from where its chunk points." + useNonProper);
       }
@@ -79,9 +79,9 @@ void RequireNothingAddressedStaysOrMoves(const MapState& state) {
 
 // The header's name table offset does not move with the data the proper method moves up.
 void RequireNamesBeforeIndex(const MapState& state) {
-  if (state.namesOffset < state.indexOffset) return;
-  throw MapError("The proper method would move the tag name table at " + HexOffset(state.namesOffset) +
-                 ", which lies behind the tag index at " + HexOffset(state.indexOffset) +
+  if (state.layout.namesOffset < state.layout.indexOffset) return;
+  throw MapError("The proper method would move the tag name table at " + HexOffset(state.layout.namesOffset) +
+                 ", which lies behind the tag index at " + HexOffset(state.layout.indexOffset) +
                  ", away from where the header points. Use the non-proper method for this map.");
 }
 
@@ -95,8 +95,8 @@ ChunkPlan PlanChunk(const MapState& state, const ChunkSource& source, PlacementM
   plan.rawOffset = source.rawOffset;
   plan.source = source.rawOffset.position();
   plan.rawSize = Load4Value(state.mapBytes, source.chunkOffset + BitmapChunk::kRawSize);
-  plan.fileSize = state.fileSize;
-  plan.indexOffset = state.indexOffset;
+  plan.fileSize = state.layout.fileSize;
+  plan.indexOffset = state.layout.indexOffset;
   try {
     plan.paddedSize = static_cast<std::int64_t>(RoundToMultiple(static_cast<double>(plan.rawSize), 512, 1));
   } catch (const RoundingError& e) {

@@ -16,18 +16,8 @@ MapView ReadMapView(const ByteImage& mapBytes) {
 }
 
 void StoreMapView(MapState& state, MapView view) {
-  state.mapName = std::move(view.layout.mapName);
-  state.fileSize = view.layout.fileSize;
-  state.indexOffset = view.layout.indexOffset;
-  state.metaMagic = view.layout.metaMagic;
-  state.tagIndexStart = view.layout.tagIndexStart;
-  state.tagCount = view.layout.tagCount;
-  state.tagIndexEnd = view.layout.tagIndexEnd;
-  state.namesOffset = view.layout.namesOffset;
-  state.namesEnd = view.tags.namesEnd;
-  state.tagClasses = std::move(view.tags.tagClasses);
-  state.tagNames = std::move(view.tags.tagNames);
-  state.tagMetaOffsets = std::move(view.tags.tagMetaOffsets);
+  state.layout = std::move(view.layout);
+  state.tags = std::move(view.tags);
 }
 
 OpenedMap ReadMapFile(const std::string& path) {

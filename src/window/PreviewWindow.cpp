@@ -63,12 +63,12 @@ std::string WhereItLies(const PreviewWindow::Panel& panel) {
 PreviewWindow::PreviewWindow(QWidget* parent, const MapState& state, std::size_t entry, Prompter& prompter)
     : QWidget(parent, Qt::Window), prompter_(prompter), mapStamp_(state.mapStamp) {
   setAttribute(Qt::WA_DeleteOnClose);
-  const std::string& name = state.tagNames[entry + 1];
+  const std::string& name = state.tags.tagNames[entry + 1];
   SetTitleAsItIs(*this, QStringLiteral("Preview - ") + Text(name));
   auto* contents = new QWidget;
   auto* column = new QVBoxLayout(contents);
   const std::string folder = PathToUtf8(PathFromUtf8(state.mapPath).parent_path());
-  for (const ChunkFields& fields : ReadChunkTable(state.mapBytes, state.tagMetaOffsets[entry], state.metaMagic)) {
+  for (const ChunkFields& fields : ReadChunkTable(state.mapBytes, state.tags.tagMetaOffsets[entry], state.layout.metaMagic)) {
     Panel panel;
     panel.fields = fields;
     panel.picture = ReadChunkPicture(state.mapBytes, fields.offset);

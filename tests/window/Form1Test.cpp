@@ -82,7 +82,7 @@ struct Fixture {
     return items.isEmpty() ? QPoint() : form.list1->visualItemRect(items[0]).center();
   }
   // The tag whose meta the selection found, by its index in the sample.
-  bool Chose(std::size_t tag) const { return form.state().bitmapMeta == form.state().tagMetaOffsets[tag]; }
+  bool Chose(std::size_t tag) const { return form.state().bitmapMeta == form.state().tags.tagMetaOffsets[tag]; }
   QStringList List1Items() const {
     QStringList items;
     for (int i = 0; i < form.list1->count(); ++i) items << form.list1->item(i)->text();
@@ -370,10 +370,10 @@ class Form1Test : public QObject {
     QTest::mouseClick(f.form.option1, Qt::LeftButton);
     f.prompter->files.push_back(f.Path("shared.map"));
     f.prompter->answers.push_back(MessageAnswer::Yes);
-    const auto indexBefore = f.form.state().indexOffset;
+    const auto indexBefore = f.form.state().layout.indexOffset;
     QTest::mouseClick(f.form.command2, Qt::LeftButton);
     QVERIFY(f.prompter->messages.last().endsWith("Using The Proper Method!!!"));
-    QCOMPARE(f.form.state().indexOffset, indexBefore + 512);
+    QCOMPARE(f.form.state().layout.indexOffset, indexBefore + 512);
     QCOMPARE(f.form.height(), 334);
   }
 
