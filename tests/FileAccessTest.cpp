@@ -14,7 +14,9 @@
 #include <string>
 
 #include "file/AtomicFile.h"
-#include "map/FileAccess.h"
+#include "file/ByteImage.h"
+#include "file/FileSource.h"
+#include "file/ByteImage.h"
 #include "file/FileSource.h"
 #include "MapErrorOf.h"
 #include "ScopedCopyWay.h"

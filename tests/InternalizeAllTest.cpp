@@ -69,7 +69,7 @@ TEST(InternalizeAll, LeavesTheBytesTheCommandLeavesRunOnEachChunkInTurn) {
         << w.window.messages.back();
     const std::string expected = OneByOne(spec, proper);
     EXPECT_EQ(w.MapFileBytes(), expected);
-    EXPECT_EQ(AsString(w.state.mapBytes), expected);
+    EXPECT_EQ(AsString(w.state.mapBytes()), expected);
     // One completion message a chunk, naming it; the question asked once.
     std::size_t done = 0;
     for (const auto& m : w.window.messages) done += m.rfind("Done 0x", 0) == 0;
@@ -91,7 +91,7 @@ TEST(InternalizeAll, ARefusedChunkSavesNothingAndNamesBitmapAndChunk) {
       << w.window.messages[0];
   EXPECT_NE(w.window.messages[0].find("The map was not changed."), std::string::npos);
   EXPECT_EQ(w.MapFileBytes(), before);
-  EXPECT_EQ(AsString(w.state.mapBytes), before);
+  EXPECT_EQ(AsString(w.state.mapBytes()), before);
   EXPECT_EQ(w.state.layout.fileSize, w.built.fileSize);
 }
 

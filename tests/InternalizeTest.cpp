@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <string>
 
-#include "map/FileAccess.h"
+#include "file/FileSource.h"
 #include "boundary/MapViews.h"
 #include "text/HandleToHex.h"
 #include "file/MapError.h"
@@ -104,7 +104,7 @@ TEST(Selection, TheLastBitmapBearingTheNameWinsAndOtherClassesAreNeverChosen) {
   // A shader bearing the name last, whose meta would read as a table of 3 chunks, is passed over.
   spec.tags.back().name = kBitmap;
   Workspace shader(spec);
-  Write32(shader.state.mapBytes, shader.built.metaOffsets[4] + 68, 3);
+  Write32(shader.state.mapBytes(), shader.built.metaOffsets[4] + 68, 3);
   shader.window.SelectList1(kBitmap);
   (void)ClickList1(shader.state, shader.window);
   EXPECT_EQ(shader.state.bitmapMeta, shader.built.metaOffsets[3]);
@@ -156,7 +156,7 @@ TEST(Internalize, BothMethodsLeaveExactlyTheWrittenBytesForEveryRawSizeAndWayOfC
 
         const std::string expected = Expected(before, chunk, w.built.fileSize, w.built.indexOffset, proper);
         EXPECT_EQ(w.MapFileBytes(), expected);
-        EXPECT_EQ(AsString(w.state.mapBytes), expected);
+        EXPECT_EQ(AsString(w.state.mapBytes()), expected);
         // The views are derived afresh from the new image.
         const std::int64_t padded = Padded(rawSize);
         EXPECT_EQ(w.state.layout.fileSize, w.built.fileSize + padded);
@@ -245,7 +245,7 @@ TEST(Internalize, DeclinedProperMethodChangesNothingAndShowsTheMapAtTheWorkingHe
   w.Choose(kBitmap, "2");
   EXPECT_EQ(w.Internalize(Control::Option1, w.SharedPath(RawHome::Shared), MessageAnswer::No), CommandOutcome::Declined);
   EXPECT_EQ(w.MapFileBytes(), before);
-  EXPECT_EQ(AsString(w.state.mapBytes), before);
+  EXPECT_EQ(AsString(w.state.mapBytes()), before);
   EXPECT_EQ(w.window.caption, "Sablewren - testmap - Kestrune");
   EXPECT_EQ(w.window.height, WindowHeight::Working);
   for (Control c : {Control::Combo1, Control::Command2, Control::Option1, Control::Option2}) {
@@ -379,7 +379,7 @@ TEST(Internalize, RefusalsComeBeforeAnyChangeAndSayWhy) {
     EXPECT_NE(w.window.messages.back().find(c.message), std::string::npos) << w.window.messages.back();
     EXPECT_NE(w.window.messages.back().find("The map was not changed."), std::string::npos);
     EXPECT_EQ(w.MapFileBytes(), before);
-    EXPECT_EQ(AsString(w.state.mapBytes), before);
+    EXPECT_EQ(AsString(w.state.mapBytes()), before);
     EXPECT_EQ(w.window.CallsStartingWith("SetCaption").size(), 0u) << "the window changed before the refusal";
     EXPECT_EQ(w.window.height, WindowHeight::Full);
     EXPECT_TRUE(w.window.calls.size() > from);
@@ -391,9 +391,9 @@ TEST(Internalize, ANewRawOffsetFrom1GiBOnAndAMapPast4GiBAreRefused) {
   MapState state;
   ScriptedWindow window;
   const BuiltMap built = BuildMap(OneBitmap(1000));
-  state.mapBytes = ByteImage(std::size_t{1} << 30);
-  std::copy(built.map.begin(), built.map.end(), state.mapBytes.begin());
-  Write32(state.mapBytes, 8, 0x40000000u);
+  state.mapBytes() = ByteImage(std::size_t{1} << 30);
+  std::copy(built.map.begin(), built.map.end(), state.mapBytes().begin());
+  Write32(state.mapBytes(), 8, 0x40000000u);
   RefreshMapView(state, window);
   const BuiltChunk& chunk = built.Chunk(1, 2);
   const ChunkSource source{chunk.offset, RawOffset(chunk.rawOffset), "the chunk", 1 << 20, "s.map"};
@@ -421,7 +421,7 @@ TEST(Internalize, ChunkFieldsOutsideTheImageAreRefused) {
   w.Choose(kBitmap, "2");
   // The meta's chunk address, changed after the selection checked it.
   const std::int64_t address = w.state.bitmapMeta + 72;
-  Write32(w.state.mapBytes, address, static_cast<std::uint32_t>(w.state.mapBytes.size() - 100 + w.state.layout.metaMagic));
+  Write32(w.state.mapBytes(), address, static_cast<std::uint32_t>(w.state.mapBytes().size() - 100 + w.state.layout.metaMagic));
   EXPECT_EQ(w.Internalize(Control::Option2, w.SharedPath(RawHome::Shared)), CommandOutcome::Refused);
   EXPECT_NE(w.window.messages.back().find("reflexive number 2 of the bitmap would end at offset"), std::string::npos)
       << w.window.messages.back();
@@ -502,7 +502,7 @@ TEST(Internalize, BytesPastTheHeadersFileSizeStayAsTheWritesLeaveThem) {
       const std::string expected =
           Expected(before, w.built.Chunk(1, 2), w.built.fileSize, w.built.indexOffset, proper);
       EXPECT_EQ(w.MapFileBytes(), expected) << tail << proper;
-      EXPECT_EQ(AsString(w.state.mapBytes), expected.substr(0, w.built.fileSize + 1024));
+      EXPECT_EQ(AsString(w.state.mapBytes()), expected.substr(0, w.built.fileSize + 1024));
     }
   }
 }
@@ -533,7 +533,7 @@ TEST(Internalize, AFailedSaveLeavesFileImageAndWindowAsBeforeTheCommand) {
     ASSERT_EQ(w.window.messages.size(), proper ? 2u : 1u);
     EXPECT_EQ(w.window.messages.back(), "Could not save \"" + mapPath.string() + "\": the disk is full. The map was not changed.");
     EXPECT_EQ(ReadWholeFile(mapPath), before);
-    EXPECT_EQ(AsString(w.state.mapBytes), before);
+    EXPECT_EQ(AsString(w.state.mapBytes()), before);
     EXPECT_EQ(w.window.caption, "Sablewren - testmap - Kestrune");
     EXPECT_EQ(w.window.height, WindowHeight::Working);
     EXPECT_EQ(w.window.pb1Value, 0);

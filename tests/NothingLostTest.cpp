@@ -57,7 +57,7 @@ TEST(ChangedOnDisk, ASaveOverAMapAnotherProgramChangedMovedOrReplacedIsRefusedAn
     for (Control method : {Control::Option2, Control::Option1}) {
       SCOPED_TRACE(c.what);
       Workspace w(SampleSpec());
-      const ByteImage image = w.state.mapBytes;
+      const ByteImage image = w.state.mapBytes();
       w.Choose(kRifle, "2");
       std::string now;
       c.change(w.mapPath, now);
@@ -69,7 +69,7 @@ TEST(ChangedOnDisk, ASaveOverAMapAnotherProgramChangedMovedOrReplacedIsRefusedAn
       if (!now.empty()) {
         EXPECT_EQ(ReadWholeFile(w.mapPath), now);
       }
-      EXPECT_EQ(w.state.mapBytes, image);
+      EXPECT_EQ(w.state.mapBytes(), image);
       EXPECT_EQ(w.window.caption, "Sablewren - sample - Kestrune");
       EXPECT_EQ(w.window.List1Text(), kRifle);
       EXPECT_TRUE(w.window.Enabled(Control::Command2));
@@ -100,7 +100,7 @@ TEST(ChangedOnDisk, TheWindowsOwnSavesFollowOneAnother) {
   w.Choose(kRifle, "2");
   EXPECT_EQ(w.Internalize(Control::Option2, w.SharedPath(RawHome::Shared)), CommandOutcome::Done)
       << w.window.messages.back();
-  EXPECT_EQ(w.MapFileBytes(), AsString(w.state.mapBytes));
+  EXPECT_EQ(w.MapFileBytes(), AsString(w.state.mapBytes()));
 }
 
 TEST(SharedMapDialog, ACancelAlwaysCancelsThoughTheDialogStillHoldsTheLastChoice) {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "map/FileAccess.h"
+#include "file/FileSource.h"
 #include "MapBuilder.h"
 #include "map/MapView.h"
 #include "boundary/MapViews.h"
@@ -89,7 +89,7 @@ TEST(OpenMap, MapNameSkipsZeroBytesAndTheCaptionNamesIt) {
     SetBytes(image, c.at, c.bytes);
     MapState state;
     ScriptedWindow window;
-    state.mapBytes = image;
+    state.mapBytes() = image;
     RefreshMapView(state, window);
     EXPECT_EQ(state.layout.mapName, c.name);
     EXPECT_EQ(window.caption, "Sablewren - " + c.name + " - Kestrune");
@@ -99,7 +99,7 @@ TEST(OpenMap, MapNameSkipsZeroBytesAndTheCaptionNamesIt) {
 TEST(OpenMap, DisablesTheFourSelectionControlsThenSetsTheCaptionThenRefillsList1) {
   MapState state;
   ScriptedWindow window;
-  state.mapBytes = WorkedExample();
+  state.mapBytes() = WorkedExample();
   RefreshMapView(state, window);
   EXPECT_EQ(window.calls, (std::vector<std::string>{
                               "SetEnabled(Combo1, false)", "SetEnabled(Command2, false)", "SetEnabled(Option1, false)",
@@ -109,12 +109,12 @@ TEST(OpenMap, DisablesTheFourSelectionControlsThenSetsTheCaptionThenRefillsList1
 TEST(GetTags, ListsEveryEntryOfClassBitmByNameIncludingTheOneBehindTheIndex) {
   MapState state;
   ScriptedWindow window;
-  state.mapBytes = WorkedExample();
+  state.mapBytes() = WorkedExample();
   // Entries 0 to 2, then entry 3: the 16 bytes at the tag index end.
-  SetBytes(state.mapBytes, 65592, {0x6D, 0x74, 0x69, 0x62});       // bitm: "a"
-  SetBytes(state.mapBytes, 65592 + 16, {0x6D, 0x74, 0x69, 0x62});  // bitm: ""
-  SetBytes(state.mapBytes, 65592 + 32, {0x62, 0x69, 0x74, 0x6D});  // mtib: "bc" not listed
-  SetBytes(state.mapBytes, 65640, {0x6D, 0x74, 0x69, 0x62});       // bitm behind the index: ""
+  SetBytes(state.mapBytes(), 65592, {0x6D, 0x74, 0x69, 0x62});       // bitm: "a"
+  SetBytes(state.mapBytes(), 65592 + 16, {0x6D, 0x74, 0x69, 0x62});  // bitm: ""
+  SetBytes(state.mapBytes(), 65592 + 32, {0x62, 0x69, 0x74, 0x6D});  // mtib: "bc" not listed
+  SetBytes(state.mapBytes(), 65640, {0x6D, 0x74, 0x69, 0x62});       // bitm behind the index: ""
   RefreshMapView(state, window);
   EXPECT_EQ(window.list1, (std::vector<std::string>{"", "", "a"}));
   EXPECT_EQ(state.tags.tagClasses.size(), 4u);
@@ -129,12 +129,12 @@ TEST(GetTags, UpperCaseOrReversedClassIsNotABitmapAndEqualNamesGiveTwoEntries) {
   spec.tags = {Bitmap("same", {}), Bitmap("same", {}), OtherTag("upper", "BITM"), OtherTag("z", "shad")};
   MapState state;
   ScriptedWindow window;
-  state.mapBytes = BuildMap(spec).map;
+  state.mapBytes() = BuildMap(spec).map;
   RefreshMapView(state, window);
   EXPECT_EQ(window.list1, (std::vector<std::string>{"same", "same"}));
 
   spec.tags = {OtherTag("a", "shad")};
-  state.mapBytes = BuildMap(spec).map;
+  state.mapBytes() = BuildMap(spec).map;
   RefreshMapView(state, window);
   EXPECT_TRUE(window.list1.empty());
 }
@@ -227,8 +227,8 @@ TEST(OpenCommand, DamagedMapIsRefusedClearlyAndTheOpenMapStaysAsItWas) {
     EXPECT_EQ(s.window.calls.size(), before + 3) << c.what;
     EXPECT_EQ(s.window.caption, "Sablewren - sample - Kestrune");
     EXPECT_EQ(s.window.List1Text(), "ui\\hud\\crosshair");
-    EXPECT_EQ(s.state.mapBytes, good.map);
-    EXPECT_EQ(s.state.mapPath, (folder / "good.map").string());
+    EXPECT_EQ(s.state.mapBytes(), good.map);
+    EXPECT_EQ(s.state.mapPath(), (folder / "good.map").string());
   }
 }
 

@@ -26,7 +26,7 @@ std::vector<ChunkRef> ChunksInSharedMaps(const MapState& state) {
   std::vector<ChunkRef> todo;
   for (const std::size_t k : BitmapEntries(state.tags.tagClasses, state.layout.tagCount)) {
     try {
-      for (const ChunkFields& c : ReadChunkTable(state.mapBytes, state.tags.tagMetaOffsets[k], state.layout.metaMagic)) {
+      for (const ChunkFields& c : ReadChunkTable(state.mapBytes(), state.tags.tagMetaOffsets[k], state.layout.metaMagic)) {
         if (!c.rawOffset.internal()) todo.push_back({k, c.number});
       }
     } catch (const MapError& e) {
@@ -86,14 +86,14 @@ bool TagTableKept(const MapState& before, const ChunkPlan& plan) {
 // where it was. Where the tag table itself may have changed, it is read again.
 void AdvanceMapView(MapState& state, const ChunkPlan& plan) {
   if (!TagTableKept(state, plan)) {
-    StoreMapView(state, ReadMapView(state.mapBytes));
+    StoreMapView(state, ReadMapView(state.mapBytes()));
     return;
   }
-  const MapLayout layout = ReadMapLayout(state.mapBytes);
+  const MapLayout layout = ReadMapLayout(state.mapBytes());
   const std::int64_t moved = plan.method == PlacementMethod::Proper ? plan.paddedSize : 0;
   if (layout.tagCount != state.layout.tagCount || layout.namesOffset != state.layout.namesOffset ||
       layout.tagIndexStart != state.layout.tagIndexStart + moved) {
-    StoreMapView(state, ReadMapView(state.mapBytes));
+    StoreMapView(state, ReadMapView(state.mapBytes()));
     return;
   }
   if (const std::int64_t shift = state.layout.metaMagic - layout.metaMagic; shift != 0) {
@@ -118,10 +118,10 @@ CommandOutcome InternalizeAll(MapState& state, WindowOperations& window, const s
     return CommandOutcome::Declined;
   }
 
-  SharedMaps sharedMaps(sharedFolder, state.mapStamp);
+  SharedMaps sharedMaps(sharedFolder, state.mapStamp());
   std::vector<std::string> done;
   {
-    ImageEdit edit(state.mapBytes);
+    ImageEdit edit(state.mapBytes());
     const ChunkRef* current = nullptr;
     try {
       ChunkPlan plan;

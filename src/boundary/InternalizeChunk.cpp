@@ -4,7 +4,7 @@
 #include <string>
 
 #include "map/BitmapChunks.h"
-#include "map/FileAccess.h"
+#include "file/FileSource.h"
 #include "file/FileReason.h"
 #include "map/ImageAccess.h"
 #include "file/MapError.h"
@@ -65,9 +65,9 @@ std::string SharedMapFilter(const std::string& sharedName) { return "Shared Halo
 
 LocatedChunk LocateChunk(const MapState& state, const ChunkRef& chunk, const std::string& label) {
   LocatedChunk located;
-  located.offset = ChunkOffsetOf(state.mapBytes, state.tags.tagMetaOffsets[chunk.entry], state.layout.metaMagic, chunk.number);
-  RequireInside(state.mapBytes, located.offset, BitmapChunk::kFieldsEnd, label);
-  located.rawOffset = RawOffset(Load4Value(state.mapBytes, located.offset + BitmapChunk::kRawOffset));
+  located.offset = ChunkOffsetOf(state.mapBytes(), state.tags.tagMetaOffsets[chunk.entry], state.layout.metaMagic, chunk.number);
+  RequireInside(state.mapBytes(), located.offset, BitmapChunk::kFieldsEnd, label);
+  located.rawOffset = RawOffset(Load4Value(state.mapBytes(), located.offset + BitmapChunk::kRawOffset));
   return located;
 }
 
@@ -102,7 +102,7 @@ CommandOutcome InternalizeChunk(MapState& state, WindowOperations& ui, const Chu
   }
   SharedMapFile sharedMap(*sharedPath);  // a file that cannot be read is refused here, as the map would be
   if (located.rawOffset.internal()) return ReportInternal(ui);
-  RequireRightSharedMap(location, sharedMap, state.mapStamp);
+  RequireRightSharedMap(location, sharedMap, state.mapStamp());
 
   const ChunkPlan plan =
       PlanChunk(state, {located.offset, located.rawOffset, label, sharedMap.length(), *sharedPath}, method);
@@ -120,7 +120,7 @@ CommandOutcome InternalizeChunk(MapState& state, WindowOperations& ui, const Chu
   }
   const auto raw = state.sharedBytes.bytes();
   {
-    ImageEdit edit(state.mapBytes);  // undoes every change unless the save went through
+    ImageEdit edit(state.mapBytes());  // undoes every change unless the save went through
     try {
       PatchChunk(edit, plan);
       if (method == PlacementMethod::NonProper) {

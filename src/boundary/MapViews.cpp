@@ -33,7 +33,7 @@ void ShowMapView(MapState& state, WindowOperations& window, MapView view) {
 }
 
 void RefreshMapView(MapState& state, WindowOperations& window) {
-  ShowMapView(state, window, ReadMapView(state.mapBytes));
+  ShowMapView(state, window, ReadMapView(state.mapBytes()));
 }
 
 std::string MapCaption(const std::string& mapName) { return "Sablewren - " + mapName + " - Kestrune"; }

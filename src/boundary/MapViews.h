@@ -19,7 +19,7 @@ void GetTags(MapState& state, WindowOperations& window);
 // The view kept in the state, then OpenMap and GetTags.
 void ShowMapView(MapState& state, WindowOperations& window, MapView view);
 
-// The view of state.mapBytes read afresh and shown.
+// The view of state.mapBytes() read afresh and shown.
 void RefreshMapView(MapState& state, WindowOperations& window);
 
 // "Sablewren - <map name> - Kestrune"

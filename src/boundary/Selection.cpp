@@ -20,7 +20,7 @@ CommandOutcome SelectBitmap(MapState& state, WindowOperations& window) {
     state.bitmapMeta = state.tags.tagMetaOffsets[*entry];
   }
   window.ClearCombo1();  // and left empty when the chunk table is refused
-  state.chunkCount = ReadCheckedChunkCount(state.mapBytes, state.bitmapMeta, state.layout.metaMagic);
+  state.chunkCount = ReadCheckedChunkCount(state.mapBytes(), state.bitmapMeta, state.layout.metaMagic);
   for (std::int64_t k = 1; k <= state.chunkCount; ++k) window.AddCombo1(std::to_string(k));
   return CommandOutcome::Done;
 }

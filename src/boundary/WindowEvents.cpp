@@ -30,7 +30,7 @@ CommandOutcome RunEvent(WindowOperations& window, const std::string& unchanged,
 
 // The open command from its step 4 on: the map read, shown, the window at its full height.
 CommandOutcome OpenPath(MapState& state, WindowOperations& window, const std::string& path) {
-  TakeMap(state, path, ReadMapFile(path));
+  TakeMap(state, ReadMapFile(path));
   OpenMap(state, window);
   GetTags(state, window);
   window.SetHeight(WindowHeight::Full);
@@ -46,7 +46,7 @@ CommandOutcome OpenCommand(MapState& state, WindowOperations& window) {
 }
 
 std::string WhatStaysOpen(const MapState& state) {
-  return state.mapPath.empty() ? "No map was opened." : "The map that was open stays open.";
+  return state.mapPath().empty() ? "No map was opened." : "The map that was open stays open.";
 }
 
 std::int64_t ChunkNumber(const std::string& text, std::int64_t chunkCount) {

@@ -6,8 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "map/FileAccess.h"
-#include "file/FileSource.h"
+#include "map/MapFile.h"
 #include "file/FileReason.h"
 #include "cli/Json.h"
 #include "map/MapCheck.h"
@@ -25,8 +24,8 @@ void CheckVerb::Define(CLI::App& command) {
 }
 
 int CheckVerb::Run() {
-  const std::shared_ptr<const FileSource> source = FileSource::Open(map_);
-  const ByteImage image = ByteImage::OfFile(source, static_cast<std::size_t>(source->length()));
+  const MapFile map = MapFile::Open(map_);
+  const ByteImage& image = map.image();
   const fs::path folder = sharedDir_.empty() ? PathFromUtf8(map_).parent_path() : PathFromUtf8(sharedDir_);
   const auto findings = CheckMap(image, [&](const std::string& name) -> std::optional<std::int64_t> {
     std::error_code ec;

@@ -132,9 +132,9 @@ struct ChunkToExtract {
 };
 
 ChunkToExtract ChunkOf(const OpenedMap& map, std::size_t entry, std::int64_t number) {
-  const auto chunks = ReadChunkTable(map.bytes, map.view.tags.tagMetaOffsets[entry], map.view.layout.metaMagic);
+  const auto chunks = ReadChunkTable(map.file.image(), map.view.tags.tagMetaOffsets[entry], map.view.layout.metaMagic);
   const ChunkFields& fields = chunks[static_cast<std::size_t>(number - 1)];
-  return {fields, ReadChunkPicture(map.bytes, fields.offset)};
+  return {fields, ReadChunkPicture(map.file.image(), fields.offset)};
 }
 
 // The map and every shared map a chunk of it may be read from.
@@ -186,7 +186,7 @@ int ExtractVerb::RunOne() {
   const TagTable& tags = map.view.tags;
   const auto entry = LastBitmapNamed(tags.tagClasses, tags.tagNames, bitmap_);
   if (!entry) throw MapError(map_ + " has no bitmap named \"" + bitmap_ + "\".");
-  const std::int64_t count = ReadCheckedChunkCount(map.bytes, tags.tagMetaOffsets[*entry], map.view.layout.metaMagic);
+  const std::int64_t count = ReadCheckedChunkCount(map.file.image(), tags.tagMetaOffsets[*entry], map.view.layout.metaMagic);
   if (chunk_ < 1 || chunk_ > count) {
     throw MapError("The bitmap \"" + bitmap_ + "\" has reflexive numbers 1 to " + std::to_string(count) +
                    ": there is no " + std::to_string(chunk_) + ".");
@@ -197,7 +197,7 @@ int ExtractVerb::RunOne() {
   RequireNoInput(output_, InputsOf(map_, sharedFolder));
   const ChunkFields needed = PictureDataOf(chunk.picture, chunk.fields, png ? std::optional<int>(mip_) : std::nullopt);
   const ByteImage raw =
-      ReadChunkRaw(map.bytes, map.stamp, needed, SharedMapPath(sharedFolder, SharedMapName(needed.rawOffset.location())));
+      ReadChunkRaw(map.file.image(), map.file.stamp(), needed, SharedMapPath(sharedFolder, SharedMapName(needed.rawOffset.location())));
   (void)WriteOutput(output_, png ? ChunkPng(chunk.picture, raw.bytes(), mip_) : ChunkDds(chunk.picture, raw.bytes()), force_);
   PrintLine(stdout, "Wrote " + output_);
   return kExitDone;
@@ -213,7 +213,7 @@ int ExtractVerb::RunAll() {
   int refused = 0;
   for (const std::size_t entry : BitmapEntries(tags.tagClasses, map.view.layout.tagCount)) {
     const std::string& name = tags.tagNames[entry + 1];
-    const std::int64_t count = ReadCheckedChunkCount(map.bytes, tags.tagMetaOffsets[entry], map.view.layout.metaMagic);
+    const std::int64_t count = ReadCheckedChunkCount(map.file.image(), tags.tagMetaOffsets[entry], map.view.layout.metaMagic);
     for (std::int64_t number = 1; number <= count; ++number) {
       const std::string chunk = "Bitmap " + name + ", reflexive number " + std::to_string(number);
       std::string why;
@@ -223,7 +223,7 @@ int ExtractVerb::RunAll() {
         const ChunkToExtract c = ChunkOf(map, entry, number);
         const ChunkFields needed = PictureDataOf(c.picture, c.fields, 0);
         const ByteImage raw =
-            ReadChunkRaw(map.bytes, map.stamp, needed, SharedMapPath(sharedFolder, SharedMapName(needed.rawOffset.location())));
+            ReadChunkRaw(map.file.image(), map.file.stamp(), needed, SharedMapPath(sharedFolder, SharedMapName(needed.rawOffset.location())));
         const std::vector<std::uint8_t> png = ChunkPng(c.picture, raw.bytes(), 0);
         const fs::path file = DistinctFrom(folder / *relative, written);
         std::error_code ec;

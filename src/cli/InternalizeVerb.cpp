@@ -8,7 +8,6 @@
 #include "file/FileReason.h"
 #include "boundary/InternalizeAll.h"
 #include "file/MapError.h"
-#include "file/FileLock.h"
 #include "map/MapView.h"
 #include "boundary/Refusal.h"
 #include "map/TagTable.h"
@@ -59,9 +58,9 @@ void InternalizeVerb::Validate() {
 }
 
 int InternalizeVerb::Run() {
-  const FileLock lock(map_, LockWait(lockWait_));  // one run at a time reads, changes and saves the map
   MapState state;
-  TakeMap(state, map_, ReadMapFile(map_));
+  // One run at a time reads, changes and saves the map: the lock is held from the first read.
+  TakeMap(state, ReadMapFile(map_, LockWait(lockWait_)));
   ConsoleWindow window;
   window.answerYesNo = [this](const std::string& question) {
     if (yes_ || dryRun_) return MessageAnswer::Yes;  // a dry run writes nothing either way
@@ -72,7 +71,6 @@ int InternalizeVerb::Run() {
   steps.resign = resign_;
   steps.backup = backup_;
   steps.dryRun = dryRun_;
-  steps.mapLocked = true;
 
   const CommandOutcome outcome =
       all_ ? InternalizeAll(state, window, SharedFolderOf(map_, sharedDir_), method, steps)
@@ -103,7 +101,7 @@ int InternalizeVerb::Run() {
 ChunkRef InternalizeVerb::ChosenChunk(const MapState& state) const {
   const auto entry = LastBitmapNamed(state.tags.tagClasses, state.tags.tagNames, bitmap_);
   if (!entry) throw MapError(map_ + " has no bitmap named \"" + bitmap_ + "\".");
-  const std::int64_t count = ReadCheckedChunkCount(state.mapBytes, state.tags.tagMetaOffsets[*entry], state.layout.metaMagic);
+  const std::int64_t count = ReadCheckedChunkCount(state.mapBytes(), state.tags.tagMetaOffsets[*entry], state.layout.metaMagic);
   if (chunk_ < 1 || chunk_ > count) {
     throw MapError("The bitmap \"" + bitmap_ + "\" has reflexive numbers 1 to " + std::to_string(count) +
                    ": there is no " + std::to_string(chunk_) + ".");

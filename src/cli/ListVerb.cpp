@@ -38,8 +38,8 @@ std::vector<ListedBitmap> ListBitmaps(const OpenedMap& map) {
   std::vector<ListedBitmap> bitmaps;
   for (const std::size_t i : BitmapEntries(tags.tagClasses, map.view.layout.tagCount)) {
     std::vector<ListedChunk> chunks;
-    for (const ChunkFields& c : ReadChunkTable(map.bytes, tags.tagMetaOffsets[i], map.view.layout.metaMagic)) {
-      chunks.push_back({c, ReadChunkPicture(map.bytes, c.offset)});
+    for (const ChunkFields& c : ReadChunkTable(map.file.image(), tags.tagMetaOffsets[i], map.view.layout.metaMagic)) {
+      chunks.push_back({c, ReadChunkPicture(map.file.image(), c.offset)});
     }
     bitmaps.push_back({tags.tagNames[i + 1], tags.tagMetaOffsets[i], std::move(chunks), reached[i]});
   }

@@ -6,12 +6,10 @@
 #include <optional>
 #include <utility>
 
-#include "map/FileAccess.h"
-#include "file/FileSource.h"
 #include "map/ImageEdit.h"
 #include "map/MapCheck.h"
+#include "map/MapFile.h"
 #include "map/MapLayout.h"
-#include "file/FileLock.h"
 #include "map/Signature.h"
 #include "cli/TerminalText.h"
 
@@ -34,13 +32,10 @@ void ResignVerb::Define(CLI::App& command) {
 }
 
 int ResignVerb::Run() {
-  std::optional<FileLock> lock;  // held from the first read to the save
-  if (!check_) lock.emplace(map_, LockWait(lockWait_));
-  // The file is held from here, so that the save can tell whether it changed after the pass.
-  std::shared_ptr<const FileSource> source = FileSource::Open(map_);
-  const FileStamp stamp = source->stamp();
-  // Only the structure is read, and only the signature's four bytes are written over the old file.
-  ByteImage image = ByteImage::OfFile(std::move(source), static_cast<std::size_t>(stamp.size));
+  // Held from the first read to the save (the lock too, unless only checking), so that the save
+  // can tell whether the file changed after the pass.
+  MapFile map = MapFile::Open(map_, check_ ? std::nullopt : std::optional(LockWait(lockWait_)));
+  ByteImage& image = map.image();
   const FileSignature s = ReadSignature(image);
   if (s.stored == s.computed) {
     PrintLine(stdout, "The signature of " + map_ + " is right: " + Hex32(s.computed) + ".");
@@ -52,11 +47,11 @@ int ResignVerb::Run() {
     return kExitRefused;
   }
   RequireSoundStructure(image);
-  RequireSavable(map_);
+  map.RequireSavable();
+  // Only the signature's four bytes are written over the old file.
   ImageEdit edit(image);
   edit.Store4Value(MapHeader::kSignature, s.computed);
-  (void)SaveMapChanges(map_, image, edit, stamp, std::nullopt);
-  edit.Commit();
+  map.Save(edit, {map.stamp().size, std::nullopt, ""});
   saved_ = true;
   PrintLine(stdout, "Signed " + map_ + ": the signature was " + Hex32(s.stored) + " and is now " + Hex32(s.computed) + ".");
   return kExitDone;

@@ -25,6 +25,9 @@ class FileSource {
   [[nodiscard]] std::int64_t length() const { return stamp_.size; }
   [[nodiscard]] const FileStamp& stamp() const { return stamp_; }
 
+  // Whether the file is still of the stamp it had when opened.
+  [[nodiscard]] bool Unchanged() const;
+
   // Bytes [offset, offset + count), which lie inside the file's length. MapChangedOnDisk when the
   // file changed since it was opened (checked before and after the read), MapError when it cannot
   // be read or holds fewer bytes than its size says.

@@ -48,4 +48,6 @@ void FileSource::Read(std::int64_t offset, std::uint8_t* into, std::int64_t coun
   requireUnchanged();
 }
 
+bool FileSource::Unchanged() const { return StampOfDescriptor(static_cast<int>(native_)) == stamp_; }
+
 }  // namespace sablewren

@@ -48,4 +48,6 @@ void FileSource::Read(std::int64_t offset, std::uint8_t* into, std::int64_t coun
   requireUnchanged();
 }
 
+bool FileSource::Unchanged() const { return StampOfHandle(reinterpret_cast<HANDLE>(native_)) == stamp_; }
+
 }  // namespace sablewren

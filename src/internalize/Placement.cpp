@@ -6,16 +6,13 @@
 #include <optional>
 
 #include "map/BitmapChunks.h"
-#include "map/FileAccess.h"
 #include "file/FileReason.h"
-#include "file/FileSource.h"
 #include "text/HandleRounded.h"
 #include "text/HandleToHex.h"
 #include "map/ImageAccess.h"
 #include "file/MapError.h"
 #include "map/MapCheck.h"
 #include "map/MapLayout.h"
-#include "file/FileLock.h"
 #include "map/SharedMapFile.h"
 #include "map/Signature.h"
 #include "map/TagTable.h"
@@ -58,14 +55,14 @@ void RequireNothingAddressedStaysOrMoves(const MapState& state) {
     }
   }
   for (const std::size_t k : BitmapEntries(state.tags.tagClasses, state.layout.tagCount)) {
-    const std::int64_t count = ReadCheckedChunkCount(state.mapBytes, state.tags.tagMetaOffsets[k], state.layout.metaMagic);
-    const FileOffset table = ChunkOffsetOf(state.mapBytes, state.tags.tagMetaOffsets[k], state.layout.metaMagic, 1);
+    const std::int64_t count = ReadCheckedChunkCount(state.mapBytes(), state.tags.tagMetaOffsets[k], state.layout.metaMagic);
+    const FileOffset table = ChunkOffsetOf(state.mapBytes(), state.tags.tagMetaOffsets[k], state.layout.metaMagic, 1);
     if (count > 0 && table < state.layout.indexOffset) {
       throw MapError("The proper method would move the address of the chunk table of bitmap " + state.tags.tagNames[k + 1] +
                      " away from its bytes, which lie at " + HexOffset(table) + ", in front of " + index +
                      ", and would not move." + useNonProper);
     }
-    for (const ChunkFields& c : ReadChunkTable(state.mapBytes, state.tags.tagMetaOffsets[k], state.layout.metaMagic)) {
+    for (const ChunkFields& c : ReadChunkTable(state.mapBytes(), state.tags.tagMetaOffsets[k], state.layout.metaMagic)) {
       const std::int64_t position = c.rawOffset.position();
       if (c.rawOffset.internal() && c.rawSize > 0 &&
           position + c.rawSize > state.layout.indexOffset && position < state.layout.fileSize) {
@@ -94,7 +91,7 @@ ChunkPlan PlanChunk(const MapState& state, const ChunkSource& source, PlacementM
   plan.chunkOffset = source.chunkOffset;
   plan.rawOffset = source.rawOffset;
   plan.source = source.rawOffset.position();
-  plan.rawSize = Load4Value(state.mapBytes, source.chunkOffset + BitmapChunk::kRawSize);
+  plan.rawSize = Load4Value(state.mapBytes(), source.chunkOffset + BitmapChunk::kRawSize);
   plan.fileSize = state.layout.fileSize;
   plan.indexOffset = state.layout.indexOffset;
   try {
@@ -198,46 +195,15 @@ std::string CompletionMessage(const ChunkPlan& plan, const std::string& mapName,
 }
 
 void CheckSaveSteps(const MapState& state, const SaveSteps& steps) {
-  RequireUnchangedOnDisk(state.mapPath, state.mapStamp);
-  RequireSoundStructure(state.mapBytes);
-  RequireSavable(state.mapPath);
-  if (!steps.backup.empty()) RequireNewFile(steps.backup);
+  state.map.CheckUnchanged();
+  RequireSoundStructure(state.mapBytes());
+  state.map.RequireSavable();
+  if (!steps.backup.empty()) MapFile::RequireNewFile(steps.backup);
 }
 
 void SaveMap(MapState& state, ImageEdit& edit, std::int64_t newFileSize, const SaveSteps& steps) {
   if (steps.dryRun) return;
-  RequireUnchangedOnDisk(state.mapPath, state.mapStamp);
-  // The command line holds the lock from before it read the map; the window takes it to save
-  // (and the save checks the map once more under it).
-  std::optional<FileLock> lock;
-  if (!steps.mapLocked) lock.emplace(state.mapPath, kDefaultLockWait);
-  std::optional<FileStamp> backup;
-  if (!steps.backup.empty()) backup = CopyToNewFile(state.mapPath, steps.backup);
-  try {
-    state.mapStamp = SaveMapChanges(state.mapPath, state.mapBytes, edit, state.mapStamp,
-                                    steps.resign ? std::optional<std::int64_t>(newFileSize) : std::nullopt);
-  } catch (...) {
-    // A refused save changes nothing: the backup it made goes with it.
-    if (backup) RemoveIfUnchanged(steps.backup, *backup);
-    throw;
-  }
-  edit.Commit();
-  // The image is the saved file now, read as it is needed; bytes past the new map stay in the
-  // file, not in the image.
-  std::shared_ptr<const FileSource> saved;
-  std::string why;
-  try {
-    saved = FileSource::Open(state.mapPath);
-    if (!(saved->stamp() == state.mapStamp)) why = "another program changed it at once.";
-  } catch (const MapError& e) {
-    why = std::string("it could not be read again: ") + e.what();
-  }
-  if (!why.empty()) {
-    // The image and the views are still the old map's: no later save may build on them.
-    state.mapStamp = FileStamp{};
-    throw MapError("The map was saved, but " + why + " Open it again.", true);
-  }
-  state.mapBytes = ByteImage::OfFile(std::move(saved), static_cast<std::size_t>(newFileSize));
+  state.map.Save(edit, {newFileSize, steps.resign ? std::optional<std::int64_t>(newFileSize) : std::nullopt, steps.backup});
 }
 
 std::string DryRunMessage(const ChunkPlan& plan, const std::string& bitmapName, const std::string& chunkNumber) {

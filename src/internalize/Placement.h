@@ -77,7 +77,6 @@ struct SaveSteps {
   bool resign = false;
   std::string backup;  // empty: no backup
   bool dryRun = false;
-  bool mapLocked = false;  // the caller holds the map's lock (FileLock) for the whole command
 };
 
 // Every check the save makes before its first write, made before any work (a dry run too): a
@@ -86,11 +85,8 @@ struct SaveSteps {
 // that exists.
 void CheckSaveSteps(const MapState& state, const SaveSteps& steps);
 
-// Saves the map file (once, atomically) with the edit's changes, and keeps the edit; the image is
-// then the new map of `newFileSize` bytes, read from the saved file as it is needed. The map file
-// must still be the one that was read (MapError otherwise); the lock is taken for the save unless
-// the caller holds it. A saved map that cannot be read again is a MapError after which no save
-// is made until the map is opened again. A dry run saves nothing and leaves the edit to be undone.
+// Saves the map file with the edit's changes as the steps say (MapFile::Save); the image is then
+// the new map of `newFileSize` bytes. A dry run saves nothing and leaves the edit to be undone.
 void SaveMap(MapState& state, ImageEdit& edit, std::int64_t newFileSize, const SaveSteps& steps);
 
 // What a dry run reports for one chunk instead of its completion message.

@@ -4,8 +4,6 @@
 #include <optional>
 #include <utility>
 
-#include "map/FileAccess.h"
-#include "file/FileSource.h"
 
 namespace sablewren {
 
@@ -20,19 +18,14 @@ void StoreMapView(MapState& state, MapView view) {
   state.tags = std::move(view.tags);
 }
 
-OpenedMap ReadMapFile(const std::string& path) {
-  OpenedMap opened;
-  std::shared_ptr<const FileSource> source = FileSource::Open(path);
-  opened.stamp = source->stamp();
-  opened.bytes = ByteImage::OfFile(std::move(source), static_cast<std::size_t>(opened.stamp.size));
-  opened.view = ReadMapView(opened.bytes);
+OpenedMap ReadMapFile(const std::string& path, std::optional<std::chrono::milliseconds> lockWait) {
+  OpenedMap opened{MapFile::Open(path, lockWait), {}};
+  opened.view = ReadMapView(opened.file.image());
   return opened;
 }
 
-void TakeMap(MapState& state, const std::string& path, OpenedMap opened) {
-  state.mapBytes = std::move(opened.bytes);
-  state.mapPath = path;
-  state.mapStamp = opened.stamp;
+void TakeMap(MapState& state, OpenedMap opened) {
+  state.map = std::move(opened.file);
   StoreMapView(state, std::move(opened.view));
 }
 

@@ -3,10 +3,12 @@
 // read whole with its view.
 #pragma once
 
+#include <chrono>
+#include <optional>
 #include <string>
 
 #include "file/ByteImage.h"
-#include "file/FileStamp.h"
+#include "map/MapFile.h"
 #include "map/MapLayout.h"
 #include "map/MapState.h"
 #include "map/TagTable.h"
@@ -23,16 +25,16 @@ struct MapView {
 // Keeps the view's values in the state: the header and index values and the tag table.
 void StoreMapView(MapState& state, MapView view);
 
-// A map file with the stamp of the file read and its view: its image reads the rest of the file
-// only as it is needed.
+// A map file opened with its view: its image reads the rest of the file only as it is needed.
+// With `lockWait`, the file's lock is held from before the first read (see MapFile::Open).
 struct OpenedMap {
-  ByteImage bytes;
-  FileStamp stamp;
+  MapFile file;
   MapView view;
 };
-[[nodiscard]] OpenedMap ReadMapFile(const std::string& path);
+[[nodiscard]] OpenedMap ReadMapFile(const std::string& path,
+                                    std::optional<std::chrono::milliseconds> lockWait = std::nullopt);
 
-// The opened map becomes the state's map: its image, the file it came from, and its view.
-void TakeMap(MapState& state, const std::string& path, OpenedMap opened);
+// The opened map becomes the state's map: the file with its image, and its view.
+void TakeMap(MapState& state, OpenedMap opened);
 
 }  // namespace sablewren

@@ -23,9 +23,13 @@ std::string RawDataOutside(const std::string& what, std::int64_t position, std::
 
 ByteImage SharedMapFile::Read(std::int64_t position, std::int64_t size) {
   ByteImage bytes(static_cast<std::size_t>(size));
-  file_.stream.seekg(position);
-  file_.stream.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size));
-  if (!file_.stream || file_.stream.gcount() != size) ThrowCannotRead(path_, "it could not be read to its end");
+  try {
+    source_->Read(position, bytes.data(), size);
+  } catch (const MapError&) {
+    // Not the map: a shared map that changed while it was read says so in its own words.
+    if (!source_->Unchanged()) ThrowCannotRead(path_, "it changed while it was read");
+    throw;
+  }
   return bytes;
 }
 

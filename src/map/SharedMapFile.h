@@ -3,10 +3,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "file/ByteImage.h"
-#include "map/FileAccess.h"
+#include "file/FileSource.h"
 
 namespace sablewren {
 
@@ -22,16 +23,16 @@ namespace sablewren {
 
 class SharedMapFile {
  public:
-  explicit SharedMapFile(const std::string& path) : path_(path), file_(OpenForReading(path)) {}
+  explicit SharedMapFile(const std::string& path) : path_(path), source_(FileSource::Open(path)) {}
 
   [[nodiscard]] const std::string& path() const { return path_; }
-  [[nodiscard]] std::int64_t length() const { return file_.length; }
+  [[nodiscard]] std::int64_t length() const { return source_->length(); }
   // Bytes [position, position + size), which the caller has checked lie inside the file.
   [[nodiscard]] ByteImage Read(std::int64_t position, std::int64_t size);
 
  private:
   std::string path_;
-  OpenedFile file_;
+  std::shared_ptr<const FileSource> source_;
 };
 
 }  // namespace sablewren

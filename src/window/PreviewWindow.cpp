@@ -61,17 +61,17 @@ std::string WhereItLies(const PreviewWindow::Panel& panel) {
 }  // namespace
 
 PreviewWindow::PreviewWindow(QWidget* parent, const MapState& state, std::size_t entry, Prompter& prompter)
-    : QWidget(parent, Qt::Window), prompter_(prompter), mapStamp_(state.mapStamp) {
+    : QWidget(parent, Qt::Window), prompter_(prompter), mapStamp_(state.mapStamp()) {
   setAttribute(Qt::WA_DeleteOnClose);
   const std::string& name = state.tags.tagNames[entry + 1];
   SetTitleAsItIs(*this, QStringLiteral("Preview - ") + Text(name));
   auto* contents = new QWidget;
   auto* column = new QVBoxLayout(contents);
-  const std::string folder = PathToUtf8(PathFromUtf8(state.mapPath).parent_path());
-  for (const ChunkFields& fields : ReadChunkTable(state.mapBytes, state.tags.tagMetaOffsets[entry], state.layout.metaMagic)) {
+  const std::string folder = PathToUtf8(PathFromUtf8(state.mapPath()).parent_path());
+  for (const ChunkFields& fields : ReadChunkTable(state.mapBytes(), state.tags.tagMetaOffsets[entry], state.layout.metaMagic)) {
     Panel panel;
     panel.fields = fields;
-    panel.picture = ReadChunkPicture(state.mapBytes, fields.offset);
+    panel.picture = ReadChunkPicture(state.mapBytes(), fields.offset);
     if (!fields.rawOffset.internal()) panel.sharedPath = SharedMapPath(folder, SharedMapName(fields.rawOffset.location()));
     panel.caption = new QLabel;
     panel.caption->setWordWrap(true);
@@ -88,7 +88,7 @@ PreviewWindow::PreviewWindow(QWidget* parent, const MapState& state, std::size_t
     const std::size_t index = panels_.size();
     connect(panel.choose, &QPushButton::clicked, this, [this, index] { ChooseSharedMap(index); });
     panels_.push_back(panel);
-    Show(panels_.back(), state.mapBytes);
+    Show(panels_.back(), state.mapBytes());
   }
   if (panels_.empty()) column->addWidget(new QLabel(QStringLiteral("This bitmap has no chunks.")));
   column->addStretch();

@@ -432,7 +432,7 @@ class Form1Test : public QObject {
     QVERIFY(f.prompter->messages.last().endsWith("The map that was open stays open."));
     QCOMPARE(f.form.windowTitle(), QStringLiteral("Sablewren - sample - Kestrune"));
     QCOMPARE(f.form.list1->selectedItems().value(0)->text(), QStringLiteral("ui\\hud\\crosshair"));
-    QCOMPARE(f.form.state().mapPath, f.map.string());
+    QCOMPARE(f.form.state().mapPath(), f.map.string());
   }
 
   void ProgressBarScalesARangeBeyondInt() {

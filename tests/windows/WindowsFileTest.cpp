@@ -14,7 +14,7 @@
 
 #include "file/AtomicFile.h"
 #include "file/ByteImage.h"
-#include "map/FileAccess.h"
+#include "map/MapFile.h"
 #include "file/FileReason.h"
 #include "file/FileSource.h"
 #include "file/FileStamp.h"
@@ -132,7 +132,7 @@ TEST(WindowsAttributes, TheReadOnlyAttributeMakesTheMapReadOnly) {
   ASSERT_TRUE(SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_READONLY));
   EXPECT_TRUE(IsWriteProtected(file));
   const std::string shown = PathToUtf8(file);
-  EXPECT_EQ(ErrorOf([&] { RequireSavable(shown); }),
+  EXPECT_EQ(ErrorOf([&] { MapFile::Open(shown).RequireSavable(); }),
             "The map \"" + shown + "\" is read-only: make it writable to internalize into it.");
   EXPECT_EQ(Read(file), "map");
 }

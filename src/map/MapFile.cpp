@@ -1,0 +1,126 @@
+// The one owner of an open map file.
+#include "map/MapFile.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "file/AtomicFile.h"
+#include "file/FileReason.h"
+#include "file/FileSource.h"
+#include "file/MapError.h"
+#include "map/Signature.h"
+
+namespace sablewren {
+
+namespace {
+
+// What the new map takes from the old file and what from the image: with an insertion, the old
+// bytes it moves up, then the inserted ones; then every changed range of the image where it now
+// lies (a range moved with the block lies higher by the insertion's size; bytes past the old
+// file size that the moved block now covers are the moved block's).
+std::vector<FilePiece> PiecesOf(const ByteImage& image, const ImageEdit& edit) {
+  std::vector<FilePiece> pieces;
+  const auto& insertion = edit.insertion();
+  const std::int64_t inserted = insertion ? static_cast<std::int64_t>(insertion->bytes.size()) : 0;
+  if (insertion) {
+    pieces.push_back({insertion->at + inserted, insertion->movedEnd - insertion->at, insertion->at, nullptr});
+    pieces.push_back({insertion->at, inserted, -1, insertion->bytes.data()});
+  }
+  auto put = [&](std::int64_t from, std::int64_t to, std::int64_t shift) {
+    if (to > from) pieces.push_back({from + shift, to - from, -1, image.data() + from});
+  };
+  for (const ByteRange& r : edit.Changed()) {
+    if (!insertion) {
+      put(r.begin, r.end, 0);
+      continue;
+    }
+    put(r.begin, std::min(r.end, insertion->at), 0);
+    put(std::max(r.begin, insertion->at), std::min(r.end, insertion->movedEnd), inserted);
+    put(std::max(r.begin, insertion->movedEnd + inserted), r.end, 0);
+  }
+  return pieces;
+}
+
+// Removes the file `path` if it is still the file `made` describes: a copy this run made and
+// no longer wants, never a file another program put there meanwhile.
+void RemoveIfUnchanged(const std::string& path, const FileStamp& made) {
+  const auto file = PathFromUtf8(path);
+  const auto now = StampOf(file);
+  std::error_code ec;
+  if (now && *now == made) std::filesystem::remove(file, ec);
+}
+
+}  // namespace
+
+MapFile MapFile::Open(const std::string& path, std::optional<std::chrono::milliseconds> lockWait) {
+  MapFile map;
+  if (lockWait) map.lock_ = std::make_unique<FileLock>(path, *lockWait);
+  std::shared_ptr<const FileSource> source = FileSource::Open(path);
+  map.path_ = path;
+  map.stamp_ = source->stamp();
+  map.image_ = ByteImage::OfFile(std::move(source), static_cast<std::size_t>(map.stamp_.size));
+  return map;
+}
+
+void MapFile::CheckUnchanged() const { RequireStamp(PathFromUtf8(path_), stamp_); }
+
+void MapFile::RequireSavable() const {
+  CheckUnchanged();
+  const auto file = PathFromUtf8(path_);
+  if (IsWriteProtected(file)) {
+    throw MapError("The map " + Quoted(path_) + " is read-only: make it writable to internalize into it.");
+  }
+  ProbeReplace(file, path_);
+}
+
+void MapFile::RequireNewFile(const std::string& backup) {
+  std::error_code ec;
+  if (std::filesystem::exists(PathFromUtf8(backup), ec)) {
+    throw MapError("The backup file " + Quoted(backup) + " already exists: name a new file for the backup.");
+  }
+  ProbeNewFile(PathFromUtf8(backup), backup);
+}
+
+void MapFile::Save(ImageEdit& edit, const SaveOptions& options) {
+  CheckUnchanged();
+  // A command that saves holds the lock from before it read the map; otherwise (the window) it
+  // is taken to save, and the save checks the map once more under it.
+  std::unique_ptr<FileLock> saving;
+  if (!lock_) saving = std::make_unique<FileLock>(path_, kDefaultLockWait);
+  const auto file = PathFromUtf8(path_);
+  std::optional<FileStamp> backup;
+  if (!options.backup.empty()) {
+    backup = WriteFileAtomically(PathFromUtf8(options.backup), FileChanges{file, {}, {}}, ExistingTarget::MustNotExist,
+                                 options.backup);
+  }
+  try {
+    const FileChanges changes{file, PiecesOf(image_, edit), options.signedEnd ? SignTempFile(*options.signedEnd) : FinishTemp{}};
+    stamp_ = WriteFileAtomically(file, changes, ExistingTarget::Replace, path_, &stamp_);
+  } catch (...) {
+    // A refused save changes nothing: the backup it made goes with it.
+    if (backup) RemoveIfUnchanged(options.backup, *backup);
+    throw;
+  }
+  edit.Commit();
+  // The image is the saved file now, read as it is needed; bytes past the new map stay in the
+  // file, not in the image.
+  std::shared_ptr<const FileSource> saved;
+  std::string why;
+  try {
+    saved = FileSource::Open(path_);
+    if (!(saved->stamp() == stamp_)) why = "another program changed it at once.";
+  } catch (const MapError& e) {
+    why = std::string("it could not be read again: ") + e.what();
+  }
+  if (!why.empty()) {
+    // The image is still the old map's: no later save may build on it.
+    stamp_ = FileStamp{};
+    throw MapError("The map was saved, but " + why + " Open it again.", true);
+  }
+  image_ = ByteImage::OfFile(std::move(saved), static_cast<std::size_t>(options.newFileSize));
+}
+
+}  // namespace sablewren
