@@ -24,7 +24,10 @@
 #include "map/MapView.h"
 #include "map/SharedMapFile.h"
 #include "map/TagTable.h"
+#include "boundary/InternalizeAll.h"
+#include "boundary/Refusal.h"
 #include "boundary/WindowEvents.h"
+#include "boundary/WindowHost.h"
 
 using namespace sablewren;
 
@@ -124,8 +127,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     MapState batch;
     FuzzWindow batchWindow;
     if (Open(batch, batchWindow, map, data, size)) {
-      (void)InternalizeEveryChunk(batch, batchWindow, Folder().string(),
-                                  proper ? PlacementMethod::Proper : PlacementMethod::NonProper);
+      WindowHost host(batch, batchWindow);
+      (void)RunCommand(host, kMapUnchanged, [&] {
+        return InternalizeAll(batch, host, Folder().string(), proper ? PlacementMethod::Proper : PlacementMethod::NonProper);
+      });
     }
   }
   return 0;

@@ -5,6 +5,8 @@
 #include <string>
 
 #include "boundary/InternalizeAll.h"
+#include "boundary/Refusal.h"
+#include "boundary/WindowHost.h"
 #include "Workspace.h"
 
 using namespace sablewren;
@@ -63,7 +65,8 @@ TEST(InternalizeAll, LeavesTheBytesTheCommandLeavesRunOnEachChunkInTurn) {
     SCOPED_TRACE(what);
     Workspace w(spec);
     w.window.WillAnswer(MessageAnswer::Yes);
-    EXPECT_EQ(InternalizeAll(w.state, w.window, w.folder.path().string(),
+    WindowHost host(w.state, w.window);
+    EXPECT_EQ(InternalizeAll(w.state, host, w.folder.path().string(),
                              proper ? PlacementMethod::Proper : PlacementMethod::NonProper),
               CommandOutcome::Done)
         << w.window.messages.back();
@@ -84,7 +87,9 @@ TEST(InternalizeAll, ARefusedChunkSavesNothingAndNamesBitmapAndChunk) {
   const std::string before = w.MapFileBytes();
   // The last shared map the batch needs is too short for its chunk.
   WriteWholeFile(w.folder / "single_player_shared.map", std::string(4096, 'x'));
-  EXPECT_EQ(InternalizeEveryChunk(w.state, w.window, w.folder.path().string(), PlacementMethod::NonProper),
+  WindowHost host(w.state, w.window);
+  EXPECT_EQ(RunCommand(host, kMapUnchanged,
+                       [&] { return InternalizeAll(w.state, host, w.folder.path().string(), PlacementMethod::NonProper); }),
             CommandOutcome::Refused);
   ASSERT_EQ(w.window.messages.size(), 1u);
   EXPECT_EQ(w.window.messages[0].rfind("Could not internalize bitmap scenarios\\bitmaps\\sky, reflexive number 1: ", 0), 0u)
@@ -100,7 +105,8 @@ TEST(InternalizeAll, NothingInASharedMapSaysSoAndChangesNothing) {
   spec.tags = {Bitmap("a", {Chunk(RawHome::Internal, 100)})};
   Workspace w(spec);
   const std::string before = w.MapFileBytes();
-  EXPECT_EQ(InternalizeAll(w.state, w.window, w.folder.path().string(), PlacementMethod::Proper),
+  WindowHost host(w.state, w.window);
+  EXPECT_EQ(InternalizeAll(w.state, host, w.folder.path().string(), PlacementMethod::Proper),
             CommandOutcome::NothingChanged);
   EXPECT_EQ(w.window.messages, std::vector<std::string>{"Every bitmap of testmap is already internal: there is nothing to internalize."});
   EXPECT_EQ(w.MapFileBytes(), before);

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "boundary/InternalizeAll.h"
+#include "boundary/WindowHost.h"
 #include "Workspace.h"
 
 using namespace sablewren;
@@ -191,7 +192,8 @@ TEST(InternalizeAll, TwoBitmapsSharingOneChunkTableGetItsDataOnce) {
     SCOPED_TRACE(proper ? "proper" : "non-proper");
     Workspace w(spec);
     if (proper) w.window.WillAnswer(MessageAnswer::Yes);
-    ASSERT_EQ(InternalizeAll(w.state, w.window, w.folder.path().string(),
+    WindowHost host(w.state, w.window);
+    ASSERT_EQ(InternalizeAll(w.state, host, w.folder.path().string(),
                              proper ? PlacementMethod::Proper : PlacementMethod::NonProper),
               CommandOutcome::Done)
         << w.window.messages.back();

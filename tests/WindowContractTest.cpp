@@ -1,12 +1,13 @@
-// The window contract run against the scripted window, the fuzzer's window and the command line's
-// console; the Qt window runs the same cases in its own tests.
+// The window contract run against the scripted window and the fuzzer's window (the Qt window runs
+// the same cases in its own tests); and the command line's host, which is no window, keeping the
+// promises a command relies on: the question answered as the user does, the bar past 2^31.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <deque>
 #include <memory>
 
-#include "cli/ConsoleWindow.h"
+#include "cli/ConsoleHost.h"
 #include "FuzzWindow.h"
 #include "ScriptedWindow.h"
 #include "WindowContract.h"
@@ -53,33 +54,10 @@ class FuzzUnderTest : public WindowUnderTest {
   FuzzWindow window_;
 };
 
-class ConsoleUnderTest : public WindowUnderTest {
- public:
-  ConsoleUnderTest() {
-    window_.answerYesNo = [this](const std::string&) {
-      const MessageAnswer a = answers_.front();
-      answers_.pop_front();
-      return a;
-    };
-  }
-  WindowOperations& Window() override { return window_; }
-  [[nodiscard]] bool KeepsLists() const override { return false; }
-  void UserSelectsList1(const std::string&) override {}
-  void UserSelectsCombo1(const std::string&) override {}
-  void UserWillChoose(Dialog, std::optional<std::string>) override {}
-  void UserWillAnswer(MessageAnswer answer) override { answers_.push_back(answer); }
-  std::vector<std::string> List1Entries() override { return {}; }
-  double PB1Fraction() override { return window_.PB1Fraction(); }
-
- private:
-  ConsoleWindow window_;
-  std::deque<MessageAnswer> answers_;
-};
-
 template <typename T>
 class WindowContractTest : public ::testing::Test {};
 
-using Implementations = ::testing::Types<ScriptedUnderTest, FuzzUnderTest, ConsoleUnderTest>;
+using Implementations = ::testing::Types<ScriptedUnderTest, FuzzUnderTest>;
 TYPED_TEST_SUITE(WindowContractTest, Implementations);
 
 TYPED_TEST(WindowContractTest, KeepsEveryPromise) {
@@ -95,6 +73,38 @@ TYPED_TEST(WindowContractTest, KeepsEveryPromise) {
     ++run;
   }
   EXPECT_GE(run, 2);
+}
+
+TEST(ConsoleHost, AnswersTheQuestionAsTheUserDoesAndKeepsTheMessages) {
+  ConsoleHost host;
+  EXPECT_EQ(host.Tell("Continue?", MessageButtons::YesNo), MessageAnswer::No);  // nobody to ask: No
+  std::deque<MessageAnswer> answers{MessageAnswer::No, MessageAnswer::Yes};
+  host.answerYesNo = [&](const std::string&) {
+    const MessageAnswer a = answers.front();
+    answers.pop_front();
+    return a;
+  };
+  EXPECT_EQ(host.Tell("Continue?", MessageButtons::YesNo), MessageAnswer::No);
+  EXPECT_EQ(host.Tell("Continue?", MessageButtons::YesNo), MessageAnswer::Yes);
+  EXPECT_EQ(host.Tell("Done", MessageButtons::Ok), MessageAnswer::Ok);
+  EXPECT_EQ(host.TakeMessages(), std::vector<std::string>{"Done"});
+  EXPECT_TRUE(host.TakeMessages().empty());
+}
+
+TEST(ConsoleHost, ItsBarShowsItsValueWithinItsRangeAlsoPast2To31) {
+  ConsoleHost host;
+  const auto progress = host.NewProgress();
+  const struct {
+    std::int64_t maximum, value;
+    double fraction;
+  } cases[] = {{10, 3, 0.3}, {5'000'000'000LL, 5'000'000'000LL, 1.0}, {5'000'000'000LL, 2'500'000'000LL, 0.5},
+               {1, 0, 0.0}, {512, 511, 511.0 / 512}};
+  for (const auto& c : cases) {
+    progress->Start(c.maximum);
+    progress->Finish(c.value + 1);  // the last step is always shown
+    if (c.value == 0) progress->Reset();
+    EXPECT_NEAR(host.bar().Fraction(), c.fraction, 0.001) << c.value << " of " << c.maximum;
+  }
 }
 
 }  // namespace

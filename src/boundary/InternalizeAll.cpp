@@ -12,8 +12,6 @@
 #include "map/MapView.h"
 #include "boundary/InternalizeChunk.h"
 #include "file/MapError.h"
-#include "boundary/MapViews.h"
-#include "boundary/Progress.h"
 #include "map/SharedMapChoice.h"
 #include "map/SharedMapFile.h"
 #include "map/TagTable.h"
@@ -104,17 +102,16 @@ void AdvanceMapView(MapState& state, const ChunkPlan& plan) {
 
 }  // namespace
 
-CommandOutcome InternalizeAll(MapState& state, WindowOperations& window, const std::string& sharedFolder,
+CommandOutcome InternalizeAll(MapState& state, CommandHost& host, const std::string& sharedFolder,
                               PlacementMethod method, const SaveSteps& steps) {
   CheckSaveSteps(state, steps);
   const std::vector<ChunkRef> todo = ChunksInSharedMaps(state);
   if (todo.empty()) {
-    window.ShowMessage("Every bitmap of " + state.layout.mapName + " is already internal: there is nothing to internalize.",
-                       MessageButtons::Ok);
+    host.Tell("Every bitmap of " + state.layout.mapName + " is already internal: there is nothing to internalize.",
+              MessageButtons::Ok);
     return CommandOutcome::NothingChanged;
   }
-  if (method == PlacementMethod::Proper &&
-      window.ShowMessage(kProperQuestion, MessageButtons::YesNo) != MessageAnswer::Yes) {
+  if (method == PlacementMethod::Proper && host.Tell(kProperQuestion, MessageButtons::YesNo) != MessageAnswer::Yes) {
     return CommandOutcome::Declined;
   }
 
@@ -157,33 +154,37 @@ CommandOutcome InternalizeAll(MapState& state, WindowOperations& window, const s
           continue;
         }
         const ByteImage raw = shared.Read(plan.source, plan.rawSize);
-        Progress progress(window);
+        const auto progress = host.NewProgress();
         PatchChunk(edit, plan);
-        PlaceNonProper(edit, plan, raw.bytes(), progress);
-        window.SetPB1Value(0);
+        PlaceNonProper(edit, plan, raw.bytes(), *progress);
+        host.Reached(CommandStage::ChunkPlaced);
         AdvanceMapView(state, plan);
       }
       if (!inserts.empty()) {
-        Progress progress(window);
+        const auto progress = host.NewProgress();
         std::size_t i = 0;
         PlaceProperTogether(edit, inserts, [&](const ChunkPlan& insert) {
           current = insertsFrom[i].first;
           return insertsFrom[i++].second->Read(insert.source, insert.rawSize);
-        }, progress);
-        window.SetPB1Value(0);
+        }, *progress);
+        host.Reached(CommandStage::ChunkPlaced);
       }
       current = nullptr;
       SaveMap(state, edit, plan.newFileSize, steps);
     } catch (const MapError& e) {
       edit.Undo();
-      RefreshMapView(state, window);
+      ReadMapViewAgain(state);
+      host.Reached(CommandStage::MapReadAgain);
       if (current == nullptr) throw;
+      // The message still says what stays, if it did ("nothing was saved").
       throw MapError("Could not internalize bitmap " + state.tags.tagNames[current->entry + 1] + ", reflexive number " +
-                     std::to_string(current->number) + ": " + e.what());
+                         std::to_string(current->number) + ": " + e.what(),
+                     e.saysWhatStays());
     }
   }
-  RefreshMapView(state, window);  // the saved map, or after a dry run the map as it was
-  for (const std::string& message : done) window.ShowMessage(message, MessageButtons::Ok);
+  ReadMapViewAgain(state);  // the saved map, or after a dry run the map as it was
+  host.Reached(CommandStage::MapReadAgain);
+  for (const std::string& message : done) host.Tell(message, MessageButtons::Ok);
   return CommandOutcome::Done;
 }
 

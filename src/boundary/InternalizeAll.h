@@ -9,13 +9,13 @@
 #include "boundary/CommandOutcome.h"
 #include "map/MapState.h"
 #include "internalize/Placement.h"
-#include "boundary/WindowOperations.h"
+#include "boundary/CommandHost.h"
 
 namespace sablewren {
 
 // The shared maps are `sharedFolder`/mainmenu.map and so on. The proper method's question is
 // asked once, before anything changes. Each chunk shows its completion message.
-CommandOutcome InternalizeAll(MapState& state, WindowOperations& window, const std::string& sharedFolder,
+CommandOutcome InternalizeAll(MapState& state, CommandHost& host, const std::string& sharedFolder,
                               PlacementMethod method, const SaveSteps& steps = {});
 
 }  // namespace sablewren

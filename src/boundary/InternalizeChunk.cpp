@@ -8,8 +8,7 @@
 #include "file/FileReason.h"
 #include "map/ImageAccess.h"
 #include "file/MapError.h"
-#include "boundary/MapViews.h"
-#include "boundary/Progress.h"
+#include "map/MapView.h"
 #include "map/SharedMapChoice.h"
 #include "map/SharedMapFile.h"
 
@@ -31,21 +30,26 @@ class SharedBytesHeld {
 
 std::string BitmapName(const MapState& state, const ChunkRef& chunk) { return state.tags.tagNames[chunk.entry + 1]; }
 
-void Finish(MapState& state, WindowOperations& ui, ImageEdit& edit, const ChunkPlan& plan, const ChunkRef& chunk,
+void Finish(MapState& state, CommandHost& host, ImageEdit& edit, const ChunkPlan& plan, const ChunkRef& chunk,
             const SaveSteps& steps) {
   SaveMap(state, edit, plan.newFileSize, steps);
   const std::string bitmap = BitmapName(state, chunk);
   const std::string number = std::to_string(chunk.number);
-  ui.ShowMessage(steps.dryRun ? DryRunMessage(plan, bitmap, number) : CompletionMessage(plan, state.layout.mapName, bitmap, number),
-                 MessageButtons::Ok);
-  ui.SetPB1Value(0);
-  ui.SetHeight(WindowHeight::Full);
+  host.Tell(steps.dryRun ? DryRunMessage(plan, bitmap, number) : CompletionMessage(plan, state.layout.mapName, bitmap, number),
+            MessageButtons::Ok);
+  host.Reached(CommandStage::Finished);
 }
 
-CommandOutcome ReportInternal(WindowOperations& ui) {
-  ui.ShowMessage(kAlreadyInternal, MessageButtons::Ok);
-  DisableSelection(ui);
+CommandOutcome ReportInternal(CommandHost& host) {
+  host.Tell(kAlreadyInternal, MessageButtons::Ok);
+  host.Reached(CommandStage::AlreadyInternal);
   return CommandOutcome::AlreadyInternal;
+}
+
+// The state's view read again, and the host told.
+void ShowMapAgain(MapState& state, CommandHost& host) {
+  ReadMapViewAgain(state);
+  host.Reached(CommandStage::MapReadAgain);
 }
 
 }  // namespace
@@ -71,37 +75,35 @@ LocatedChunk LocateChunk(const MapState& state, const ChunkRef& chunk, const std
   return located;
 }
 
-void InternalizeNonProper(MapState& state, WindowOperations& ui, ImageEdit& edit, const ChunkPlan& plan,
+void InternalizeNonProper(MapState& state, CommandHost& host, ImageEdit& edit, const ChunkPlan& plan,
                           std::span<const std::uint8_t> raw, const ChunkRef& chunk, const SaveSteps& steps) {
-  Progress progress(ui);
-  PlaceNonProper(edit, plan, raw, progress);
-  Finish(state, ui, edit, plan, chunk, steps);
+  PlaceNonProper(edit, plan, raw, *host.NewProgress());
+  Finish(state, host, edit, plan, chunk, steps);
 }
 
-void InternalizeProper(MapState& state, WindowOperations& ui, ImageEdit& edit, const ChunkPlan& plan,
+void InternalizeProper(MapState& state, CommandHost& host, ImageEdit& edit, const ChunkPlan& plan,
                        std::span<const std::uint8_t> raw, const ChunkRef& chunk, const SaveSteps& steps) {
-  Progress progress(ui);
-  PlaceProper(edit, plan, raw, progress);
-  Finish(state, ui, edit, plan, chunk, steps);
+  PlaceProper(edit, plan, raw, *host.NewProgress());
+  Finish(state, host, edit, plan, chunk, steps);
 }
 
-CommandOutcome InternalizeChunk(MapState& state, WindowOperations& ui, const ChunkRef& chunk,
+CommandOutcome InternalizeChunk(MapState& state, CommandHost& host, const ChunkRef& chunk,
                                 const SharedSource& shared, PlacementMethod method, const SaveSteps& steps) {
   CheckSaveSteps(state, steps);
   const std::string label = "reflexive number " + std::to_string(chunk.number);
   const LocatedChunk located = LocateChunk(state, chunk, label + " of the bitmap");
   const RawLocation location = located.rawOffset.location();
   if (!located.rawOffset.internal()) state.sharedName = SharedMapName(location);
-  if (located.rawOffset.internal() && !shared.askedForInternal) return ReportInternal(ui);
+  if (located.rawOffset.internal() && !shared.askedForInternal) return ReportInternal(host);
 
   // A cancel always cancels, though the window's dialog still holds the shared map chosen last.
   const std::optional<std::string> sharedPath = shared.choose(state.sharedName);
   if (!sharedPath || sharedPath->empty()) {
-    ui.ShowMessage(kNoSharedMap, MessageButtons::Ok);
+    host.Tell(kNoSharedMap, MessageButtons::Ok);
     return CommandOutcome::NothingChanged;
   }
   SharedMapFile sharedMap(*sharedPath);  // a file that cannot be read is refused here, as the map would be
-  if (located.rawOffset.internal()) return ReportInternal(ui);
+  if (located.rawOffset.internal()) return ReportInternal(host);
   RequireRightSharedMap(location, sharedMap, state.mapStamp());
 
   const ChunkPlan plan =
@@ -109,13 +111,10 @@ CommandOutcome InternalizeChunk(MapState& state, WindowOperations& ui, const Chu
   // Only the chunk's range of the shared map is read, and held while the command runs.
   const SharedBytesHeld held(state);
   state.sharedBytes = sharedMap.Read(plan.source, plan.rawSize);
-  const WindowHeight heightBefore = ui.Height();
-  ui.SetCaption("Internalizing Bitmap In " + state.layout.mapName + "...");
-  ui.SetHeight(WindowHeight::Working);
+  host.Reached(CommandStage::Working);
 
-  if (method == PlacementMethod::Proper &&
-      ui.ShowMessage(kProperQuestion, MessageButtons::YesNo) != MessageAnswer::Yes) {
-    RefreshMapView(state, ui);
+  if (method == PlacementMethod::Proper && host.Tell(kProperQuestion, MessageButtons::YesNo) != MessageAnswer::Yes) {
+    ShowMapAgain(state, host);
     return CommandOutcome::Declined;
   }
   const auto raw = state.sharedBytes.bytes();
@@ -124,18 +123,16 @@ CommandOutcome InternalizeChunk(MapState& state, WindowOperations& ui, const Chu
     try {
       PatchChunk(edit, plan);
       if (method == PlacementMethod::NonProper) {
-        InternalizeNonProper(state, ui, edit, plan, raw, chunk, steps);
+        InternalizeNonProper(state, host, edit, plan, raw, chunk, steps);
       } else {
-        InternalizeProper(state, ui, edit, plan, raw, chunk, steps);
+        InternalizeProper(state, host, edit, plan, raw, chunk, steps);
       }
     } catch (...) {
-      ui.SetPB1Value(0);
-      ui.SetCaption(MapCaption(state.layout.mapName));
-      ui.SetHeight(heightBefore);
+      host.Reached(CommandStage::Failed);
       throw;
     }
   }
-  RefreshMapView(state, ui);
+  ShowMapAgain(state, host);
   return CommandOutcome::Done;
 }
 

@@ -13,7 +13,7 @@
 #include "map/ImageEdit.h"
 #include "map/MapState.h"
 #include "internalize/Placement.h"
-#include "boundary/WindowOperations.h"
+#include "boundary/CommandHost.h"
 
 namespace sablewren {
 
@@ -55,16 +55,17 @@ struct LocatedChunk {
 
 // The internalize command for one chunk, after it has been chosen: every check before any change,
 // the proper method's question, the data placed, the map saved once, the completion message
-// (naming the chunk by its bitmap's name and its number), the map shown afresh. MapError for a
-// refusal, with the map file, the image and the window as they were.
-CommandOutcome InternalizeChunk(MapState& state, WindowOperations& ui, const ChunkRef& chunk,
+// (naming the chunk by its bitmap's name and its number), the map read afresh, each stage told to
+// the host. MapError for a refusal, with the map file and the image as they were (and the host
+// told Failed once the work had begun).
+CommandOutcome InternalizeChunk(MapState& state, CommandHost& host, const ChunkRef& chunk,
                                 const SharedSource& shared, PlacementMethod method, const SaveSteps& steps = {});
 
 // The two methods as the command runs them once the chunk is patched: place the data, save,
 // report, back to full height.
-void InternalizeNonProper(MapState& state, WindowOperations& ui, ImageEdit& edit, const ChunkPlan& plan,
+void InternalizeNonProper(MapState& state, CommandHost& host, ImageEdit& edit, const ChunkPlan& plan,
                           std::span<const std::uint8_t> raw, const ChunkRef& chunk, const SaveSteps& steps);
-void InternalizeProper(MapState& state, WindowOperations& ui, ImageEdit& edit, const ChunkPlan& plan,
+void InternalizeProper(MapState& state, CommandHost& host, ImageEdit& edit, const ChunkPlan& plan,
                        std::span<const std::uint8_t> raw, const ChunkRef& chunk, const SaveSteps& steps);
 
 }  // namespace sablewren

@@ -14,12 +14,12 @@ void DisableSelection(WindowOperations& window) {
   window.SetEnabled(Control::Option2, false);
 }
 
-void OpenMap(MapState& state, WindowOperations& window) {
+void OpenMap(const MapState& state, WindowOperations& window) {
   DisableSelection(window);
   window.SetCaption(MapCaption(state.layout.mapName));
 }
 
-void GetTags(MapState& state, WindowOperations& window) {
+void GetTags(const MapState& state, WindowOperations& window) {
   window.ClearList1();
   for (std::size_t i = 0; i < state.tags.tagClasses.size(); ++i) {
     if (state.tags.tagClasses[i] == kBitmapClass) window.AddList1(state.tags.tagNames[i + 1]);
@@ -33,7 +33,9 @@ void ShowMapView(MapState& state, WindowOperations& window, MapView view) {
 }
 
 void RefreshMapView(MapState& state, WindowOperations& window) {
-  ShowMapView(state, window, ReadMapView(state.mapBytes()));
+  ReadMapViewAgain(state);
+  OpenMap(state, window);
+  GetTags(state, window);
 }
 
 std::string MapCaption(const std::string& mapName) { return "Sablewren - " + mapName + " - Kestrune"; }

@@ -11,15 +11,15 @@
 namespace sablewren {
 
 // Disables Combo1, Command2, Option1 and Option2 and names the map in the caption.
-void OpenMap(MapState& state, WindowOperations& window);
+void OpenMap(const MapState& state, WindowOperations& window);
 
 // Clears List1 and adds the name of every tag of class "bitm".
-void GetTags(MapState& state, WindowOperations& window);
+void GetTags(const MapState& state, WindowOperations& window);
 
 // The view kept in the state, then OpenMap and GetTags.
 void ShowMapView(MapState& state, WindowOperations& window, MapView view);
 
-// The view of state.mapBytes() read afresh and shown.
+// The view of state.mapBytes() read afresh and kept in the state (ReadMapViewAgain), then shown.
 void RefreshMapView(MapState& state, WindowOperations& window);
 
 // "Sablewren - <map name> - Kestrune"

@@ -1,7 +1,8 @@
-// A placement's progress shown in PB1.
+// A placement's progress shown on a bar.
 #include "boundary/Progress.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace sablewren {
 
@@ -11,26 +12,29 @@ constexpr auto kInterval = std::chrono::milliseconds(33);
 
 }  // namespace
 
-Progress::Progress(WindowOperations& window, Clock clock) : window_(window), clock_(std::move(clock)) {}
+Progress::Progress(WindowOperations& window, Clock clock)
+    : pb1_(std::make_unique<PB1Bar>(window)), bar_(*pb1_), clock_(std::move(clock)) {}
 
-void Progress::Reset() { window_.SetPB1Value(0); }
+Progress::Progress(ProgressBar& bar, Clock clock) : bar_(bar), clock_(std::move(clock)) {}
+
+void Progress::Reset() { bar_.SetValue(0); }
 
 void Progress::Start(std::int64_t steps) {
-  window_.SetPB1Max(std::max<std::int64_t>(steps, 1));
+  bar_.SetMax(std::max<std::int64_t>(steps, 1));
   lastShown_ = clock_();
 }
 
 void Progress::Reached(std::int64_t value) {
   const auto now = clock_();
   if (now - lastShown_ < kInterval) return;
-  window_.SetPB1Value(value);
+  bar_.SetValue(value);
   lastShown_ = now;
 }
 
 void Progress::Finish(std::int64_t steps) {
-  if (steps > 0) window_.SetPB1Value(steps - 1);
+  if (steps > 0) bar_.SetValue(steps - 1);
 }
 
-void Progress::Show() { window_.ShowPB1(); }
+void Progress::Show() { bar_.Show(); }
 
 }  // namespace sablewren

@@ -1,21 +1,47 @@
-// A placement's progress shown in PB1: the maximum and the last value always, the values in
-// between at most about 30 times a second, so that millions of steps cost nothing.
+// A placement's progress shown on a bar (the window's PB1, or the command line's bar on a
+// terminal): the maximum and the last value always, the values in between at most about 30 times
+// a second, so that millions of steps cost nothing.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
-#include "internalize/PlacementProgress.h"
 #include "boundary/WindowOperations.h"
+#include "internalize/PlacementProgress.h"
 
 namespace sablewren {
+
+// A bar progress is shown on.
+class ProgressBar {
+ public:
+  virtual ~ProgressBar() = default;
+  virtual void SetMax(std::int64_t maximum) = 0;
+  virtual void SetValue(std::int64_t value) = 0;
+  virtual void Show() = 0;
+};
+
+// The window's PB1 as a bar.
+class PB1Bar : public ProgressBar {
+ public:
+  explicit PB1Bar(WindowOperations& window) : window_(window) {}
+  void SetMax(std::int64_t maximum) override { window_.SetPB1Max(maximum); }
+  void SetValue(std::int64_t value) override { window_.SetPB1Value(value); }
+  void Show() override { window_.ShowPB1(); }
+
+ private:
+  WindowOperations& window_;
+};
 
 class Progress : public PlacementProgress {
  public:
   using Clock = std::function<std::chrono::steady_clock::time_point()>;
 
+  // On the window's PB1.
   explicit Progress(WindowOperations& window, Clock clock = std::chrono::steady_clock::now);
+  // On `bar`, which outlives the progress.
+  explicit Progress(ProgressBar& bar, Clock clock = std::chrono::steady_clock::now);
 
   void Reset() override;
   void Start(std::int64_t steps) override;
@@ -24,7 +50,8 @@ class Progress : public PlacementProgress {
   void Show() override;
 
  private:
-  WindowOperations& window_;
+  std::unique_ptr<ProgressBar> pb1_;  // the window's, when the progress is on PB1
+  ProgressBar& bar_;
   Clock clock_;
   std::chrono::steady_clock::time_point lastShown_{};
 };

@@ -5,27 +5,23 @@
 #include <functional>
 #include <utility>
 
-#include "boundary/InternalizeAll.h"
 #include "boundary/InternalizeChunk.h"
 #include "file/MapError.h"
 #include "map/MapView.h"
 #include "boundary/MapViews.h"
 #include "boundary/Refusal.h"
+#include "boundary/WindowHost.h"
 #include "boundary/Selection.h"
 
 namespace sablewren {
 
 namespace {
 
-// The one place a failure becomes a message box.
-CommandOutcome RunEvent(WindowOperations& window, const std::string& unchanged,
+// An event's command run, its failure shown in a message box.
+CommandOutcome RunEvent(const MapState& state, WindowOperations& window, const std::string& unchanged,
                         const std::function<CommandOutcome()>& command) {
-  try {
-    return command();
-  } catch (...) {
-    window.ShowMessage(RefusalMessage(std::current_exception(), unchanged), MessageButtons::Ok);
-  }
-  return CommandOutcome::Refused;
+  WindowHost host(state, window);
+  return RunCommand(host, unchanged, command);
 }
 
 // The open command from its step 4 on: the map read, shown, the window at its full height.
@@ -78,7 +74,8 @@ CommandOutcome InternalizeCommand(MapState& state, WindowOperations& window, con
   };
   const PlacementMethod method =
       window.OptionChosen(Control::Option2) ? PlacementMethod::NonProper : PlacementMethod::Proper;
-  return InternalizeChunk(state, window, chunk, cmd2, method, steps);
+  WindowHost host(state, window);
+  return InternalizeChunk(state, host, chunk, cmd2, method, steps);
 }
 
 }  // namespace
@@ -86,28 +83,23 @@ CommandOutcome InternalizeCommand(MapState& state, WindowOperations& window, con
 void WindowLoad(MapState&, WindowOperations& window) { window.SetHeight(WindowHeight::Compact); }
 
 CommandOutcome ClickCommand1(MapState& state, WindowOperations& window) {
-  return RunEvent(window, WhatStaysOpen(state), [&] { return OpenCommand(state, window); });
+  return RunEvent(state, window, WhatStaysOpen(state), [&] { return OpenCommand(state, window); });
 }
 
 CommandOutcome OpenGivenMap(MapState& state, WindowOperations& window, const std::string& path) {
-  return RunEvent(window, WhatStaysOpen(state), [&] { return OpenPath(state, window, path); });
+  return RunEvent(state, window, WhatStaysOpen(state), [&] { return OpenPath(state, window, path); });
 }
 
 CommandOutcome ClickList1(MapState& state, WindowOperations& window) {
-  return RunEvent(window, kMapUnchanged, [&] { return SelectBitmap(state, window); });
+  return RunEvent(state, window, kMapUnchanged, [&] { return SelectBitmap(state, window); });
 }
 
 CommandOutcome ClickCombo1(MapState& state, WindowOperations& window) {
-  return RunEvent(window, kMapUnchanged, [&] { return SelectChunk(state, window); });
+  return RunEvent(state, window, kMapUnchanged, [&] { return SelectChunk(state, window); });
 }
 
 CommandOutcome ClickCommand2(MapState& state, WindowOperations& window, const SaveSteps& steps) {
-  return RunEvent(window, kMapUnchanged, [&] { return InternalizeCommand(state, window, steps); });
-}
-
-CommandOutcome InternalizeEveryChunk(MapState& state, WindowOperations& window, const std::string& sharedFolder,
-                                     PlacementMethod method, const SaveSteps& steps) {
-  return RunEvent(window, kMapUnchanged, [&] { return InternalizeAll(state, window, sharedFolder, method, steps); });
+  return RunEvent(state, window, kMapUnchanged, [&] { return InternalizeCommand(state, window, steps); });
 }
 
 }  // namespace sablewren

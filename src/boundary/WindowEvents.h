@@ -33,8 +33,4 @@ CommandOutcome ClickCombo1(MapState& state, WindowOperations& window);
 // method chosen in Option1 and Option2 and the shared map chosen in CMD2.
 CommandOutcome ClickCommand2(MapState& state, WindowOperations& window, const SaveSteps& steps = {});
 
-// Not an event of the window: the batch over every chunk in a shared map.
-CommandOutcome InternalizeEveryChunk(MapState& state, WindowOperations& window, const std::string& sharedFolder,
-                                     PlacementMethod method, const SaveSteps& steps = {});
-
 }  // namespace sablewren

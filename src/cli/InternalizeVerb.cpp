@@ -4,7 +4,7 @@
 #include <iostream>
 
 #include "map/BitmapChunks.h"
-#include "cli/ConsoleWindow.h"
+#include "cli/ConsoleHost.h"
 #include "file/FileReason.h"
 #include "boundary/InternalizeAll.h"
 #include "file/MapError.h"
@@ -61,8 +61,8 @@ int InternalizeVerb::Run() {
   MapState state;
   // One run at a time reads, changes and saves the map: the lock is held from the first read.
   TakeMap(state, ReadMapFile(map_, LockWait(lockWait_)));
-  ConsoleWindow window;
-  window.answerYesNo = [this](const std::string& question) {
+  ConsoleHost host;
+  host.answerYesNo = [this](const std::string& question) {
     if (yes_ || dryRun_) return MessageAnswer::Yes;  // a dry run writes nothing either way
     return IsTerminal(stdin) ? AskOnTerminal(question) : MessageAnswer::No;
   };
@@ -73,11 +73,11 @@ int InternalizeVerb::Run() {
   steps.dryRun = dryRun_;
 
   const CommandOutcome outcome =
-      all_ ? InternalizeAll(state, window, SharedFolderOf(map_, sharedDir_), method, steps)
-           : InternalizeChunk(state, window, ChosenChunk(state),
+      all_ ? InternalizeAll(state, host, SharedFolderOf(map_, sharedDir_), method, steps)
+           : InternalizeChunk(state, host, ChosenChunk(state),
                               shared_.empty() ? SharedSource::InFolder(SharedFolderOf(map_, sharedDir_)) : SharedSource::File(shared_),
                               method, steps);
-  const auto messages = window.TakeMessages();
+  const auto messages = host.TakeMessages();
   saved_ = outcome == CommandOutcome::Done && !dryRun_;
   switch (outcome) {
     case CommandOutcome::Done:

@@ -18,6 +18,8 @@ void StoreMapView(MapState& state, MapView view) {
   state.tags = std::move(view.tags);
 }
 
+void ReadMapViewAgain(MapState& state) { StoreMapView(state, ReadMapView(state.mapBytes())); }
+
 OpenedMap ReadMapFile(const std::string& path, std::optional<std::chrono::milliseconds> lockWait) {
   OpenedMap opened{MapFile::Open(path, lockWait), {}};
   opened.view = ReadMapView(opened.file.image());

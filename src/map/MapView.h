@@ -25,6 +25,9 @@ struct MapView {
 // Keeps the view's values in the state: the header and index values and the tag table.
 void StoreMapView(MapState& state, MapView view);
 
+// The view of state.mapBytes() read afresh and kept in the state.
+void ReadMapViewAgain(MapState& state);
+
 // A map file opened with its view: its image reads the rest of the file only as it is needed.
 // With `lockWait`, the file's lock is held from before the first read (see MapFile::Open).
 struct OpenedMap {

@@ -1,0 +1,40 @@
+// What a command (one chunk, or the batch) reports to whoever runs it, a window or the command
+// line: it tells and asks, shows its progress, and names the stages it passes through. A window
+// turns the stages into its caption, heights and controls (WindowHost); the command line has
+// nothing to turn them into.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "boundary/CommandOutcome.h"
+#include "boundary/WindowOperations.h"
+#include "internalize/PlacementProgress.h"
+
+namespace sablewren {
+
+enum class CommandStage {
+  AlreadyInternal,  // the chunk's data already lies in the map
+  Working,          // checked and read: the data is about to be placed
+  MapReadAgain,     // the state's view of the map was read again from its image
+  ChunkPlaced,      // one chunk of the batch placed
+  Finished,         // the chunk placed, saved and reported
+  Failed,           // refused after Working: everything goes back as it was before Working
+};
+
+class CommandHost {
+ public:
+  virtual ~CommandHost() = default;
+  // A message (OK), or the proper method's question (Yes or No).
+  virtual MessageAnswer Tell(const std::string& text, MessageButtons buttons) = 0;
+  // The progress of one placement.
+  [[nodiscard]] virtual std::unique_ptr<PlacementProgress> NewProgress() = 0;
+  virtual void Reached(CommandStage stage) = 0;
+};
+
+// The one place a command's failure becomes a message: `command` run, and any failure told to
+// the host as a refusal (RefusalMessage, then `unchanged`).
+CommandOutcome RunCommand(CommandHost& host, const std::string& unchanged, const std::function<CommandOutcome()>& command);
+
+}  // namespace sablewren

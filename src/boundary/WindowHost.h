@@ -1,0 +1,28 @@
+// A command's host that is a window: messages in message boxes, progress in PB1, and each stage
+// shown as the window's procedures show it (the working caption and height, the map shown
+// afresh, the selection disabled, the window put back after a refusal).
+#pragma once
+
+#include <memory>
+
+#include "boundary/CommandHost.h"
+#include "boundary/WindowOperations.h"
+#include "map/MapState.h"
+
+namespace sablewren {
+
+class WindowHost : public CommandHost {
+ public:
+  WindowHost(const MapState& state, WindowOperations& window) : state_(state), window_(window) {}
+
+  MessageAnswer Tell(const std::string& text, MessageButtons buttons) override;
+  [[nodiscard]] std::unique_ptr<PlacementProgress> NewProgress() override;
+  void Reached(CommandStage stage) override;
+
+ private:
+  const MapState& state_;
+  WindowOperations& window_;
+  WindowHeight heightBefore_ = WindowHeight::Full;  // when the command began its work
+};
+
+}  // namespace sablewren

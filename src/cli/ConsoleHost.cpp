@@ -1,0 +1,53 @@
+// The command line's host of a command.
+#include "cli/ConsoleHost.h"
+
+#include <cstdio>
+#include <utility>
+
+#include "cli/Terminal.h"
+#include "cli/TerminalText.h"
+
+namespace sablewren {
+
+void TerminalBar::SetMax(std::int64_t maximum) {
+  max_ = maximum;
+  Draw();
+}
+
+void TerminalBar::SetValue(std::int64_t value) {
+  value_ = value;
+  Draw();
+}
+
+void TerminalBar::Draw() {
+  if (!draw_) return;
+  if (value_ == 0 && shown_) {
+    std::fputs("\r\033[K", stderr);  // the bar is back at 0: the work is over
+    shown_ = false;
+    return;
+  }
+  if (value_ == 0) return;
+  constexpr int kWidth = 40;
+  const double fraction = Fraction();
+  const int filled = static_cast<int>(fraction * kWidth);
+  std::fprintf(stderr, "\r[%s%s] %3d%%", std::string(static_cast<std::size_t>(filled), '#').c_str(),
+               std::string(static_cast<std::size_t>(kWidth - filled), ' ').c_str(), static_cast<int>(fraction * 100));
+  std::fflush(stderr);
+  shown_ = true;
+}
+
+ConsoleHost::ConsoleHost() : bar_(IsTerminal(stderr)) {}
+
+std::vector<std::string> ConsoleHost::TakeMessages() { return std::exchange(messages_, {}); }
+
+MessageAnswer ConsoleHost::Tell(const std::string& text, MessageButtons buttons) {
+  if (buttons == MessageButtons::YesNo) return answerYesNo ? answerYesNo(text) : MessageAnswer::No;
+  messages_.push_back(text);
+  return MessageAnswer::Ok;
+}
+
+void PrintLines(std::FILE* stream, const std::vector<std::string>& lines) {
+  for (const auto& line : lines) PrintLine(stream, line);
+}
+
+}  // namespace sablewren

@@ -1,0 +1,59 @@
+// The command line's host of a command: the messages kept for the verb to print on stdout or
+// stderr, the proper method's question answered by `answerYesNo`, and the progress a bar on
+// stderr when it is a terminal. The stages show nothing: there is no window.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "boundary/CommandHost.h"
+#include "boundary/Progress.h"
+
+namespace sablewren {
+
+// The bar on a terminal: drawn while the work goes on, wiped when it is back at 0.
+class TerminalBar : public ProgressBar {
+ public:
+  explicit TerminalBar(bool draw) : draw_(draw) {}
+  void SetMax(std::int64_t maximum) override;
+  void SetValue(std::int64_t value) override;
+  void Show() override {}
+  // How full it is: its value over its maximum.
+  [[nodiscard]] double Fraction() const { return max_ > 0 ? static_cast<double>(value_) / static_cast<double>(max_) : 0; }
+
+ private:
+  void Draw();
+
+  bool draw_;
+  bool shown_ = false;
+  std::int64_t max_ = 100;
+  std::int64_t value_ = 0;
+};
+
+class ConsoleHost : public CommandHost {
+ public:
+  ConsoleHost();
+
+  std::function<MessageAnswer(const std::string& question)> answerYesNo;  // none: No
+
+  // The texts of the OK messages told so far, taken by the caller.
+  std::vector<std::string> TakeMessages();
+  [[nodiscard]] const TerminalBar& bar() const { return bar_; }
+
+  MessageAnswer Tell(const std::string& text, MessageButtons buttons) override;
+  [[nodiscard]] std::unique_ptr<PlacementProgress> NewProgress() override { return std::make_unique<Progress>(bar_); }
+  void Reached(CommandStage) override {}
+
+ private:
+  std::vector<std::string> messages_;
+  TerminalBar bar_;
+};
+
+// Prints each line with a newline.
+void PrintLines(std::FILE* stream, const std::vector<std::string>& lines);
+
+}  // namespace sablewren
