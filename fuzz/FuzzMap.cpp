@@ -84,10 +84,10 @@ void ExtractEveryChunk(const fs::path& map) {
   const TagTable& tags = opened.view.tags;
   for (const std::size_t entry : BitmapEntries(tags.tagClasses, opened.view.layout.tagCount)) {
     try {
-      for (const ChunkFields& chunk : ReadChunkTable(opened.bytes, tags.tagMetaOffsets[entry], opened.view.layout.metaMagic)) {
+      for (const ChunkFields& chunk : ReadChunkTable(opened.file.image(), tags.tagMetaOffsets[entry], opened.view.layout.metaMagic)) {
         try {
-          const ChunkPicture picture = ReadChunkPicture(opened.bytes, chunk.offset);
-          const ByteImage raw = ReadChunkRaw(opened.bytes, opened.stamp, chunk,
+          const ChunkPicture picture = ReadChunkPicture(opened.file.image(), chunk.offset);
+          const ByteImage raw = ReadChunkRaw(opened.file.image(), opened.file.stamp(), chunk,
                                              SharedMapPath(Folder().string(), SharedMapName(chunk.rawOffset.location())));
           (void)ChunkDds(picture, raw.bytes());
           (void)ChunkPng(picture, raw.bytes(), picture.mipmaps % 3);
