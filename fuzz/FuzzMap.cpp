@@ -16,13 +16,13 @@
 #include <vector>
 
 #include "map/BitmapChunks.h"
-#include "pictures/ChunkPixels.h"
+#include "pictures/PictureData.h"
 #include "FuzzWindow.h"
 #include "MapBuilder.h"
 #include "file/MapError.h"
 #include "map/MapState.h"
 #include "map/MapView.h"
-#include "map/SharedMapFile.h"
+#include "map/SharedMap.h"
 #include "map/TagTable.h"
 #include "boundary/InternalizeAll.h"
 #include "boundary/Refusal.h"

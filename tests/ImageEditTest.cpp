@@ -4,7 +4,7 @@
 #include <random>
 
 #include "map/ImageEdit.h"
-#include "boundary/Progress.h"
+#include "boundary/ThrottledProgress.h"
 #include "ScriptedWindow.h"
 
 using namespace sablewren;
@@ -68,7 +68,7 @@ TEST(ImageEdit, RecordsEveryChangedRangeMergedAndInOrder) {
 TEST(Progress, ShowsAValueAtMostEveryThirtiethOfASecondAndAlwaysTheLast) {
   ScriptedWindow window;
   std::chrono::steady_clock::time_point now{};
-  Progress progress(window, [&] { return now; });
+  ThrottledProgress progress(window, [&] { return now; });
   progress.Start(1000);
   for (int i = 0; i < 1000; ++i) {
     now += std::chrono::milliseconds(1);

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "file/FileSource.h"
-#include "boundary/MapViews.h"
+#include "boundary/MapDisplay.h"
 #include "text/HandleToHex.h"
 #include "file/MapError.h"
 #include "internalize/Placement.h"

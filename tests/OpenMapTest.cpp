@@ -7,7 +7,7 @@
 #include "file/FileSource.h"
 #include "MapBuilder.h"
 #include "map/MapView.h"
-#include "boundary/MapViews.h"
+#include "boundary/MapDisplay.h"
 #include "ScriptedWindow.h"
 #include "TempFolder.h"
 #include "boundary/WindowEvents.h"

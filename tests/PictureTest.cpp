@@ -6,7 +6,7 @@
 #include <array>
 #include <cmath>
 
-#include "pictures/ChunkPixels.h"
+#include "pictures/PictureData.h"
 #include "file/MapError.h"
 #include "MapErrorOf.h"
 #include "pictures/PictureFormat.h"

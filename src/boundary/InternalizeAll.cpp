@@ -12,8 +12,7 @@
 #include "map/MapView.h"
 #include "boundary/InternalizeChunk.h"
 #include "file/MapError.h"
-#include "map/SharedMapChoice.h"
-#include "map/SharedMapFile.h"
+#include "map/SharedMap.h"
 #include "map/TagTable.h"
 
 namespace sablewren {
@@ -33,26 +32,6 @@ std::vector<ChunkRef> ChunksInSharedMaps(const MapState& state) {
   }
   return todo;
 }
-
-// Each shared map opened once, when a chunk first needs it, and checked to be the right one.
-class SharedMaps {
- public:
-  SharedMaps(std::string folder, const FileStamp& map) : folder_(std::move(folder)), map_(map) {}
-
-  SharedMapFile& For(RawLocation location) {
-    auto& shared = files_[location];
-    if (!shared) {
-      shared = std::make_unique<SharedMapFile>(SharedMapPath(folder_, SharedMapName(location)));
-      RequireRightSharedMap(location, *shared, map_);
-    }
-    return *shared;
-  }
-
- private:
-  std::string folder_;
-  const FileStamp& map_;
-  std::map<RawLocation, std::unique_ptr<SharedMapFile>> files_;
-};
 
 struct Range {
   FileOffset begin, end;

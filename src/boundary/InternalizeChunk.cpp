@@ -9,8 +9,7 @@
 #include "map/ImageAccess.h"
 #include "file/MapError.h"
 #include "map/MapView.h"
-#include "map/SharedMapChoice.h"
-#include "map/SharedMapFile.h"
+#include "map/SharedMap.h"
 
 namespace sablewren {
 
@@ -53,19 +52,6 @@ void ShowMapAgain(MapState& state, CommandHost& host) {
 }
 
 }  // namespace
-
-SharedSource SharedSource::File(const std::string& path) {
-  return {[path](const std::string&) { return std::optional<std::string>(path); }, false};
-}
-
-SharedSource SharedSource::InFolder(const std::string& folder) {
-  return {[folder](const std::string& sharedName) {
-            return std::optional<std::string>(SharedMapPath(folder, sharedName));
-          },
-          false};
-}
-
-std::string SharedMapFilter(const std::string& sharedName) { return "Shared Halo 2 Map(" + sharedName + ")|*.map"; }
 
 LocatedChunk LocateChunk(const MapState& state, const ChunkRef& chunk, const std::string& label) {
   LocatedChunk located;

@@ -12,6 +12,7 @@
 #include "boundary/CommandOutcome.h"
 #include "map/ImageEdit.h"
 #include "map/MapState.h"
+#include "map/SharedMap.h"
 #include "internalize/Placement.h"
 #include "boundary/CommandHost.h"
 
@@ -27,23 +28,6 @@ struct ChunkRef {
   std::size_t entry = 0;
   std::int64_t number = 0;
 };
-
-// Where a chunk's shared map comes from, asked once the chunk's location is known.
-struct SharedSource {
-  // The file of the shared map named `sharedName`; nullopt when the user cancelled.
-  std::function<std::optional<std::string>(const std::string& sharedName)> choose;
-  // The window asks for a file, and reads it, for a chunk of this map too, before it reports the
-  // chunk internal; the command line does not.
-  bool askedForInternal = false;
-
-  // The given file, whatever the chunk names.
-  [[nodiscard]] static SharedSource File(const std::string& path);
-  // The file the chunk names, in `folder`.
-  [[nodiscard]] static SharedSource InFolder(const std::string& folder);
-};
-
-// "Shared Halo 2 Map(<sharedName>)|*.map": the filter of CMD2 naming the expected shared map.
-[[nodiscard]] std::string SharedMapFilter(const std::string& sharedName);
 
 // The chunk located in the image: its offset and its raw offset, the chunk's fields checked to lie
 // inside the image.

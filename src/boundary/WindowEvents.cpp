@@ -8,7 +8,7 @@
 #include "boundary/InternalizeChunk.h"
 #include "file/MapError.h"
 #include "map/MapView.h"
-#include "boundary/MapViews.h"
+#include "boundary/MapDisplay.h"
 #include "boundary/Refusal.h"
 #include "boundary/WindowHost.h"
 #include "boundary/Selection.h"

@@ -1,8 +1,8 @@
 // A command's host that is a window.
 #include "boundary/WindowHost.h"
 
-#include "boundary/MapViews.h"
-#include "boundary/Progress.h"
+#include "boundary/MapDisplay.h"
+#include "boundary/ThrottledProgress.h"
 
 namespace sablewren {
 
@@ -10,7 +10,7 @@ MessageAnswer WindowHost::Tell(const std::string& text, MessageButtons buttons) 
   return window_.ShowMessage(text, buttons);
 }
 
-std::unique_ptr<PlacementProgress> WindowHost::NewProgress() { return std::make_unique<Progress>(window_); }
+std::unique_ptr<PlacementProgress> WindowHost::NewProgress() { return std::make_unique<ThrottledProgress>(window_); }
 
 void WindowHost::Reached(CommandStage stage) {
   switch (stage) {

@@ -10,6 +10,7 @@
 #include "file/FileReason.h"
 #include "cli/Json.h"
 #include "map/MapCheck.h"
+#include "map/SharedMap.h"
 #include "cli/TerminalText.h"
 
 namespace sablewren {
@@ -26,10 +27,10 @@ void CheckVerb::Define(CLI::App& command) {
 int CheckVerb::Run() {
   const MapFile map = MapFile::Open(map_);
   const ByteImage& image = map.image();
-  const fs::path folder = sharedDir_.empty() ? PathFromUtf8(map_).parent_path() : PathFromUtf8(sharedDir_);
+  const fs::path folder = PathFromUtf8(SharedMapFolder(map_, sharedDir_));
   const auto findings = CheckMap(image, [&](const std::string& name) -> std::optional<std::int64_t> {
     std::error_code ec;
-    const fs::path file = (folder.empty() ? fs::path(".") : folder) / name;
+    const fs::path file = folder / name;
     if (!fs::is_regular_file(file, ec)) return std::nullopt;
     return static_cast<std::int64_t>(fs::file_size(file, ec));
   });

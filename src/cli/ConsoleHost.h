@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "boundary/CommandHost.h"
-#include "boundary/Progress.h"
+#include "boundary/ThrottledProgress.h"
 
 namespace sablewren {
 
@@ -45,7 +45,7 @@ class ConsoleHost : public CommandHost {
   [[nodiscard]] const TerminalBar& bar() const { return bar_; }
 
   MessageAnswer Tell(const std::string& text, MessageButtons buttons) override;
-  [[nodiscard]] std::unique_ptr<PlacementProgress> NewProgress() override { return std::make_unique<Progress>(bar_); }
+  [[nodiscard]] std::unique_ptr<PlacementProgress> NewProgress() override { return std::make_unique<ThrottledProgress>(bar_); }
   void Reached(CommandStage) override {}
 
  private:

@@ -11,12 +11,12 @@
 
 #include "file/AtomicFile.h"
 #include "map/BitmapChunks.h"
-#include "pictures/ChunkPixels.h"
+#include "pictures/PictureData.h"
 #include "file/FileReason.h"
 #include "file/FileStamp.h"
 #include "file/MapError.h"
 #include "map/MapView.h"
-#include "map/SharedMapFile.h"
+#include "map/SharedMap.h"
 #include "map/TagTable.h"
 #include "cli/TerminalText.h"
 
@@ -184,16 +184,10 @@ int ExtractVerb::Run() { return all_ ? RunAll() : RunOne(); }
 int ExtractVerb::RunOne() {
   const OpenedMap map = ReadMapFile(map_);
   const TagTable& tags = map.view.tags;
-  const auto entry = LastBitmapNamed(tags.tagClasses, tags.tagNames, bitmap_);
-  if (!entry) throw MapError(map_ + " has no bitmap named \"" + bitmap_ + "\".");
-  const std::int64_t count = ReadCheckedChunkCount(map.file.image(), tags.tagMetaOffsets[*entry], map.view.layout.metaMagic);
-  if (chunk_ < 1 || chunk_ > count) {
-    throw MapError("The bitmap \"" + bitmap_ + "\" has reflexive numbers 1 to " + std::to_string(count) +
-                   ": there is no " + std::to_string(chunk_) + ".");
-  }
-  const ChunkToExtract chunk = ChunkOf(map, *entry, chunk_);
+  const std::size_t entry = BitmapWithChunk(map_, map.file.image(), map.view.layout, tags, bitmap_, chunk_);
+  const ChunkToExtract chunk = ChunkOf(map, entry, chunk_);
   const bool png = EndsWith(output_, ".png");
-  const std::string sharedFolder = SharedFolderOf(map_, sharedDir_);
+  const std::string sharedFolder = SharedMapFolder(map_, sharedDir_);
   RequireNoInput(output_, InputsOf(map_, sharedFolder));
   const ChunkFields needed = PictureDataOf(chunk.picture, chunk.fields, png ? std::optional<int>(mip_) : std::nullopt);
   const ByteImage raw =
@@ -207,7 +201,7 @@ int ExtractVerb::RunAll() {
   const OpenedMap map = ReadMapFile(map_);
   const TagTable& tags = map.view.tags;
   const fs::path folder = PathFromUtf8(outputDir_);
-  const std::string sharedFolder = SharedFolderOf(map_, sharedDir_);
+  const std::string sharedFolder = SharedMapFolder(map_, sharedDir_);
   const std::vector<Input> inputs = InputsOf(map_, sharedFolder);
   WrittenFiles written;
   int refused = 0;

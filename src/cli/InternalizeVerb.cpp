@@ -10,6 +10,7 @@
 #include "file/MapError.h"
 #include "map/MapView.h"
 #include "boundary/Refusal.h"
+#include "map/SharedMap.h"
 #include "map/TagTable.h"
 #include "cli/Terminal.h"
 #include "cli/TerminalText.h"
@@ -73,9 +74,9 @@ int InternalizeVerb::Run() {
   steps.dryRun = dryRun_;
 
   const CommandOutcome outcome =
-      all_ ? InternalizeAll(state, host, SharedFolderOf(map_, sharedDir_), method, steps)
+      all_ ? InternalizeAll(state, host, SharedMapFolder(map_, sharedDir_), method, steps)
            : InternalizeChunk(state, host, ChosenChunk(state),
-                              shared_.empty() ? SharedSource::InFolder(SharedFolderOf(map_, sharedDir_)) : SharedSource::File(shared_),
+                              shared_.empty() ? SharedSource::InFolder(SharedMapFolder(map_, sharedDir_)) : SharedSource::File(shared_),
                               method, steps);
   const auto messages = host.TakeMessages();
   saved_ = outcome == CommandOutcome::Done && !dryRun_;
@@ -99,14 +100,7 @@ int InternalizeVerb::Run() {
 }
 
 ChunkRef InternalizeVerb::ChosenChunk(const MapState& state) const {
-  const auto entry = LastBitmapNamed(state.tags.tagClasses, state.tags.tagNames, bitmap_);
-  if (!entry) throw MapError(map_ + " has no bitmap named \"" + bitmap_ + "\".");
-  const std::int64_t count = ReadCheckedChunkCount(state.mapBytes(), state.tags.tagMetaOffsets[*entry], state.layout.metaMagic);
-  if (chunk_ < 1 || chunk_ > count) {
-    throw MapError("The bitmap \"" + bitmap_ + "\" has reflexive numbers 1 to " + std::to_string(count) +
-                   ": there is no " + std::to_string(chunk_) + ".");
-  }
-  return {*entry, chunk_};
+  return {BitmapWithChunk(map_, state.mapBytes(), state.layout, state.tags, bitmap_, chunk_), chunk_};
 }
 
 }  // namespace sablewren

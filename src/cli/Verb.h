@@ -6,7 +6,12 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
+
+#include "file/ByteImage.h"
+#include "map/MapLayout.h"
+#include "map/TagTable.h"
 
 namespace sablewren {
 
@@ -42,8 +47,6 @@ inline constexpr std::int64_t kLargestChunkCount = 0xFFFFFFFF;
 [[nodiscard]] std::int64_t DecimalArgument(const char* option, const std::string& text, const char* what,
                                            std::int64_t largest);
 
-// The folder the shared maps are looked for in: --shared-dir, or else the map's own folder.
-[[nodiscard]] std::string SharedFolderOf(const std::string& map, const std::string& sharedDir);
 
 // An option or argument that names a file or folder: an empty text is a usage error.
 [[nodiscard]] const CLI::Validator& NonEmptyPath();
@@ -54,5 +57,10 @@ inline constexpr std::int64_t kLargestChunkCount = 0xFFFFFFFF;
 // The verb whose name is nearest to what was typed (a mistyped "lst" is "list"); empty when none
 // is near.
 [[nodiscard]] std::string NearestVerb(const std::string& typed, const std::vector<std::unique_ptr<Verb>>& verbs);
+
+// The chunk `number` of the last bitmap named `bitmap` in the map at `map` (its chunk table
+// checked): the tag index entry. MapError when no bitmap bears the name or it has no such chunk.
+[[nodiscard]] std::size_t BitmapWithChunk(const std::string& map, const ByteImage& mapBytes, const MapLayout& layout,
+                                          const TagTable& tags, const std::string& bitmap, std::int64_t number);
 
 }  // namespace sablewren

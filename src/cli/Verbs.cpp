@@ -11,6 +11,8 @@
 #include <string>
 
 #include "file/FileReason.h"
+#include "file/MapError.h"
+#include "map/BitmapChunks.h"
 
 namespace sablewren {
 
@@ -50,12 +52,6 @@ std::int64_t DecimalArgument(const char* option, const std::string& text, const 
     throw CLI::ValidationError(option, "\"" + text + "\" is not a " + what + ": give it in decimal digits");
   }
   return n;
-}
-
-std::string SharedFolderOf(const std::string& map, const std::string& sharedDir) {
-  if (!sharedDir.empty()) return sharedDir;
-  const auto folder = PathFromUtf8(map).parent_path();
-  return folder.empty() ? "." : PathToUtf8(folder);
 }
 
 const CLI::Validator& NonEmptyPath() {
@@ -105,6 +101,18 @@ std::vector<std::unique_ptr<Verb>> MakeVerbs() {
   verbs.push_back(std::make_unique<CheckVerb>());
   verbs.push_back(std::make_unique<ExtractVerb>());
   return verbs;
+}
+
+std::size_t BitmapWithChunk(const std::string& map, const ByteImage& mapBytes, const MapLayout& layout,
+                            const TagTable& tags, const std::string& bitmap, std::int64_t number) {
+  const auto entry = LastBitmapNamed(tags.tagClasses, tags.tagNames, bitmap);
+  if (!entry) throw MapError(map + " has no bitmap named \"" + bitmap + "\".");
+  const std::int64_t count = ReadCheckedChunkCount(mapBytes, tags.tagMetaOffsets[*entry], layout.metaMagic);
+  if (number < 1 || number > count) {
+    throw MapError("The bitmap \"" + bitmap + "\" has reflexive numbers 1 to " + std::to_string(count) +
+                   ": there is no " + std::to_string(number) + ".");
+  }
+  return *entry;
 }
 
 }  // namespace sablewren

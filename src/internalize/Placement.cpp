@@ -13,7 +13,7 @@
 #include "file/MapError.h"
 #include "map/MapCheck.h"
 #include "map/MapLayout.h"
-#include "map/SharedMapFile.h"
+#include "map/SharedMap.h"
 #include "map/Signature.h"
 #include "map/TagTable.h"
 

@@ -23,7 +23,7 @@ struct MapState {
   MapLayout layout;         // the header and index values
   TagTable tags;            // the tag table
   std::size_t bitmapEntry = 0;               // the tag index entry of the bitmap chosen in List1
-  std::int64_t bitmapMeta = 0;               // its meta's file offset
+  FileOffset bitmapMeta = 0;                 // its meta's file offset
   std::int64_t chunkCount = 0;               // its chunk count
 
   // The names the window's procedures know them by.

@@ -17,7 +17,7 @@ inline constexpr const char* kBitmapClass = "bitm";
 struct TagTable {
   std::vector<std::string> tagClasses;       // 0 to tagCount (entry tagCount: the 16 bytes behind the index)
   std::vector<std::string> tagNames;         // 0 to tagCount + 1; entry k's name at k + 1
-  std::vector<std::int64_t> tagMetaOffsets;  // 0 to tagCount
+  std::vector<FileOffset> tagMetaOffsets;    // 0 to tagCount
   FileOffset namesEnd = 0;                   // the offset just past the last name's zero byte
 };
 

@@ -6,8 +6,10 @@
 #include <stb/stb_image_write.h>
 
 #include <array>
+#include <cstring>
 
 #include "file/MapError.h"
+#include "pictures/DdsHeader.h"
 #include "pictures/PictureFormat.h"
 
 namespace sablewren {
@@ -20,15 +22,19 @@ void Put32(std::vector<std::uint8_t>& out, std::uint32_t value) {
   for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
 }
 
-constexpr std::uint32_t FourCc(const char (&code)[5]) {
-  return std::uint32_t(std::uint8_t(code[0])) | std::uint32_t(std::uint8_t(code[1])) << 8 |
-         std::uint32_t(std::uint8_t(code[2])) << 16 | std::uint32_t(std::uint8_t(code[3])) << 24;
+// A header struct (32-bit fields only) appended little-endian, field by field.
+template <typename Fields>
+void PutFields(std::vector<std::uint8_t>& out, const Fields& fields) {
+  static_assert(sizeof(Fields) % 4 == 0);
+  std::array<std::uint32_t, sizeof(Fields) / 4> words{};
+  std::memcpy(words.data(), &fields, sizeof(Fields));
+  for (const std::uint32_t word : words) Put32(out, word);
 }
 
-// DDS_PIXELFORMAT's flags.
-constexpr std::uint32_t kAlphaPixels = 0x1, kAlpha = 0x2, kFourCc = 0x4, kRgb = 0x40, kLuminance = 0x20000,
-                        kBumpDuDv = 0x80000;
+using dds::FourCc;
+using dds::kAlpha, dds::kAlphaPixels, dds::kBumpDuDv, dds::kFourCc, dds::kLuminance, dds::kRgb;
 
+// A format's pixel format, and its DXGI format where it needs the DX10 extension.
 struct PixelFormat {
   std::uint32_t flags = 0;
   std::uint32_t fourCc = 0;
@@ -87,38 +93,36 @@ std::vector<std::uint8_t> EncodeDds(const ChunkPicture& picture, const PictureLa
   const bool volume = picture.type == PictureTypeCode::kVolume;
   const bool mips = layout.levels > 1;
 
-  std::vector<std::uint8_t> dds;
-  Put32(dds, FourCc("DDS "));
-  Put32(dds, 124);
-  // CAPS, HEIGHT, WIDTH, PIXELFORMAT; then PITCH or LINEARSIZE, MIPMAPCOUNT, DEPTH.
-  std::uint32_t flags = 0x1 | 0x2 | 0x4 | 0x1000 | (info.blocks ? 0x80000 : 0x8);
-  if (mips) flags |= 0x20000;
-  if (volume) flags |= 0x800000;
-  Put32(dds, flags);
-  Put32(dds, static_cast<std::uint32_t>(top.height));
-  Put32(dds, static_cast<std::uint32_t>(top.width));
-  Put32(dds, static_cast<std::uint32_t>(info.blocks ? top.size / top.depth : std::int64_t{top.width} * info.texelBytes));
-  Put32(dds, static_cast<std::uint32_t>(volume ? top.depth : 0));
-  Put32(dds, static_cast<std::uint32_t>(layout.levels));
-  for (int i = 0; i < 11; ++i) Put32(dds, 0);
-  Put32(dds, 32);
-  Put32(dds, pixels.flags);
-  Put32(dds, pixels.fourCc);
-  Put32(dds, pixels.bits);
-  for (const std::uint32_t mask : pixels.masks) Put32(dds, mask);
-  // TEXTURE, with COMPLEX and MIPMAP for a chain; CUBEMAP with all six faces, or VOLUME.
-  Put32(dds, 0x1000 | (mips || cube || volume ? 0x8 : 0) | (mips ? 0x400000 : 0));
-  Put32(dds, cube ? 0x200 | 0xFC00 : volume ? 0x200000 : 0);
-  for (int i = 0; i < 3; ++i) Put32(dds, 0);
+  dds::Header header;
+  header.flags = dds::kCaps | dds::kHeight | dds::kWidth | dds::kPixelFormat |
+                 (info.blocks ? dds::kLinearSize : dds::kPitch) | (mips ? dds::kMipmapCount : 0) |
+                 (volume ? dds::kDepth : 0);
+  header.height = static_cast<std::uint32_t>(top.height);
+  header.width = static_cast<std::uint32_t>(top.width);
+  header.pitchOrLinearSize =
+      static_cast<std::uint32_t>(info.blocks ? top.size / top.depth : std::int64_t{top.width} * info.texelBytes);
+  header.depth = static_cast<std::uint32_t>(volume ? top.depth : 0);
+  header.mipmapCount = static_cast<std::uint32_t>(layout.levels);
+  header.pixelFormat.flags = pixels.flags;
+  header.pixelFormat.fourCc = pixels.fourCc;
+  header.pixelFormat.rgbBitCount = pixels.bits;
+  header.pixelFormat.masks = pixels.masks;
+  // A chain is complex and mipmapped; a cube map has all six faces, a volume is a volume.
+  header.caps = dds::kCapsTexture | (mips || cube || volume ? dds::kCapsComplex : 0) | (mips ? dds::kCapsMipmap : 0);
+  header.caps2 = cube ? dds::kCaps2Cubemap | dds::kCaps2AllFaces : volume ? dds::kCaps2Volume : 0;
+
+  std::vector<std::uint8_t> file;
+  Put32(file, dds::kMagic);
+  PutFields(file, header);
   if (pixels.dxgi != 0) {
-    Put32(dds, pixels.dxgi);
-    Put32(dds, volume ? 4 : 3);  // TEXTURE3D or TEXTURE2D
-    Put32(dds, cube ? 0x4 : 0);  // TEXTURECUBE
-    Put32(dds, 1);
-    Put32(dds, 0);
+    dds::HeaderDx10 dx10;
+    dx10.dxgiFormat = pixels.dxgi;
+    dx10.resourceDimension = volume ? dds::kTexture3D : dds::kTexture2D;
+    dx10.miscFlag = cube ? dds::kMiscTextureCube : 0;
+    PutFields(file, dx10);
   }
-  dds.insert(dds.end(), linear.begin(), linear.begin() + layout.size);
-  return dds;
+  file.insert(file.end(), linear.begin(), linear.begin() + layout.size);
+  return file;
 }
 
 }  // namespace sablewren

@@ -12,13 +12,13 @@
 
 #include <filesystem>
 
-#include "pictures/ChunkPixels.h"
+#include "pictures/PictureData.h"
 #include "file/FileReason.h"
 #include "file/MapError.h"
 #include "pictures/PictureFormat.h"
 #include "window/Prompter.h"
 #include "boundary/Refusal.h"
-#include "map/SharedMapFile.h"
+#include "map/SharedMap.h"
 #include "window/WindowTitle.h"
 
 namespace sablewren {
@@ -67,7 +67,7 @@ PreviewWindow::PreviewWindow(QWidget* parent, const MapState& state, std::size_t
   SetTitleAsItIs(*this, QStringLiteral("Preview - ") + Text(name));
   auto* contents = new QWidget;
   auto* column = new QVBoxLayout(contents);
-  const std::string folder = PathToUtf8(PathFromUtf8(state.mapPath()).parent_path());
+  const std::string folder = SharedMapFolder(state.mapPath());
   for (const ChunkFields& fields : ReadChunkTable(state.mapBytes(), state.tags.tagMetaOffsets[entry], state.layout.metaMagic)) {
     Panel panel;
     panel.fields = fields;
@@ -132,7 +132,7 @@ void PreviewWindow::Show(Panel& panel, const ByteImage& mapBytes) {
 void PreviewWindow::ChooseSharedMap(std::size_t index) {
   Panel& chosen = panels_[index];
   const QString file = prompter_.ChooseFile(
-      this, QtFilter("Shared Halo 2 Map(" + SharedMapName(chosen.fields.rawOffset.location()) + ")|*.map"), {});
+      this, QtFilter(SharedMapFilter(SharedMapName(chosen.fields.rawOffset.location()))), {});
   if (file.isEmpty()) return;
   // Every chunk whose data lies in that shared map is read from the file chosen.
   const ByteImage noMap;  // only shared data is read now

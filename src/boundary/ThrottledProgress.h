@@ -34,14 +34,14 @@ class PB1Bar : public ProgressBar {
   WindowOperations& window_;
 };
 
-class Progress : public PlacementProgress {
+class ThrottledProgress : public PlacementProgress {
  public:
   using Clock = std::function<std::chrono::steady_clock::time_point()>;
 
   // On the window's PB1.
-  explicit Progress(WindowOperations& window, Clock clock = std::chrono::steady_clock::now);
+  explicit ThrottledProgress(WindowOperations& window, Clock clock = std::chrono::steady_clock::now);
   // On `bar`, which outlives the progress.
-  explicit Progress(ProgressBar& bar, Clock clock = std::chrono::steady_clock::now);
+  explicit ThrottledProgress(ProgressBar& bar, Clock clock = std::chrono::steady_clock::now);
 
   void Reset() override;
   void Start(std::int64_t steps) override;

@@ -1,5 +1,5 @@
 // A chunk's picture from its raw data.
-#include "pictures/ChunkPixels.h"
+#include "pictures/PictureData.h"
 
 #include <algorithm>
 #include <cstring>
@@ -10,8 +10,7 @@
 #include "pictures/PictureDecode.h"
 #include "pictures/PictureFiles.h"
 #include "pictures/PictureFormat.h"
-#include "map/SharedMapChoice.h"
-#include "map/SharedMapFile.h"
+#include "map/SharedMap.h"
 #include "pictures/Swizzle.h"
 
 namespace sablewren {

@@ -1,5 +1,5 @@
 // The map as the window shows it.
-#include "boundary/MapViews.h"
+#include "boundary/MapDisplay.h"
 
 #include <utility>
 
