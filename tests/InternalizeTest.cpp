@@ -9,6 +9,7 @@
 #include "boundary/MapDisplay.h"
 #include "text/HandleToHex.h"
 #include "file/MapError.h"
+#include "map/MapFault.h"
 #include "internalize/Placement.h"
 #include "ScopedCopyWay.h"
 #include "ScopedMount.h"

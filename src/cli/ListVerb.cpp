@@ -9,6 +9,7 @@
 #include "pictures/ChunkPicture.h"
 #include "cli/Json.h"
 #include "file/MapError.h"
+#include "map/MapFault.h"
 #include "map/MapView.h"
 #include "pictures/PictureFormat.h"
 #include "map/RawOffset.h"

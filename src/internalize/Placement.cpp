@@ -11,6 +11,7 @@
 #include "text/HandleToHex.h"
 #include "map/ImageAccess.h"
 #include "file/MapError.h"
+#include "map/MapFault.h"
 #include "map/MapCheck.h"
 #include "map/MapLayout.h"
 #include "map/SharedMap.h"

@@ -5,6 +5,7 @@
 
 #include "map/ImageAccess.h"
 #include "file/MapError.h"
+#include "map/MapFault.h"
 
 namespace sablewren {
 

@@ -6,6 +6,7 @@
 #include "text/HandleToHex.h"
 #include "text/Latin1.h"
 #include "file/MapError.h"
+#include "map/MapFault.h"
 
 namespace sablewren {
 

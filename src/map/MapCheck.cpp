@@ -7,6 +7,7 @@
 #include "map/BitmapChunks.h"
 #include "map/ImageAccess.h"
 #include "file/MapError.h"
+#include "map/MapFault.h"
 #include "map/MapLayout.h"
 #include "map/RawOffset.h"
 #include "map/Signature.h"

@@ -7,6 +7,7 @@
 
 #include "file/FileReason.h"
 #include "file/MapError.h"
+#include "map/MapFault.h"
 #include "map/MapLayout.h"
 
 namespace sablewren {

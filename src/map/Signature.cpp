@@ -8,6 +8,7 @@
 
 #include "map/ImageAccess.h"
 #include "file/MapError.h"
+#include "map/MapFault.h"
 #include "map/MapLayout.h"
 
 namespace sablewren {

@@ -9,6 +9,7 @@
 #include "map/ImageAccess.h"
 #include "text/Latin1.h"
 #include "file/MapError.h"
+#include "map/MapFault.h"
 
 namespace sablewren {
 

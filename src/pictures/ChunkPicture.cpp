@@ -6,6 +6,7 @@
 
 #include "map/ImageAccess.h"
 #include "file/MapError.h"
+#include "map/MapFault.h"
 #include "pictures/PictureFormat.h"
 
 namespace sablewren {

@@ -7,6 +7,7 @@
 #include "file/FileReason.h"
 #include "map/ImageAccess.h"
 #include "file/MapError.h"
+#include "map/MapFault.h"
 #include "pictures/PictureDecode.h"
 #include "pictures/PictureFiles.h"
 #include "pictures/PictureFormat.h"
