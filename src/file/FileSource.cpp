@@ -41,6 +41,25 @@ void FileSource::RequireMapLength(const std::string& path, std::int64_t length) 
   }
 }
 
+void FileSource::Read(std::int64_t offset, std::uint8_t* into, std::int64_t count) const {
+  // Checked before and after: bytes read while another program wrote the file are never used.
+  auto requireUnchanged = [this] {
+    if (!Unchanged()) throw MapChangedOnDisk();
+  };
+  requireUnchanged();
+  while (count > 0) {
+    const std::int64_t got = ReadSome(offset, into, count);
+    if (got == 0) {
+      requireUnchanged();  // shorter than it was: written over meanwhile
+      ThrowEndedEarly(offset);
+    }
+    into += got;
+    offset += got;
+    count -= got;
+  }
+  requireUnchanged();
+}
+
 void FileSource::ThrowEndedEarly(std::int64_t offset) const {
   ThrowCannotRead(path_, "it could not be read whole (its size says " + std::to_string(stamp_.size) +
                              " bytes, but its data ends at byte " + std::to_string(offset) +

@@ -36,6 +36,8 @@ class FileSource {
  private:
   FileSource() = default;
 
+  // Up to `count` bytes at `offset` (0 at the file's end); MapError when the read fails.
+  [[nodiscard]] std::int64_t ReadSome(std::int64_t offset, std::uint8_t* into, std::int64_t count) const;
   // A file longer than a map can be is refused as one; the empty file too.
   static void RequireMapLength(const std::string& path, std::int64_t length);
   // The file gave no more bytes at `offset` though it did not change: it holds fewer bytes than

@@ -27,25 +27,12 @@ FileSource::~FileSource() {
   if (native_ >= 0) ::close(static_cast<int>(native_));
 }
 
-void FileSource::Read(std::int64_t offset, std::uint8_t* into, std::int64_t count) const {
-  // Checked before and after: bytes read while another program wrote the file are never used.
-  auto requireUnchanged = [this] {
-    if (!(StampOfDescriptor(static_cast<int>(native_)) == stamp_)) throw MapChangedOnDisk();
-  };
-  requireUnchanged();
-  while (count > 0) {
+std::int64_t FileSource::ReadSome(std::int64_t offset, std::uint8_t* into, std::int64_t count) const {
+  for (;;) {
     const ssize_t got = ::pread(static_cast<int>(native_), into, static_cast<std::size_t>(count), static_cast<off_t>(offset));
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) ThrowCannotRead(path_, FileReason(errno));
-    if (got == 0) {
-      requireUnchanged();  // shorter than it was: written over meanwhile
-      ThrowEndedEarly(offset);
-    }
-    into += got;
-    offset += got;
-    count -= got;
+    if (got >= 0) return got;
+    if (errno != EINTR) ThrowCannotRead(path_, FileReason(errno));
   }
-  requireUnchanged();
 }
 
 bool FileSource::Unchanged() const { return StampOfDescriptor(static_cast<int>(native_)) == stamp_; }

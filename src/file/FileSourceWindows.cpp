@@ -28,24 +28,10 @@ FileSource::~FileSource() {
   if (native_ != -1) CloseHandle(reinterpret_cast<HANDLE>(native_));
 }
 
-void FileSource::Read(std::int64_t offset, std::uint8_t* into, std::int64_t count) const {
-  // Checked before and after: bytes read while another program wrote the file are never used.
-  auto requireUnchanged = [this] {
-    if (!(StampOfHandle(reinterpret_cast<HANDLE>(native_)) == stamp_)) throw MapChangedOnDisk();
-  };
-  requireUnchanged();
-  while (count > 0) {
-    const std::int64_t got = windows_io::ReadAt(reinterpret_cast<HANDLE>(native_), into, static_cast<std::size_t>(count), offset);
-    if (got < 0) ThrowCannotRead(path_, WindowsFileReason(GetLastError()));
-    if (got == 0) {
-      requireUnchanged();  // shorter than it was: written over meanwhile
-      ThrowEndedEarly(offset);
-    }
-    into += got;
-    offset += got;
-    count -= got;
-  }
-  requireUnchanged();
+std::int64_t FileSource::ReadSome(std::int64_t offset, std::uint8_t* into, std::int64_t count) const {
+  const std::int64_t got = windows_io::ReadAt(reinterpret_cast<HANDLE>(native_), into, static_cast<std::size_t>(count), offset);
+  if (got < 0) ThrowCannotRead(path_, WindowsFileReason(GetLastError()));
+  return got;
 }
 
 bool FileSource::Unchanged() const { return StampOfHandle(reinterpret_cast<HANDLE>(native_)) == stamp_; }
