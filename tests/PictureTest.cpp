@@ -209,10 +209,8 @@ TEST(ChunkPicture, DataThatDoesNotFitIsRefusedNamingBothSizes) {
   EXPECT_EQ(MapErrorOf([&] { (void)DecodeChunkPicture(PictureFor(spec), shortRaw, 0); }),
             "The chunk's data is too short: its raw data is 55 bytes, and its 8x8 DXT1 3 mips picture takes 56.");
   const PictureSpec cube = MakePicture(PictureFormatCode::kA8, 4, 4, 0, false, PictureTypeCode::kCube);
-  std::vector<std::uint8_t> padded = cube.raw;
-  padded.resize(padded.size() + 128);
-  EXPECT_NE(MapErrorOf([&] { (void)ChunkDds(PictureFor(cube), padded); }).find("its faces cannot be told apart"),
-            std::string::npos);
+  std::vector<std::uint8_t> shortCube(cube.raw.begin(), cube.raw.end() - 1);
+  EXPECT_NE(MapErrorOf([&] { (void)ChunkDds(PictureFor(cube), shortCube); }).find("picture takes 96."), std::string::npos);
   ChunkPicture unknown = PictureFor(spec);
   unknown.format = 4;
   EXPECT_EQ(MapErrorOf([&] { (void)ChunkPng(unknown, spec.raw, 0); }), "Its format, unknown(4), is no picture format.");
@@ -247,4 +245,26 @@ TEST(ChunkPicture, DdsCarriesTheDataAsStoredUnderAStandardHeader) {
   EXPECT_EQ(Le32(compressed, 84), 0x35545844u);  // "DXT5"
   EXPECT_EQ(Le32(compressed, 20), 64u);          // the full level's size
   EXPECT_EQ(std::vector<std::uint8_t>(compressed.begin() + 128, compressed.end()), dxt.raw);
+}
+
+TEST(ChunkPicture, ACubeWhoseFacesArePaddedIsReadAtEqualStridesAndTrailingBytesAreAllowed) {
+  for (const bool swizzled : {false, true}) {
+    const PictureSpec cube = MakePicture(PictureFormatCode::kA8R8G8B8, 4, 4, 2, swizzled, PictureTypeCode::kCube);
+    const std::size_t chain = cube.raw.size() / 6;  // 84 bytes a face
+    // As real maps hold them: each face's chain padded to 128 bytes.
+    std::vector<std::uint8_t> padded(6 * 128, 0xEE);
+    for (std::size_t face = 0; face < 6; ++face) {
+      std::copy(cube.raw.begin() + face * chain, cube.raw.begin() + (face + 1) * chain, padded.begin() + face * 128);
+    }
+    EXPECT_EQ(ChunkDds(PictureFor(cube), padded), ChunkDds(PictureFor(cube), cube.raw)) << swizzled;
+    for (int mip = 0; mip < 3; ++mip) {
+      EXPECT_EQ(DecodeChunkPicture(PictureFor(cube), padded, mip).rgba, DecodeChunkPicture(PictureFor(cube), cube.raw, mip).rgba)
+          << swizzled << mip;
+    }
+  }
+  // A 2D picture followed by bytes it does not use.
+  const PictureSpec flat = MakePicture(PictureFormatCode::kDXT1, 8, 8, 3);
+  std::vector<std::uint8_t> trailing = flat.raw;
+  trailing.resize(trailing.size() + 72, 0xEE);
+  EXPECT_EQ(ChunkPng(PictureFor(flat), trailing, 0), ChunkPng(PictureFor(flat), flat.raw, 0));
 }

@@ -38,7 +38,7 @@ ChunkPicture ReadChunkPicture(const ByteImage& mapBytes, FileOffset chunkOffset)
   return p;
 }
 
-PictureLayout LayoutOf(const ChunkPicture& picture) {
+PictureLayout LayoutOf(const ChunkPicture& picture, std::optional<std::int64_t> rawSize) {
   const FormatInfo* format = FindFormat(picture.format);
   if (format == nullptr) throw MapError("Its format, " + FormatName(picture.format) + ", is no picture format.");
   if (picture.type != PictureTypeCode::kFlat && picture.type != PictureTypeCode::kVolume &&
@@ -71,10 +71,18 @@ PictureLayout LayoutOf(const ChunkPicture& picture) {
       l.height = std::max(picture.height >> level, 1);
       l.depth = std::max(depth >> level, 1);
       l.offset = layout.size;
+      l.packed = layout.size;
       l.size = LevelSize(*format, l.width, l.height, l.depth);
       layout.stored.push_back(l);
       layout.size += l.size;
     }
+  }
+  layout.span = layout.size;
+  const std::int64_t chain = layout.size / layout.faces;
+  if (layout.faces > 1 && rawSize && *rawSize / layout.faces > chain) {
+    const std::int64_t stride = *rawSize / layout.faces;
+    for (PictureLevel& l : layout.stored) l.offset = l.face * stride + (l.packed - l.face * chain);
+    layout.span = stride * (layout.faces - 1) + chain;
   }
   return layout;
 }

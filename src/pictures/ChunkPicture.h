@@ -1,9 +1,11 @@
 // What a bitmap chunk's raw data holds: the picture's size, depth, type, format, flags and mipmap
-// count from the chunk's fields, and the layout of the raw data they give (every face's every
-// level, one after another, with nothing between them).
+// count from the chunk's fields, and the layout of the raw data they give: every face's every
+// level one after another, a cube's faces at equal strides where its raw data is padded, and
+// bytes past the last level allowed (real maps pad a chunk's raw size).
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,6 +37,7 @@ struct PictureLevel {
   int height = 0;
   int depth = 1;
   std::int64_t offset = 0;  // in the raw data
+  std::int64_t packed = 0;  // in the packed form (every level right after the one before), as a DDS holds it
   std::int64_t size = 0;
 };
 
@@ -42,7 +45,8 @@ struct PictureLayout {
   int faces = 1;   // 6 for a cube map
   int levels = 1;  // of each face: the full picture and its mipmaps, down to 1 × 1 at the most
   std::vector<PictureLevel> stored;  // face by face, each level after level
-  std::int64_t size = 0;             // the bytes all of them take
+  std::int64_t size = 0;             // the bytes all of them take, packed
+  std::int64_t span = 0;             // the bytes of the raw data they lie in: `size`, or more for a padded cube
 };
 
 // The longest side a picture may have here: 16384, the largest texture Direct3D 11 hardware takes
@@ -51,8 +55,10 @@ struct PictureLayout {
 inline constexpr int kLargestSide = 16384;
 
 // The layout of the raw data, or a MapError for a format or type no picture has, a picture of
-// no texels, or one with a side longer than kLargestSide.
-[[nodiscard]] PictureLayout LayoutOf(const ChunkPicture& picture);
+// no texels, or one with a side longer than kLargestSide. With `rawSize`, a cube map's faces lie
+// at a stride of a sixth of it when that is more than one face's chain (each face's chain padded,
+// as real maps hold them); otherwise one right after the other.
+[[nodiscard]] PictureLayout LayoutOf(const ChunkPicture& picture, std::optional<std::int64_t> rawSize = std::nullopt);
 
 // "128x128 DXT1 7 mips", "64x64 cube A8R8G8B8 0 mips", "32x32x8 3d A8 1 mip", with " swizzled".
 [[nodiscard]] std::string DescribePicture(const ChunkPicture& picture);

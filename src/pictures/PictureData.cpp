@@ -40,12 +40,9 @@ namespace {
 
 // Refuses raw data of `have` bytes that cannot hold the picture.
 void RequireRawHolds(const ChunkPicture& picture, const PictureLayout& layout, std::int64_t have) {
-  const std::string sizes = "its raw data is " + std::to_string(have) + " bytes, and its " + DescribePicture(picture) +
-                            " picture takes " + std::to_string(layout.size);
-  if (have < layout.size) throw MapError("The chunk's data is too short: " + sizes + ".");
-  if (layout.faces > 1 && have != layout.size) {
-    throw MapError("The chunk's data does not fit its picture: " + sizes +
-                   ", so its faces cannot be told apart for certain.");
+  if (have < layout.span) {
+    throw MapError("The chunk's data is too short: its raw data is " + std::to_string(have) + " bytes, and its " +
+                   DescribePicture(picture) + " picture takes " + std::to_string(layout.span) + ".");
   }
 }
 
@@ -86,28 +83,28 @@ std::span<const std::uint8_t> LinearLevel(const ChunkPicture& picture, const Pic
 }  // namespace
 
 ChunkFields PictureDataOf(const ChunkPicture& picture, const ChunkFields& chunk, std::optional<int> decodedLevel) {
-  const PictureLayout layout = LayoutOf(picture);
+  const PictureLayout layout = LayoutOf(picture, chunk.rawSize);
   if (decodedLevel) (void)DecodedSizeOf(picture, layout, *decodedLevel);
   RequireRawHolds(picture, layout, chunk.rawSize);
   ChunkFields needed = chunk;
-  needed.rawSize = static_cast<std::uint32_t>(layout.size);
+  needed.rawSize = static_cast<std::uint32_t>(layout.span);
   return needed;
 }
 
 std::vector<std::uint8_t> LinearData(const ChunkPicture& picture, const PictureLayout& layout,
                                      std::span<const std::uint8_t> raw) {
   RequireRawHolds(picture, layout, static_cast<std::int64_t>(raw.size()));
-  std::vector<std::uint8_t> linear(raw.begin(), raw.begin() + layout.size);
+  std::vector<std::uint8_t> linear(static_cast<std::size_t>(layout.size));
   std::vector<std::uint8_t> buffer;
   for (const PictureLevel& level : layout.stored) {
     const auto texels = LinearLevel(picture, level, raw, buffer);
-    if (texels.data() != raw.data() + level.offset) std::copy(texels.begin(), texels.end(), linear.begin() + level.offset);
+    std::copy(texels.begin(), texels.end(), linear.begin() + level.packed);
   }
   return linear;
 }
 
 DecodedPicture DecodeChunkPicture(const ChunkPicture& picture, std::span<const std::uint8_t> raw, int mip) {
-  const PictureLayout layout = LayoutOf(picture);
+  const PictureLayout layout = LayoutOf(picture, static_cast<std::int64_t>(raw.size()));
   const DecodedSize size = DecodedSizeOf(picture, layout, mip);
   RequireRawHolds(picture, layout, static_cast<std::int64_t>(raw.size()));
   DecodedPicture decoded;
@@ -144,9 +141,10 @@ std::vector<std::uint8_t> ChunkPng(const ChunkPicture& picture, std::span<const 
 }
 
 std::vector<std::uint8_t> ChunkDds(const ChunkPicture& picture, std::span<const std::uint8_t> raw) {
-  const PictureLayout layout = LayoutOf(picture);
+  const PictureLayout layout = LayoutOf(picture, static_cast<std::int64_t>(raw.size()));
   RequireRawHolds(picture, layout, static_cast<std::int64_t>(raw.size()));
-  if (!picture.swizzled() || FindFormat(picture.format)->blocks) return EncodeDds(picture, layout, raw);
+  const bool packed = layout.span == layout.size;  // no face padding to leave out
+  if (packed && (!picture.swizzled() || FindFormat(picture.format)->blocks)) return EncodeDds(picture, layout, raw);
   return EncodeDds(picture, layout, LinearData(picture, layout, raw));
 }
 

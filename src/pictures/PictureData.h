@@ -22,7 +22,7 @@ namespace sablewren {
 inline constexpr std::int64_t kLargestDecoded = std::int64_t{512} << 20;
 
 // The chunk checked before any of its raw data is read: its picture must have a layout
-// (LayoutOf), its raw size must hold it (for a cube map, exactly), and with `decodedLevel`, that
+// (LayoutOf, with the chunk's raw size), its raw size must hold it, and with `decodedLevel`, that
 // level decoded must fit in kLargestDecoded. Returns the chunk cut to the raw data the picture
 // needs, so that bytes past it are never read. MapError naming the sizes otherwise.
 [[nodiscard]] ChunkFields PictureDataOf(const ChunkPicture& picture, const ChunkFields& chunk,
@@ -34,10 +34,10 @@ inline constexpr std::int64_t kLargestDecoded = std::int64_t{512} << 20;
                                      const std::string& sharedPath);
 
 
-// Every face's every level in linear texel order: unswizzled where the chunk says it is stored
-// swizzled (DXT data never is). MapError when the raw data is shorter than the picture needs, both
-// sizes named, or, for a cube map, not exactly as long as its six faces one after another (the
-// layout assumed: no padding between faces or levels).
+// Every face's every level in linear texel order, packed (a cube's face padding left out):
+// unswizzled where the chunk says it is stored swizzled (DXT data never is). `layout` is the
+// layout of `raw` (LayoutOf with its size). MapError when the raw data is shorter than the picture
+// needs, both sizes named.
 [[nodiscard]] std::vector<std::uint8_t> LinearData(const ChunkPicture& picture, const PictureLayout& layout,
                                                    std::span<const std::uint8_t> raw);
 
