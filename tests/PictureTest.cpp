@@ -268,3 +268,47 @@ TEST(ChunkPicture, ACubeWhoseFacesArePaddedIsReadAtEqualStridesAndTrailingBytesA
   trailing.resize(trailing.size() + 72, 0xEE);
   EXPECT_EQ(ChunkPng(PictureFor(flat), trailing, 0), ChunkPng(PictureFor(flat), flat.raw, 0));
 }
+
+namespace {
+
+// The swizzled position worked out independently: the bits of x, y and z taken in turn, each
+// while it has bits left (widths of powers of two).
+std::uint64_t Interleaved(std::uint32_t x, std::uint32_t y, std::uint32_t z, std::uint32_t w, std::uint32_t h,
+                          std::uint32_t d) {
+  std::uint64_t out = 0;
+  int at = 0;
+  for (int bit = 0; (1u << bit) < std::max({w, h, d}); ++bit) {
+    if ((1u << bit) < w) out |= static_cast<std::uint64_t>((x >> bit) & 1) << at++;
+    if ((1u << bit) < h) out |= static_cast<std::uint64_t>((y >> bit) & 1) << at++;
+    if ((1u << bit) < d) out |= static_cast<std::uint64_t>((z >> bit) & 1) << at++;
+  }
+  return out;
+}
+
+}  // namespace
+
+TEST(Swizzle, WritesEachTexelWhereTheReaderFindsIt) {
+  const struct {
+    std::uint32_t w, h, d;
+  } sizes[] = {{2, 4, 1}, {8, 2, 1}, {4, 4, 2}, {1, 1, 1}};
+  for (const auto& size : sizes) {
+    for (const int bytes : {1, 2, 4}) {
+      const std::size_t texels = std::size_t{size.w} * size.h * size.d;
+      std::vector<std::uint8_t> linear(texels * static_cast<std::size_t>(bytes));
+      for (std::size_t i = 0; i < linear.size(); ++i) linear[i] = static_cast<std::uint8_t>(i * 7 + 3);
+      const std::vector<std::uint8_t> swizzled = Swizzle(linear, size.w, size.h, size.d, bytes);
+      std::size_t i = 0;
+      for (std::uint32_t z = 0; z < size.d; ++z) {
+        for (std::uint32_t y = 0; y < size.h; ++y) {
+          for (std::uint32_t x = 0; x < size.w; ++x, ++i) {
+            const std::uint64_t at = Interleaved(x, y, z, size.w, size.h, size.d) * static_cast<std::uint64_t>(bytes);
+            for (int b = 0; b < bytes; ++b) {
+              EXPECT_EQ(swizzled[at + b], linear[i * bytes + b]) << size.w << "x" << size.h << "x" << size.d;
+            }
+          }
+        }
+      }
+      EXPECT_EQ(Unswizzle(swizzled, size.w, size.h, size.d, bytes), linear);
+    }
+  }
+}

@@ -17,20 +17,37 @@ std::uint64_t SwizzledIndex(std::uint32_t x, std::uint32_t y, std::uint32_t z, s
   return index;
 }
 
-std::vector<std::uint8_t> Unswizzle(std::span<const std::uint8_t> level, std::uint32_t width, std::uint32_t height,
-                                    std::uint32_t depth, int texelBytes) {
+namespace {
+
+// Every texel moved between the linear and the swizzled order, one way or the other.
+std::vector<std::uint8_t> Reorder(std::span<const std::uint8_t> from, std::uint32_t width, std::uint32_t height,
+                                  std::uint32_t depth, int texelBytes, bool toLinear) {
   const auto bytes = static_cast<std::size_t>(texelBytes);
-  std::vector<std::uint8_t> linear(level.size());
-  std::size_t to = 0;
+  std::vector<std::uint8_t> to(from.size());
+  std::size_t linear = 0;
   for (std::uint32_t z = 0; z < depth; ++z) {
     for (std::uint32_t y = 0; y < height; ++y) {
-      for (std::uint32_t x = 0; x < width; ++x, to += bytes) {
-        const std::uint64_t from = SwizzledIndex(x, y, z, width, height, depth) * bytes;
-        if (from + bytes <= level.size() && to + bytes <= linear.size()) std::memcpy(&linear[to], &level[from], bytes);
+      for (std::uint32_t x = 0; x < width; ++x, linear += bytes) {
+        const std::uint64_t swizzled = SwizzledIndex(x, y, z, width, height, depth) * bytes;
+        const std::uint64_t source = toLinear ? swizzled : linear;
+        const std::uint64_t target = toLinear ? linear : swizzled;
+        if (source + bytes <= from.size() && target + bytes <= to.size()) std::memcpy(&to[target], &from[source], bytes);
       }
     }
   }
-  return linear;
+  return to;
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> Unswizzle(std::span<const std::uint8_t> level, std::uint32_t width, std::uint32_t height,
+                                    std::uint32_t depth, int texelBytes) {
+  return Reorder(level, width, height, depth, texelBytes, true);
+}
+
+std::vector<std::uint8_t> Swizzle(std::span<const std::uint8_t> linear, std::uint32_t width, std::uint32_t height,
+                                  std::uint32_t depth, int texelBytes) {
+  return Reorder(linear, width, height, depth, texelBytes, false);
 }
 
 }  // namespace sablewren

@@ -18,4 +18,8 @@ namespace sablewren {
 [[nodiscard]] std::vector<std::uint8_t> Unswizzle(std::span<const std::uint8_t> level, std::uint32_t width,
                                                   std::uint32_t height, std::uint32_t depth, int texelBytes);
 
+// The other way: a level's texels in linear order put in the swizzled order.
+[[nodiscard]] std::vector<std::uint8_t> Swizzle(std::span<const std::uint8_t> linear, std::uint32_t width,
+                                                std::uint32_t height, std::uint32_t depth, int texelBytes);
+
 }  // namespace sablewren
