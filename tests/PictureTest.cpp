@@ -11,6 +11,8 @@
 #include "MapErrorOf.h"
 #include "pictures/PictureFormat.h"
 #include "PictureMaker.h"
+#include "pictures/PictureDecode.h"
+#include "pictures/PictureEncode.h"
 #include "pictures/Swizzle.h"
 
 using namespace sablewren;
@@ -311,4 +313,69 @@ TEST(Swizzle, WritesEachTexelWhereTheReaderFindsIt) {
       EXPECT_EQ(Unswizzle(swizzled, size.w, size.h, size.d, bytes), linear);
     }
   }
+}
+
+TEST(PictureEncode, EveryUncompressedTexelDecodedAndEncodedAgainIsTheSameBytes) {
+  using namespace PictureFormatCode;
+  for (const std::uint16_t format : {kA8, kY8, kAY8, kA8Y8, kR5G6B5, kA1R5G5B5, kA4R4G4B4, kX8R8G8B8, kA8R8G8B8}) {
+    SCOPED_TRACE(FormatName(format));
+    const int bytes = FindFormat(format)->texelBytes;
+    // Every value of a 1- or 2-byte texel; for 4 bytes, every value of each byte in turn.
+    const std::size_t count = bytes == 1 ? 256 : bytes == 2 ? 65536 : 256 * 4;
+    std::vector<std::uint8_t> texels(count * static_cast<std::size_t>(bytes));
+    for (std::size_t i = 0; i < count; ++i) {
+      for (int b = 0; b < bytes; ++b) {
+        const std::uint8_t value = bytes == 4 ? (b == static_cast<int>(i / 256) ? static_cast<std::uint8_t>(i) : 0x5A)
+                                              : static_cast<std::uint8_t>(i >> (8 * b));
+        texels[i * bytes + b] = value;
+      }
+      if (format == kX8R8G8B8) texels[i * bytes + 3] = 0xFF;  // the unused byte reads back as 255
+    }
+    const int width = static_cast<int>(count);
+    const std::vector<std::uint8_t> rgba = DecodeLevel(format, texels, width, 1, 1);
+    EXPECT_EQ(EncodeLevel(format, rgba, width, 1, 1), texels);
+  }
+}
+
+TEST(PictureEncode, DxtIsCloseToThePictureAndKeepsTransparentTexels) {
+  using namespace PictureFormatCode;
+  constexpr int kSide = 64;
+  std::vector<std::uint8_t> rgba(static_cast<std::size_t>(kSide) * kSide * 4);
+  for (int y = 0; y < kSide; ++y) {
+    for (int x = 0; x < kSide; ++x) {
+      std::uint8_t* c = &rgba[4 * (static_cast<std::size_t>(y) * kSide + x)];
+      c[0] = static_cast<std::uint8_t>(x * 4);
+      c[1] = static_cast<std::uint8_t>(y * 4);
+      c[2] = static_cast<std::uint8_t>(128 + (x - y) * 2);
+      c[3] = static_cast<std::uint8_t>(x < 8 ? 0 : 255);  // a transparent band
+    }
+  }
+  for (const std::uint16_t format : {kDXT1, kDXT3, kDXT5}) {
+    for (const EncodeQuality quality : {EncodeQuality::Fast, EncodeQuality::Normal, EncodeQuality::Best}) {
+      SCOPED_TRACE(FormatName(format) + " quality " + std::to_string(static_cast<int>(quality)));
+      const std::vector<std::uint8_t> blocks = EncodeLevel(format, rgba, kSide, kSide, 1, quality);
+      ASSERT_EQ(blocks.size(), static_cast<std::size_t>(kSide / 4) * (kSide / 4) * (format == kDXT1 ? 8 : 16));
+      const std::vector<std::uint8_t> back = DecodeLevel(format, blocks, kSide, kSide, 1);
+      // Colour against the picture where it is opaque, as PSNR per channel.
+      for (int channel = 0; channel < 3; ++channel) {
+        double squared = 0;
+        int n = 0;
+        for (std::size_t i = 0; i < back.size(); i += 4) {
+          if (rgba[i + 3] == 0) continue;
+          const double d = static_cast<double>(back[i + channel]) - rgba[i + channel];
+          squared += d * d;
+          ++n;
+        }
+        const double psnr = 10 * std::log10(255.0 * 255.0 / std::max(squared / n, 1e-9));
+        EXPECT_GT(psnr, 30.0) << "channel " << channel;
+      }
+      for (std::size_t i = 0; i < back.size(); i += 4) {
+        if (rgba[i + 3] == 0) {
+          ASSERT_EQ(back[i + 3], 0) << i;
+        }
+      }
+    }
+  }
+  EXPECT_THROW((void)EncodeLevel(kP8, rgba, kSide, kSide, 1), MapError);
+  EXPECT_THROW((void)EncodeLevel(kARGBFP32, rgba, kSide, kSide, 1), MapError);
 }
