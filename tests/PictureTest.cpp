@@ -3,6 +3,7 @@
 // and the DDS header.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -13,6 +14,8 @@
 #include "PictureMaker.h"
 #include "pictures/PictureDecode.h"
 #include "pictures/PictureEncode.h"
+#include "pictures/PictureFiles.h"
+#include "pictures/PictureInput.h"
 #include "pictures/Swizzle.h"
 
 using namespace sablewren;
@@ -378,4 +381,102 @@ TEST(PictureEncode, DxtIsCloseToThePictureAndKeepsTransparentTexels) {
   }
   EXPECT_THROW((void)EncodeLevel(kP8, rgba, kSide, kSide, 1), MapError);
   EXPECT_THROW((void)EncodeLevel(kARGBFP32, rgba, kSide, kSide, 1), MapError);
+}
+
+namespace {
+
+std::string RefusalOf(std::span<const std::uint8_t> bytes) {
+  return MapErrorOf([&] { (void)ReadPictureFile(bytes, "in.pic"); });
+}
+
+void Put32At(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint32_t value) {
+  for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+}
+
+}  // namespace
+
+TEST(PictureInput, ADdsThatExtractWritesReadsBackAsItsFormatLevelsFacesAndData) {
+  using namespace PictureFormatCode;
+  const PictureSpec specs[] = {
+      MakePicture(kA8R8G8B8, 4, 4, 2, true, PictureTypeCode::kCube), MakePicture(kDXT5, 16, 8, 4),
+      MakePicture(kA8R8G8B8, 4, 2, 1, false, PictureTypeCode::kVolume, 3), MakePicture(kAY8, 8, 8),
+      MakePicture(kR5G6B5, 8, 4, 3)};
+  for (const PictureSpec& spec : specs) {
+    const ChunkPicture chunk = PictureFor(spec);
+    SCOPED_TRACE(DescribePicture(chunk));
+    const std::vector<std::uint8_t> dds = ChunkDds(chunk, spec.raw);
+    const InputPicture read = ReadPictureFile(dds, "in.dds");
+    EXPECT_FALSE(read.rgba());
+    EXPECT_NE(std::find(read.formats.begin(), read.formats.end(), spec.format), read.formats.end());
+    EXPECT_EQ(read.width, spec.width);
+    EXPECT_EQ(read.height, spec.height);
+    EXPECT_EQ(read.type, spec.type);
+    EXPECT_EQ(read.depth, spec.type == PictureTypeCode::kVolume ? spec.depth : 1);
+    EXPECT_EQ(read.levels, LayoutOf(chunk).levels);
+    EXPECT_EQ(read.data, LinearData(chunk, LayoutOf(chunk), spec.raw));
+  }
+}
+
+TEST(PictureInput, APngAndATgaReadAsTheirRgba) {
+  std::vector<std::uint8_t> rgba(3 * 2 * 4);
+  for (std::size_t i = 0; i < rgba.size(); ++i) rgba[i] = static_cast<std::uint8_t>(i * 11);
+  const InputPicture png = ReadPictureFile(EncodePng(rgba, 3, 2), "in.png");
+  EXPECT_TRUE(png.rgba());
+  EXPECT_EQ(png.width, 3);
+  EXPECT_EQ(png.height, 2);
+  EXPECT_EQ(png.data, rgba);
+  // An uncompressed 32-bit TGA, rows from the top (descriptor bit 5), texels as b, g, r, a.
+  std::vector<std::uint8_t> tga(18, 0);
+  tga[2] = 2;
+  tga[12] = 3;
+  tga[14] = 2;
+  tga[16] = 32;
+  tga[17] = 0x28;
+  for (std::size_t i = 0; i < rgba.size(); i += 4) tga.insert(tga.end(), {rgba[i + 2], rgba[i + 1], rgba[i], rgba[i + 3]});
+  const InputPicture targa = ReadPictureFile(tga, "in.tga");
+  EXPECT_EQ(targa.width, 3);
+  EXPECT_EQ(targa.data, rgba);
+}
+
+TEST(PictureInput, BadFilesAreRefusedNamingTheFileAndWhatIsWrong) {
+  using namespace PictureFormatCode;
+  const PictureSpec cube = MakePicture(kA8R8G8B8, 4, 4, 0, false, PictureTypeCode::kCube);
+  const std::vector<std::uint8_t> good = ChunkDds(PictureFor(cube), cube.raw);
+  std::vector<std::uint8_t> cut(good.begin(), good.end() - 1);
+  std::vector<std::uint8_t> sizeLie = good;
+  Put32At(sizeLie, 4, 100);
+  std::vector<std::uint8_t> fewFaces = good;
+  Put32At(fewFaces, 4 + 108, 0x200 | 0x400);
+  std::vector<std::uint8_t> noTexels = good;
+  Put32At(noTexels, 4 + 12, 0);  // width
+  std::vector<std::uint8_t> huge = good;
+  Put32At(huge, 4 + 8, 8192);  // height
+  std::vector<std::uint8_t> unknown = good;
+  Put32At(unknown, 4 + 76, 0x4);         // FourCC
+  Put32At(unknown, 4 + 80, 0x32495441);  // "ATI2", which no chunk holds
+  // A PNG header claiming 100000 x 100000: refused before anything is decoded.
+  std::vector<std::uint8_t> bigPng = EncodePng(std::vector<std::uint8_t>(4, 0), 1, 1);
+  Put32At(bigPng, 16, 0xA0860100);  // 100000 big-endian, in IHDR
+  Put32At(bigPng, 20, 0xA0860100);
+  const std::string text = "Not a picture at all, only a note.";
+  const struct {
+    const char* what;
+    std::vector<std::uint8_t> bytes;
+    const char* says;
+  } cases[] = {
+      {"a DDS cut short", cut, "its data is 383 bytes, and its header's picture takes 384: it is cut short"},
+      {"a header size lie", sizeLie, "its DDS header gives its size as 100"},
+      {"too few cube faces", fewFaces, "its cube map lacks some of its six faces"},
+      {"no texels", noTexels, "its picture is 0x4, with no texels"},
+      {"too large", huge, "its picture is 4x8192, and a picture may be at most 4096 texels a side"},
+      {"a format no chunk holds", unknown, "its DDS pixel format is none a bitmap chunk holds"},
+      {"a PNG claiming 100000 x 100000", bigPng, "its picture is 100000x100000, and a picture may be at most 4096"},
+      {"a text", std::vector<std::uint8_t>(text.begin(), text.end()), "it is not a DDS, PNG or TGA picture"},
+      {"a DDS magic only", {'D', 'D', 'S', ' '}, "its DDS header is cut short"},
+  };
+  for (const auto& c : cases) {
+    const std::string refusal = RefusalOf(c.bytes);
+    EXPECT_EQ(refusal.rfind("\"in.pic\" cannot be imported: ", 0), 0u) << c.what << ": " << refusal;
+    EXPECT_NE(refusal.find(c.says), std::string::npos) << c.what << ": " << refusal;
+  }
 }

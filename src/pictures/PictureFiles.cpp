@@ -125,4 +125,22 @@ std::vector<std::uint8_t> EncodeDds(const ChunkPicture& picture, const PictureLa
   return file;
 }
 
+std::vector<std::uint16_t> FormatsOfDds(const dds::PixelFormat& pixels, std::uint32_t dxgi) {
+  std::vector<std::uint16_t> formats;
+  for (std::uint16_t code = 0; code < 256; ++code) {
+    if (FindFormat(code) == nullptr) continue;
+    PixelFormat written;
+    try {
+      written = PixelFormatOf(code);
+    } catch (const MapError&) {
+      continue;  // a format no DDS carries
+    }
+    const bool same = written.flags == pixels.flags && written.fourCc == pixels.fourCc &&
+                      (written.fourCc != 0 || (written.bits == pixels.rgbBitCount && written.masks == pixels.masks)) &&
+                      written.dxgi == (written.fourCc == FourCc("DX10") ? dxgi : 0);
+    if (same) formats.push_back(code);
+  }
+  return formats;
+}
+
 }  // namespace sablewren

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "pictures/ChunkPicture.h"
+#include "pictures/DdsHeader.h"
 
 namespace sablewren {
 
@@ -21,5 +22,10 @@ namespace sablewren {
 // the chunk lacks (P8 and P8-bump need their palette, RGBFP16 has no DDS format).
 [[nodiscard]] std::vector<std::uint8_t> EncodeDds(const ChunkPicture& picture, const PictureLayout& layout,
                                                   std::span<const std::uint8_t> linear);
+
+// The chunk formats whose DDS pixel format is `pixels` (and, with the DX10 header, `dxgi`): the
+// way back of the pixel formats EncodeDds writes, so that a DDS it wrote reads as its format.
+// Empty when no chunk format is written so.
+[[nodiscard]] std::vector<std::uint16_t> FormatsOfDds(const dds::PixelFormat& pixels, std::uint32_t dxgi);
 
 }  // namespace sablewren
