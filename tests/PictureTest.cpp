@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 
 #include "pictures/PictureData.h"
 #include "file/MapError.h"
@@ -15,6 +16,7 @@
 #include "pictures/PictureDecode.h"
 #include "pictures/PictureEncode.h"
 #include "pictures/PictureFiles.h"
+#include "pictures/PictureImport.h"
 #include "pictures/PictureInput.h"
 #include "pictures/Swizzle.h"
 
@@ -477,6 +479,86 @@ TEST(PictureInput, BadFilesAreRefusedNamingTheFileAndWhatIsWrong) {
   for (const auto& c : cases) {
     const std::string refusal = RefusalOf(c.bytes);
     EXPECT_EQ(refusal.rfind("\"in.pic\" cannot be imported: ", 0), 0u) << c.what << ": " << refusal;
+    EXPECT_NE(refusal.find(c.says), std::string::npos) << c.what << ": " << refusal;
+  }
+}
+
+TEST(PictureImport, ADdsThatExtractWroteIsTakenAsStoredAndAPngOfAnUncompressedChunkGivesItsBytes) {
+  using namespace PictureFormatCode;
+  const PictureSpec specs[] = {
+      MakePicture(kA8R8G8B8, 4, 4, 2, true, PictureTypeCode::kCube), MakePicture(kDXT5, 16, 8, 4),
+      MakePicture(kA8R8G8B8, 4, 2, 1, false, PictureTypeCode::kVolume, 2), MakePicture(kAY8, 8, 8),
+      MakePicture(kR5G6B5, 8, 4, 3, true), MakePicture(kA8R8G8B8, 8, 8, 0, true)};
+  for (const PictureSpec& spec : specs) {
+    const ChunkPicture chunk = PictureFor(spec);
+    SCOPED_TRACE(DescribePicture(chunk));
+    const ImportedPicture dds = PrepareImport(ReadPictureFile(ChunkDds(chunk, spec.raw), "in.dds"), chunk, {}, "in.dds");
+    EXPECT_TRUE(dds.asStored);
+    EXPECT_EQ(dds.raw, spec.raw);
+    EXPECT_EQ(dds.picture.width, chunk.width);
+    EXPECT_EQ(dds.picture.height, chunk.height);
+    EXPECT_EQ(dds.picture.depth, chunk.depth);
+    EXPECT_EQ(dds.picture.format, chunk.format);
+    EXPECT_EQ(dds.picture.mipmaps, chunk.mipmaps);
+    EXPECT_EQ((dds.picture.flags & 0x2) != 0, FindFormat(chunk.format)->blocks);
+    EXPECT_EQ(dds.picture.swizzled(), chunk.swizzled() && !FindFormat(chunk.format)->blocks);
+    if (chunk.format == kA8R8G8B8 && chunk.mipmaps == 0) {
+      // Eight bits a channel: the PNG's texels are the chunk's, swizzled where it is.
+      const ImportedPicture png = PrepareImport(ReadPictureFile(ChunkPng(chunk, spec.raw, 0), "in.png"), chunk, {}, "in.png");
+      EXPECT_FALSE(png.asStored);
+      EXPECT_EQ(png.raw, spec.raw);
+    }
+  }
+}
+
+TEST(PictureImport, APictureOfAnotherSizeAndFormatGetsItsFieldsAndAFullChain) {
+  using namespace PictureFormatCode;
+  const PictureSpec old = MakePicture(kA8R8G8B8, 8, 8, 0, true);
+  ChunkPicture chunk = PictureFor(old);
+  chunk.flags |= 0x10;  // a flag of its own, kept
+  std::vector<std::uint8_t> rgba(32 * 16 * 4, 200);
+  const InputPicture input = ReadPictureFile(EncodePng(rgba, 32, 16), "wide.png");
+  ImportOptions options;
+  options.format = kDXT1;
+  options.mipmaps = 99;  // the whole chain
+  const ImportedPicture out = PrepareImport(input, chunk, options, "wide.png");
+  EXPECT_EQ(out.picture.width, 32);
+  EXPECT_EQ(out.picture.height, 16);
+  EXPECT_EQ(out.picture.format, kDXT1);
+  EXPECT_EQ(out.picture.mipmaps, 5);  // 32x16 down to 1x1
+  // Compressed, not swizzled (DXT never is), every other flag kept.
+  EXPECT_EQ(out.picture.flags, (chunk.flags & ~0xA) | 0x2);
+  EXPECT_NE(out.picture.flags & 0x10, 0);
+  EXPECT_EQ(static_cast<std::int64_t>(out.raw.size()), LayoutOf(out.picture).size);
+  // Decoded again, every level is the grey it was made of.
+  const DecodedPicture back = DecodeChunkPicture(out.picture, out.raw, 3);
+  EXPECT_EQ(back.width, 4);
+  EXPECT_NEAR(back.rgba[0], 200, 2);
+}
+
+TEST(PictureImport, APictureThatTheChunkCannotTakeIsRefused) {
+  using namespace PictureFormatCode;
+  const PictureSpec flat = MakePicture(kA8R8G8B8, 4, 4, 0, true);
+  const PictureSpec cube = MakePicture(kA8R8G8B8, 4, 4, 0, false, PictureTypeCode::kCube);
+  const std::vector<std::uint8_t> odd(6 * 4 * 4, 9);
+  ImportOptions palette;
+  palette.format = kP8;
+  const struct {
+    const char* what;
+    std::function<void()> run;
+    const char* says;
+  } cases[] = {
+      {"a cube DDS for a 2D chunk", [&] { (void)PrepareImport(ReadPictureFile(ChunkDds(PictureFor(cube), cube.raw), "c.dds"), PictureFor(flat), {}, "c.dds"); },
+       "it is a cube picture and the chunk holds a 2d one"},
+      {"a 2D PNG for a cube chunk", [&] { (void)PrepareImport(ReadPictureFile(EncodePng(odd, 3, 2), "f.png"), PictureFor(cube), {}, "f.png"); },
+       "is 3 wide, not 6 parts side by side"},
+      {"a side that is no power of two for a swizzled chunk", [&] { (void)PrepareImport(ReadPictureFile(EncodePng(odd, 6, 4), "s.png"), PictureFor(flat), {}, "s.png"); },
+       "its picture is 6x4, and a swizzled chunk's sides must be powers of two"},
+      {"a palettized format", [&] { (void)PrepareImport(ReadPictureFile(EncodePng(odd, 4, 4), "p.png"), PictureFor(MakePicture(kA8, 4, 4)), palette, "p.png"); },
+       "a picture cannot be written in the format P8"},
+  };
+  for (const auto& c : cases) {
+    const std::string refusal = MapErrorOf(c.run);
     EXPECT_NE(refusal.find(c.says), std::string::npos) << c.what << ": " << refusal;
   }
 }

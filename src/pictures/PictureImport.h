@@ -1,0 +1,39 @@
+// A picture file made into a chunk's new raw data and picture fields: as stored where a DDS
+// already holds the format and the levels, otherwise decoded, its mip levels made (stb_image_resize,
+// in linear light for colour, colour weighted by alpha) and encoded; swizzled where the chunk
+// keeps its data swizzled. Nothing here touches a map.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "pictures/ChunkPicture.h"
+#include "pictures/PictureEncode.h"
+#include "pictures/PictureInput.h"
+
+namespace sablewren {
+
+struct ImportOptions {
+  std::optional<std::uint16_t> format;  // none: the chunk's present format
+  // The mip levels below the full picture: none kept (as many as the chunk has now), or a count
+  // (limited by the picture's size; a large count makes the whole chain).
+  std::optional<int> mipmaps;
+  EncodeQuality quality = EncodeQuality::Normal;
+};
+
+struct ImportedPicture {
+  ChunkPicture picture;           // the chunk's new fields
+  std::vector<std::uint8_t> raw;  // its new raw data, as the chunk stores it
+  bool asStored = false;          // the DDS's data taken as it is
+};
+
+// The chunk's new data from `input` for a chunk whose picture is `old`. MapError naming `shown`:
+// a picture of another type than the chunk's (a cube DDS for a 2D chunk, a PNG of a cube map that
+// is not six faces side by side), a format that cannot be written, a side that is not a power of
+// two where the chunk is swizzled or a cube map.
+[[nodiscard]] ImportedPicture PrepareImport(const InputPicture& input, const ChunkPicture& old,
+                                            const ImportOptions& options, const std::string& shown);
+
+}  // namespace sablewren
