@@ -2,6 +2,7 @@
 #include "cli/ConsoleHost.h"
 
 #include <cstdio>
+#include <iostream>
 #include <utility>
 
 #include "cli/Terminal.h"
@@ -44,6 +45,16 @@ MessageAnswer ConsoleHost::Tell(const std::string& text, MessageButtons buttons)
   if (buttons == MessageButtons::YesNo) return answerYesNo ? answerYesNo(text) : MessageAnswer::No;
   messages_.push_back(text);
   return MessageAnswer::Ok;
+}
+
+MessageAnswer AnswerOnCommandLine(const std::string& question, bool yes) {
+  if (yes) return MessageAnswer::Yes;
+  if (!IsTerminal(stdin)) return MessageAnswer::No;
+  std::fprintf(stderr, "%s [y/N] ", TerminalText(question).c_str());
+  std::fflush(stderr);
+  std::string answer;
+  std::getline(std::cin, answer);
+  return answer == "y" || answer == "Y" || answer == "yes" || answer == "Yes" ? MessageAnswer::Yes : MessageAnswer::No;
 }
 
 void PrintLines(std::FILE* stream, const std::vector<std::string>& lines) {

@@ -53,6 +53,10 @@ class ConsoleHost : public CommandHost {
   TerminalBar bar_;
 };
 
+// The proper method's question as the command line answers it: Yes when `yes` (--yes, or a dry
+// run, which writes nothing either way), else asked on the terminal when there is one, else No.
+[[nodiscard]] MessageAnswer AnswerOnCommandLine(const std::string& question, bool yes);
+
 // Prints each line with a newline.
 void PrintLines(std::FILE* stream, const std::vector<std::string>& lines);
 

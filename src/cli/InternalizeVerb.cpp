@@ -17,17 +17,6 @@
 
 namespace sablewren {
 
-namespace {
-
-MessageAnswer AskOnTerminal(const std::string& question) {
-  std::fprintf(stderr, "%s [y/N] ", TerminalText(question).c_str());
-  std::fflush(stderr);
-  std::string answer;
-  std::getline(std::cin, answer);
-  return answer == "y" || answer == "Y" || answer == "yes" || answer == "Yes" ? MessageAnswer::Yes : MessageAnswer::No;
-}
-
-}  // namespace
 
 void InternalizeVerb::Define(CLI::App& command) {
   command.add_option("MAP", map_, "The map file; it is changed in place")->required()->check(NonEmptyPath());
@@ -63,10 +52,7 @@ int InternalizeVerb::Run() {
   // One run at a time reads, changes and saves the map: the lock is held from the first read.
   TakeMap(state, ReadMapFile(map_, LockWait(lockWait_)));
   ConsoleHost host;
-  host.answerYesNo = [this](const std::string& question) {
-    if (yes_ || dryRun_) return MessageAnswer::Yes;  // a dry run writes nothing either way
-    return IsTerminal(stdin) ? AskOnTerminal(question) : MessageAnswer::No;
-  };
+  host.answerYesNo = [this](const std::string& question) { return AnswerOnCommandLine(question, yes_ || dryRun_); };
   const PlacementMethod method = method_ == "proper" ? PlacementMethod::Proper : PlacementMethod::NonProper;
   SaveSteps steps;
   steps.resign = resign_;

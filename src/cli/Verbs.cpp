@@ -1,6 +1,7 @@
 // The one table of the command line's verbs.
 #include "cli/CheckVerb.h"
 #include "cli/ExtractVerb.h"
+#include "cli/ImportVerb.h"
 #include "cli/InternalizeVerb.h"
 #include "cli/ListVerb.h"
 #include "cli/ResignVerb.h"
@@ -100,6 +101,7 @@ std::vector<std::unique_ptr<Verb>> MakeVerbs() {
   verbs.push_back(std::make_unique<ResignVerb>());
   verbs.push_back(std::make_unique<CheckVerb>());
   verbs.push_back(std::make_unique<ExtractVerb>());
+  verbs.push_back(std::make_unique<ImportVerb>());
   return verbs;
 }
 

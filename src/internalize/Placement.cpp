@@ -85,26 +85,17 @@ void RequireNamesBeforeIndex(const MapState& state) {
 
 }  // namespace
 
-ChunkPlan PlanChunk(const MapState& state, const ChunkSource& source, PlacementMethod method, bool mapChecked) {
-  const std::string& chunk = source.chunk;
-  ChunkPlan plan;
-  plan.method = method;
-  plan.chunkOffset = source.chunkOffset;
-  plan.rawOffset = source.rawOffset;
-  plan.source = source.rawOffset.position();
-  plan.rawSize = Load4Value(state.mapBytes(), source.chunkOffset + BitmapChunk::kRawSize);
-  plan.fileSize = state.layout.fileSize;
-  plan.indexOffset = state.layout.indexOffset;
+namespace {
+
+// The padding, the new place and every check that the data fits there (see PlanChunk).
+void CompletePlan(const MapState& state, ChunkPlan& plan, const std::string& chunk, bool mapChecked) {
   try {
     plan.paddedSize = static_cast<std::int64_t>(RoundToMultiple(static_cast<double>(plan.rawSize), 512, 1));
   } catch (const RoundingError& e) {
     throw MapError("The raw size of " + chunk + ", " + std::to_string(plan.rawSize) +
                    " bytes, cannot be rounded to whole blocks of 512 bytes (" + e.what() + ").");
   }
-  if (plan.source + plan.rawSize > source.sharedLength) {
-    throw MapError(RawDataOutside(chunk, plan.source, plan.rawSize, source.sharedPath, source.sharedLength) +
-                   ": it is not the right shared map, or it is damaged.");
-  }
+  const PlacementMethod method = plan.method;
   plan.newFileSize = plan.fileSize + plan.paddedSize;
   if (plan.newFileSize >= kLargestMap) {
     throw MapError("The map would grow to " + std::to_string(plan.newFileSize) +
@@ -123,6 +114,38 @@ ChunkPlan PlanChunk(const MapState& state, const ChunkSource& source, PlacementM
     throw MapError("The raw data would be placed at offset " + HexOffset(plan.at) +
                    ", beyond 1 GiB, where a raw offset names a shared map instead of this map.");
   }
+}
+
+ChunkPlan StartPlan(const MapState& state, FileOffset chunkOffset, RawOffset rawOffset, PlacementMethod method) {
+  ChunkPlan plan;
+  plan.method = method;
+  plan.chunkOffset = chunkOffset;
+  plan.rawOffset = rawOffset;
+  plan.source = rawOffset.position();
+  plan.fileSize = state.layout.fileSize;
+  plan.indexOffset = state.layout.indexOffset;
+  return plan;
+}
+
+}  // namespace
+
+ChunkPlan PlanChunk(const MapState& state, const ChunkSource& source, PlacementMethod method, bool mapChecked) {
+  ChunkPlan plan = StartPlan(state, source.chunkOffset, source.rawOffset, method);
+  plan.rawSize = Load4Value(state.mapBytes(), source.chunkOffset + BitmapChunk::kRawSize);
+  if (plan.source + plan.rawSize > source.sharedLength) {
+    throw MapError(RawDataOutside(source.chunk, plan.source, plan.rawSize, source.sharedPath, source.sharedLength) +
+                   ": it is not the right shared map, or it is damaged.");
+  }
+  CompletePlan(state, plan, source.chunk, mapChecked);
+  return plan;
+}
+
+ChunkPlan PlanNewData(const MapState& state, FileOffset chunkOffset, std::int64_t rawSize, PlacementMethod method,
+                      const std::string& chunk) {
+  ChunkPlan plan = StartPlan(state, chunkOffset, RawOffset(Load4Value(state.mapBytes(), chunkOffset + BitmapChunk::kRawOffset)),
+                             method);
+  plan.rawSize = rawSize;
+  CompletePlan(state, plan, chunk, false);
   return plan;
 }
 

@@ -44,6 +44,11 @@ void ImageEdit::Store4Value(std::int64_t offset, std::int64_t number) {
   sablewren::Store4Value(image_, offset, number);
 }
 
+void ImageEdit::StoreValue(std::int64_t offset, std::uint32_t value, int bytes) {
+  Keep(offset, bytes);
+  for (int i = 0; i < bytes; ++i) image_.data()[offset + i] = static_cast<std::uint8_t>(value >> (8 * i));
+}
+
 std::vector<ByteRange> ImageEdit::Changed() const {
   std::vector<ByteRange> ranges = changed_;
   std::sort(ranges.begin(), ranges.end(), [](const ByteRange& a, const ByteRange& b) { return a.begin < b.begin; });

@@ -36,6 +36,8 @@ class ImageEdit {
   void Grow(std::size_t size);
   void Write4Hex(std::string_view text, std::int64_t offset);
   void Store4Value(std::int64_t offset, std::int64_t number);
+  // A little-endian field of `bytes` bytes (1 or 2).
+  void StoreValue(std::int64_t offset, std::uint32_t value, int bytes);
 
   // `size` new bytes in front of `at`, moving [at, movedEnd) up by `size`: what the image holds
   // there stays, and the new bytes (zero) are written through the span returned.

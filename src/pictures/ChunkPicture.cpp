@@ -38,6 +38,23 @@ ChunkPicture ReadChunkPicture(const ByteImage& mapBytes, FileOffset chunkOffset)
   return p;
 }
 
+void WriteChunkPicture(ImageEdit& edit, FileOffset chunkOffset, const ChunkPicture& old, const ChunkPicture& now) {
+  edit.StoreValue(chunkOffset + BitmapChunk::kWidth, now.width, 2);
+  edit.StoreValue(chunkOffset + BitmapChunk::kHeight, now.height, 2);
+  edit.StoreValue(chunkOffset + BitmapChunk::kDepth, now.depth, 1);
+  edit.StoreValue(chunkOffset + BitmapChunk::kType, now.type, 2);
+  edit.StoreValue(chunkOffset + BitmapChunk::kFormat, now.format, 2);
+  edit.StoreValue(chunkOffset + BitmapChunk::kFlags, now.flags, 2);
+  edit.StoreValue(chunkOffset + BitmapChunk::kMipmaps, now.mipmaps, 2);
+  const ByteImage& image = edit.image();
+  const bool centred = Load2(image, chunkOffset + BitmapChunk::kRegistrationX) == old.width / 2 &&
+                       Load2(image, chunkOffset + BitmapChunk::kRegistrationY) == old.height / 2;
+  if (centred) {
+    edit.StoreValue(chunkOffset + BitmapChunk::kRegistrationX, now.width / 2u, 2);
+    edit.StoreValue(chunkOffset + BitmapChunk::kRegistrationY, now.height / 2u, 2);
+  }
+}
+
 PictureLayout LayoutOf(const ChunkPicture& picture, std::optional<std::int64_t> rawSize) {
   const FormatInfo* format = FindFormat(picture.format);
   if (format == nullptr) throw MapError("Its format, " + FormatName(picture.format) + ", is no picture format.");

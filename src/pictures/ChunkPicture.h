@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "file/ByteImage.h"
+#include "map/ImageEdit.h"
 #include "map/MapLayout.h"
 
 namespace sablewren {
@@ -28,6 +29,11 @@ struct ChunkPicture {
 
 // The chunk's picture fields (MapError when they lie outside the image).
 [[nodiscard]] ChunkPicture ReadChunkPicture(const ByteImage& mapBytes, FileOffset chunkOffset);
+
+// Writes `now` over the chunk's picture fields (size, depth, type, format, flags, mipmap count)
+// and moves its registration point to the new picture's centre where it stood at the centre of
+// `old`, the picture the chunk held.
+void WriteChunkPicture(ImageEdit& edit, FileOffset chunkOffset, const ChunkPicture& old, const ChunkPicture& now);
 
 // One level of one face as stored.
 struct PictureLevel {

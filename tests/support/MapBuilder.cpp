@@ -233,7 +233,9 @@ BuiltMap BuildMap(const MapSpec& spec) {
         map[static_cast<std::size_t>(chunk.offset + 8)] = picture->depth;
         Write16(map, chunk.offset + 10, picture->type);
         Write16(map, chunk.offset + 12, picture->format);
-        Write16(map, chunk.offset + 14, static_cast<std::uint16_t>(picture->swizzled ? 0x9 : 0x1));
+        // 0x2: compressed, as real maps mark DXT; 0x8: swizzled.
+        const bool dxt = picture->format >= 14 && picture->format <= 16;
+        Write16(map, chunk.offset + 14, static_cast<std::uint16_t>(0x1 | (dxt ? 0x2 : 0) | (picture->swizzled ? 0x8 : 0)));
         Write16(map, chunk.offset + 20, picture->mipmaps);
       }
       Write32(map, chunk.offset + 52, chunk.storedSize.value_or(chunk.rawSize));
