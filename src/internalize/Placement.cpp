@@ -87,14 +87,18 @@ void RequireNamesBeforeIndex(const MapState& state) {
 
 namespace {
 
-// The padding, the new place and every check that the data fits there (see PlanChunk).
-void CompletePlan(const MapState& state, ChunkPlan& plan, const std::string& chunk, bool mapChecked) {
+// The raw size brought up to whole blocks of 512 bytes.
+void PadPlan(ChunkPlan& plan, const std::string& chunk) {
   try {
     plan.paddedSize = static_cast<std::int64_t>(RoundToMultiple(static_cast<double>(plan.rawSize), 512, 1));
   } catch (const RoundingError& e) {
     throw MapError("The raw size of " + chunk + ", " + std::to_string(plan.rawSize) +
                    " bytes, cannot be rounded to whole blocks of 512 bytes (" + e.what() + ").");
   }
+}
+
+// The new place and every check that the padded data fits there (see PlanChunk).
+void CompletePlan(const MapState& state, ChunkPlan& plan, bool mapChecked) {
   const PlacementMethod method = plan.method;
   plan.newFileSize = plan.fileSize + plan.paddedSize;
   if (plan.newFileSize >= kLargestMap) {
@@ -132,11 +136,12 @@ ChunkPlan StartPlan(const MapState& state, FileOffset chunkOffset, RawOffset raw
 ChunkPlan PlanChunk(const MapState& state, const ChunkSource& source, PlacementMethod method, bool mapChecked) {
   ChunkPlan plan = StartPlan(state, source.chunkOffset, source.rawOffset, method);
   plan.rawSize = Load4Value(state.mapBytes(), source.chunkOffset + BitmapChunk::kRawSize);
+  PadPlan(plan, source.chunk);
   if (plan.source + plan.rawSize > source.sharedLength) {
     throw MapError(RawDataOutside(source.chunk, plan.source, plan.rawSize, source.sharedPath, source.sharedLength) +
                    ": it is not the right shared map, or it is damaged.");
   }
-  CompletePlan(state, plan, source.chunk, mapChecked);
+  CompletePlan(state, plan, mapChecked);
   return plan;
 }
 
@@ -145,7 +150,8 @@ ChunkPlan PlanNewData(const MapState& state, FileOffset chunkOffset, std::int64_
   ChunkPlan plan = StartPlan(state, chunkOffset, RawOffset(Load4Value(state.mapBytes(), chunkOffset + BitmapChunk::kRawOffset)),
                              method);
   plan.rawSize = rawSize;
-  CompletePlan(state, plan, chunk, false);
+  PadPlan(plan, chunk);
+  CompletePlan(state, plan, false);
   return plan;
 }
 
