@@ -1,20 +1,60 @@
-// make-seeds FOLDER: the fuzzer's seed corpus, maps from the map builder: the sample, small maps
-// with each location and raw size, and damaged ones.
+// make-seeds FOLDER: the map fuzzer's seed corpus, maps from the map builder: the sample, small
+// maps with each location and raw size, and damaged ones.
+// make-seeds --pictures FOLDER: the picture fuzzer's, the DDS and PNG files extract writes of
+// pictures of several formats and types.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "MapBuilder.h"
+#include "PictureMaker.h"
+#include "pictures/ChunkPicture.h"
+#include "pictures/PictureData.h"
+#include "pictures/PictureFormat.h"
 
 using namespace sablewren;
 
+namespace {
+
+void Write(const std::filesystem::path& file, const std::vector<std::uint8_t>& bytes) {
+  std::ofstream out(file, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+int PictureSeeds(const std::filesystem::path& folder) {
+  using namespace PictureFormatCode;
+  const PictureSpec specs[] = {MakePicture(kDXT1, 8, 8, 3), MakePicture(kDXT5, 16, 8, 1), MakePicture(kA8R8G8B8, 4, 4, 2, true, PictureTypeCode::kCube),
+                               MakePicture(kR5G6B5, 8, 4), MakePicture(kA8, 4, 2, 1, false, PictureTypeCode::kVolume, 2)};
+  int n = 0;
+  for (const PictureSpec& spec : specs) {
+    ChunkPicture picture;
+    picture.width = spec.width;
+    picture.height = spec.height;
+    picture.depth = spec.depth;
+    picture.type = spec.type;
+    picture.format = spec.format;
+    picture.flags = spec.swizzled ? 0x8 : 0;
+    picture.mipmaps = spec.mipmaps;
+    Write(folder / ("seed-" + std::to_string(n++) + ".dds"), ChunkDds(picture, spec.raw));
+    Write(folder / ("seed-" + std::to_string(n++) + ".png"), ChunkPng(picture, spec.raw, 0));
+  }
+  std::printf("%d seeds in %s\n", n, folder.string().c_str());
+  return 0;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: make-seeds FOLDER\n");
+  const bool pictures = argc == 3 && std::string(argv[1]) == "--pictures";
+  if (argc != 2 && !pictures) {
+    std::fprintf(stderr, "usage: make-seeds [--pictures] FOLDER\n");
     return 2;
   }
-  const std::filesystem::path folder = argv[1];
+  const std::filesystem::path folder = argv[argc - 1];
   std::filesystem::create_directories(folder);
+  if (pictures) return PictureSeeds(folder);
   std::vector<MapSpec> specs{SampleSpec()};
   for (RawHome home : {RawHome::Internal, RawHome::MainMenu, RawHome::Shared, RawHome::SinglePlayerShared}) {
     for (std::uint32_t size : {0u, 1u, 512u, 513u}) {

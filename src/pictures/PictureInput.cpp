@@ -118,6 +118,10 @@ InputPicture ReadWithStb(std::span<const std::uint8_t> bytes, const std::string&
     };
     RequireSize(shown, big32(16), big32(20));
   }
+  // A TGA with a colour map of no entries: stb_image would copy zero bytes into a null palette.
+  if (!LooksLikePng(bytes) && bytes.size() >= 18 && bytes[1] == 1 && (bytes[5] | bytes[6]) == 0) {
+    Refuse(shown, "its TGA colour map has no entries");
+  }
   if (stbi_info_from_memory(data, length, &width, &height, &channels) == 0) {
     Refuse(shown, LooksLikePng(bytes) ? std::string("its PNG header cannot be read (") + stbi_failure_reason() + ")"
                                       : "it is not a DDS, PNG or TGA picture");

@@ -1,0 +1,44 @@
+// libFuzzer target: any bytes as a picture file to import, through the reader (DDS, PNG, TGA)
+// and the preparation of new data for chunks of every type and several formats.
+// Every input must end in a picture or a clear refusal (MapError): a crash, a sanitizer report
+// or any other exception stops the fuzzer.
+#include <cstdint>
+#include <span>
+
+#include "file/MapError.h"
+#include "pictures/ChunkPicture.h"
+#include "pictures/PictureFormat.h"
+#include "pictures/PictureImport.h"
+#include "pictures/PictureInput.h"
+
+using namespace sablewren;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  InputPicture input;
+  try {
+    input = ReadPictureFile(std::span(data, size), "fuzz.pic");
+  } catch (const MapError&) {
+    return 0;
+  }
+  using namespace PictureFormatCode;
+  const struct {
+    std::uint16_t type, format, flags;
+    std::uint8_t depth;
+  } chunks[] = {{PictureTypeCode::kFlat, kDXT5, 0x2, 1}, {PictureTypeCode::kFlat, kA8R8G8B8, 0x8, 1},
+                {PictureTypeCode::kCube, kR5G6B5, 0x8, 1}, {PictureTypeCode::kVolume, kA8Y8, 0, 2}};
+  for (const auto& c : chunks) {
+    ChunkPicture old;
+    old.width = 8;
+    old.height = 8;
+    old.depth = c.depth;
+    old.type = c.type;
+    old.format = c.format;
+    old.flags = c.flags;
+    old.mipmaps = 2;
+    try {
+      (void)PrepareImport(input, old, {}, "fuzz.pic");
+    } catch (const MapError&) {
+    }
+  }
+  return 0;
+}
