@@ -2,6 +2,8 @@
 #include "boundary/ImportChunk.h"
 
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "file/FileReason.h"
 #include "file/FileSource.h"
@@ -23,8 +25,12 @@ constexpr std::int64_t kLargestPictureFile = std::int64_t{1} << 30;
 
 std::vector<std::uint8_t> ReadPictureBytes(const std::string& path) {
   RequireRegularFile(path);
+  std::error_code ec;
+  const auto length = std::filesystem::file_size(PathFromUtf8(path), ec);
+  if (!ec && length > static_cast<std::uintmax_t>(kLargestPictureFile)) {
+    ThrowCannotRead(path, "it is larger than any picture a chunk can hold");
+  }
   const auto source = FileSource::Open(path);  // refuses an empty file too
-  if (source->length() > kLargestPictureFile) ThrowCannotRead(path, "it is larger than any picture a chunk can hold");
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(source->length()));
   source->Read(0, bytes.data(), source->length());
   return bytes;
