@@ -29,14 +29,7 @@ int PictureSeeds(const std::filesystem::path& folder) {
                                MakePicture(kR5G6B5, 8, 4), MakePicture(kA8, 4, 2, 1, false, PictureTypeCode::kVolume, 2)};
   int n = 0;
   for (const PictureSpec& spec : specs) {
-    ChunkPicture picture;
-    picture.width = spec.width;
-    picture.height = spec.height;
-    picture.depth = spec.depth;
-    picture.type = spec.type;
-    picture.format = spec.format;
-    picture.flags = spec.swizzled ? 0x8 : 0;
-    picture.mipmaps = spec.mipmaps;
+    const ChunkPicture picture = PictureFor(spec);
     Write(folder / ("seed-" + std::to_string(n++) + ".dds"), ChunkDds(picture, spec.raw));
     Write(folder / ("seed-" + std::to_string(n++) + ".png"), ChunkPng(picture, spec.raw, 0));
   }

@@ -24,18 +24,6 @@ using namespace sablewren;
 
 namespace {
 
-ChunkPicture PictureFor(const PictureSpec& spec) {
-  ChunkPicture p;
-  p.width = spec.width;
-  p.height = spec.height;
-  p.depth = spec.depth;
-  p.type = spec.type;
-  p.format = spec.format;
-  p.flags = spec.swizzled ? 0x9 : 0x1;
-  p.mipmaps = spec.mipmaps;
-  return p;
-}
-
 std::uint32_t Le32(const std::vector<std::uint8_t>& bytes, std::size_t at) {
   return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | std::uint32_t{bytes[at + 3]} << 24;
 }

@@ -144,4 +144,16 @@ PictureSpec MakePicture(std::uint16_t format, std::uint16_t width, std::uint16_t
   return spec;
 }
 
+ChunkPicture PictureFor(const PictureSpec& spec) {
+  ChunkPicture p;
+  p.width = spec.width;
+  p.height = spec.height;
+  p.depth = spec.depth;
+  p.type = spec.type;
+  p.format = spec.format;
+  p.flags = spec.swizzled ? 0x9 : 0x1;
+  p.mipmaps = spec.mipmaps;
+  return p;
+}
+
 }  // namespace sablewren

@@ -7,6 +7,8 @@
 #include <optional>
 #include <vector>
 
+#include "pictures/ChunkPicture.h"
+
 namespace sablewren {
 
 struct KnownPicture {
@@ -50,5 +52,8 @@ struct PictureSpec {
 
 // The known picture MakePicture stored as level `level` of face (or slice) `face`.
 [[nodiscard]] KnownPicture PictureOf(const PictureSpec& spec, int face, int level);
+
+// The chunk's picture fields the spec stands for (flags 0x1, with 0x8 where it is swizzled).
+[[nodiscard]] ChunkPicture PictureFor(const PictureSpec& spec);
 
 }  // namespace sablewren
