@@ -75,13 +75,19 @@ void RemoveStaleTemps(const fs::path& folder) {
   }
 }
 
-// The names of Wine's and Windows' own temporary files of ReplaceFileW (rfXXXX.tmp) in `folder`.
+// The names of Wine's own temporary files of ReplaceFileW in `folder`: "rf", up to 8 hex digits,
+// ".tmp".
 std::vector<fs::path> ReplaceTemps(const fs::path& folder) {
   std::vector<fs::path> found;
   std::error_code ec;
   for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
     const std::wstring name = it->path().filename().wstring();
-    if (name.size() == 10 && name.compare(0, 2, L"rf") == 0 && name.compare(6, 4, L".tmp") == 0) found.push_back(it->path());
+    if (name.size() < 8 || name.size() > 14 || name.compare(0, 2, L"rf") != 0 ||
+        name.compare(name.size() - 4, 4, L".tmp") != 0) {
+      continue;
+    }
+    const std::wstring digits = name.substr(2, name.size() - 6);
+    if (digits.find_first_not_of(L"0123456789abcdefABCDEF") == std::wstring::npos) found.push_back(it->path());
   }
   return found;
 }

@@ -32,10 +32,12 @@ namespace {
 class Folder {
  public:
   Folder() {
+    // Wine reuses process ids, and a folder of an earlier run may be there still (a long path
+    // that could not be removed): the clock tells this run's folders apart.
     path_ = fs::temp_directory_path() / ("sablewren-" + std::to_string(GetCurrentProcessId()) + "-" +
-                                         std::to_string(counter_++));
+                                         std::to_string(GetTickCount64()) + "-" + std::to_string(counter_++));
     std::error_code error;
-    fs::remove_all(path_, error);  // Wine reuses process ids: a folder of an earlier run may be there
+    fs::remove_all(path_, error);
     fs::create_directories(path_);
   }
   Folder(const Folder&) = delete;
