@@ -58,7 +58,14 @@ std::map<std::string, std::string> Contents(const fs::path& folder) {
 ProgramResult RunWindows(const std::vector<std::string>& args) {
   std::vector<std::string> all{SABLEWREN_WINDOWS_CLI};
   all.insert(all.end(), args.begin(), args.end());
-  return RunProgram(WINE_PROGRAM, all);
+  // Wine's own client may lose its server when the server times out as the run connects (on a
+  // loaded machine): the program never ran, so it runs again.
+  ProgramResult result;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    result = RunProgram(WINE_PROGRAM, all);
+    if (result.err.rfind("wine client error:", 0) != 0) break;
+  }
+  return result;
 }
 
 // The sample map and its shared maps, in `folder` (made if missing).
