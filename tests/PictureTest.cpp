@@ -448,6 +448,9 @@ TEST(PictureInput, BadFilesAreRefusedNamingTheFileAndWhatIsWrong) {
   std::vector<std::uint8_t> bigPng = EncodePng(std::vector<std::uint8_t>(4, 0), 1, 1);
   Put32At(bigPng, 16, 0xA0860100);  // 100000 big-endian, in IHDR
   Put32At(bigPng, 20, 0xA0860100);
+  // A PNG whose first chunk after the header (at byte 33) claims 2 GiB.
+  std::vector<std::uint8_t> greedyPng = EncodePng(std::vector<std::uint8_t>(4, 0), 1, 1);
+  Put32At(greedyPng, 33, 0xFFFFFF7F);  // 0x7FFFFFFF big-endian
   const std::string text = "Not a picture at all, only a note.";
   const struct {
     const char* what;
@@ -461,6 +464,7 @@ TEST(PictureInput, BadFilesAreRefusedNamingTheFileAndWhatIsWrong) {
       {"too large", huge, "its picture is 4x8192, and a picture may be at most 4096 texels a side"},
       {"a format no chunk holds", unknown, "its DDS pixel format is none a bitmap chunk holds"},
       {"a PNG claiming 100000 x 100000", bigPng, "its picture is 100000x100000, and a picture may be at most 4096"},
+      {"a PNG chunk claiming more than the file", greedyPng, "its PNG chunk at byte 33 claims 2147483647 bytes, past the file's end"},
       {"a text", std::vector<std::uint8_t>(text.begin(), text.end()), "it is not a DDS, PNG or TGA picture"},
       {"a DDS magic only", {'D', 'D', 'S', ' '}, "its DDS header is cut short"},
   };

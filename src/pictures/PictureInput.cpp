@@ -117,6 +117,16 @@ InputPicture ReadWithStb(std::span<const std::uint8_t> bytes, const std::string&
       return std::int64_t{bytes[at]} << 24 | std::int64_t{bytes[at + 1]} << 16 | std::int64_t{bytes[at + 2]} << 8 | bytes[at + 3];
     };
     RequireSize(shown, big32(16), big32(20));
+    // Every chunk inside the file: stb_image sets aside the memory a chunk claims before it reads
+    // it, so a few bytes claiming gigabytes would take them.
+    for (std::size_t at = 8; at + 8 <= bytes.size();) {
+      const std::int64_t length = big32(at);
+      if (length > static_cast<std::int64_t>(bytes.size() - at - 8)) {
+        Refuse(shown, "its PNG chunk at byte " + std::to_string(at) + " claims " + std::to_string(length) +
+                          " bytes, past the file's end: it is cut short or corrupt");
+      }
+      at += 12 + static_cast<std::size_t>(length);
+    }
   }
   // A TGA with a colour map of no entries: stb_image would copy zero bytes into a null palette.
   if (!LooksLikePng(bytes) && bytes.size() >= 18 && bytes[1] == 1 && (bytes[5] | bytes[6]) == 0) {
