@@ -20,6 +20,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } catch (const MapError&) {
     return 0;
   }
+  // The reader takes any size up to the limit; the preparation is fuzzed on small pictures, where
+  // each input stays fast (a 4096x4096 encode takes seconds under the sanitizers).
+  if (std::int64_t{input.width} * input.height > 256 * 256) return 0;
   using namespace PictureFormatCode;
   const struct {
     std::uint16_t type, format, flags;
@@ -36,7 +39,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     old.flags = c.flags;
     old.mipmaps = 2;
     try {
-      (void)PrepareImport(input, old, {}, "fuzz.pic");
+      ImportOptions options;
+      options.quality = EncodeQuality::Fast;
+      (void)PrepareImport(input, old, options, "fuzz.pic");
     } catch (const MapError&) {
     }
   }
