@@ -44,7 +44,7 @@ struct PictureSpec {
   std::vector<std::uint8_t> raw;
 };
 
-// The spec with its raw data made: every face's every level stored in turn. For a 3D texture, the
+// The picture with its raw data made: every face's every level stored in turn. For a 3D texture, the
 // slices of a level are TestPictures one after another (never swizzled here).
 [[nodiscard]] PictureSpec MakePicture(std::uint16_t format, std::uint16_t width, std::uint16_t height,
                                       std::uint16_t mipmaps = 0, bool swizzled = false, std::uint16_t type = 0,
@@ -53,7 +53,7 @@ struct PictureSpec {
 // The known picture MakePicture stored as level `level` of face (or slice) `face`.
 [[nodiscard]] KnownPicture PictureOf(const PictureSpec& spec, int face, int level);
 
-// The chunk's picture fields the spec stands for (flags 0x1, with 0x8 where it is swizzled).
+// The chunk's picture fields a made picture stands for (flags 0x1, with 0x8 where it is swizzled).
 [[nodiscard]] ChunkPicture PictureFor(const PictureSpec& spec);
 
 }  // namespace sablewren
