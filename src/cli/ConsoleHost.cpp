@@ -5,6 +5,7 @@
 #include <iostream>
 #include <utility>
 
+#include "boundary/Refusal.h"
 #include "cli/Terminal.h"
 #include "cli/TerminalText.h"
 
@@ -55,6 +56,26 @@ MessageAnswer AnswerOnCommandLine(const std::string& question, bool yes) {
   std::string answer;
   std::getline(std::cin, answer);
   return answer == "y" || answer == "Y" || answer == "yes" || answer == "Yes" ? MessageAnswer::Yes : MessageAnswer::No;
+}
+
+int ReportOutcome(CommandOutcome outcome, const std::vector<std::string>& messages, bool dryRun) {
+  switch (outcome) {
+    case CommandOutcome::Done:
+      PrintLines(stdout, messages);
+      if (dryRun) std::printf("Dry run: nothing was written.\n");
+      return 0;
+    case CommandOutcome::NothingChanged:
+      PrintLines(stdout, messages);
+      return 0;
+    case CommandOutcome::Declined:
+      std::fprintf(stderr, "The proper method was not confirmed (give --yes to confirm it). %s\n", kMapUnchanged);
+      return 1;
+    case CommandOutcome::AlreadyInternal:
+    case CommandOutcome::Refused:
+      break;
+  }
+  PrintLines(stderr, messages);
+  return 1;
 }
 
 void PrintLines(std::FILE* stream, const std::vector<std::string>& lines) {

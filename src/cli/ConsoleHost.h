@@ -57,6 +57,10 @@ class ConsoleHost : public CommandHost {
 // run, which writes nothing either way), else asked on the terminal when there is one, else No.
 [[nodiscard]] MessageAnswer AnswerOnCommandLine(const std::string& question, bool yes);
 
+// What a command the command line hosted ends in, printed: its messages on stdout when it was done
+// or had nothing to change (with the dry run's closing line), else on stderr; the exit status.
+[[nodiscard]] int ReportOutcome(CommandOutcome outcome, const std::vector<std::string>& messages, bool dryRun);
+
 // Prints each line with a newline.
 void PrintLines(std::FILE* stream, const std::vector<std::string>& lines);
 

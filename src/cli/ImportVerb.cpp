@@ -9,22 +9,6 @@
 
 namespace sablewren {
 
-namespace {
-
-// The format a name gives ("DXT5", "A8R8G8B8", in any case); nullopt for no format's name.
-std::optional<std::uint16_t> FormatNamed(const std::string& name) {
-  auto upper = [](std::string text) {
-    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return text;
-  };
-  for (std::uint16_t code = 0; code < 256; ++code) {
-    if (FindFormat(code) != nullptr && upper(FormatName(code)) == upper(name)) return code;
-  }
-  return std::nullopt;
-}
-
-}  // namespace
-
 void ImportVerb::Define(CLI::App& command) {
   command.add_option("MAP", map_, "The map file; it is changed in place")->required()->check(NonEmptyPath());
   command.add_option("FILE", file_, "The picture: a DDS, PNG or TGA file (told by its bytes)")->required()->check(NonEmptyPath());
@@ -47,7 +31,11 @@ void ImportVerb::Define(CLI::App& command) {
 void ImportVerb::Validate() {
   chunk_ = DecimalArgument("--chunk", chunkText_, "reflexive number", kLargestChunkCount);
   if (!format_.empty() && !FormatNamed(format_)) throw CLI::ValidationError("--format", "\"" + format_ + "\" is no picture format");
-  if (mipmaps_ != "keep" && mipmaps_ != "all" && mipmaps_ != "none") (void)DecimalArgument("--mipmaps", mipmaps_, "mipmap count", 16);
+  if (mipmaps_ == "all") mipmapCount_ = 16;  // as many as the picture's size allows
+  if (mipmaps_ == "none") mipmapCount_ = 0;
+  if (mipmaps_ != "keep" && mipmaps_ != "all" && mipmaps_ != "none") {
+    mipmapCount_ = static_cast<int>(DecimalArgument("--mipmaps", mipmaps_, "mipmap count", 16));
+  }
 }
 
 int ImportVerb::Run() {
@@ -59,11 +47,7 @@ int ImportVerb::Run() {
   ImportRequest request;
   request.file = file_;
   if (!format_.empty()) request.options.format = FormatNamed(format_);
-  if (mipmaps_ == "all") request.options.mipmaps = 16;
-  if (mipmaps_ == "none") request.options.mipmaps = 0;
-  if (mipmaps_ != "keep" && mipmaps_ != "all" && mipmaps_ != "none") {
-    request.options.mipmaps = static_cast<int>(DecimalArgument("--mipmaps", mipmaps_, "mipmap count", 16));
-  }
+  request.options.mipmaps = mipmapCount_;
   request.options.quality = quality_ == "fast" ? EncodeQuality::Fast : quality_ == "best" ? EncodeQuality::Best : EncodeQuality::Normal;
   request.method = method_ == "proper" ? PlacementMethod::Proper : PlacementMethod::NonProper;
   SaveSteps steps;
@@ -74,16 +58,7 @@ int ImportVerb::Run() {
   const CommandOutcome outcome = ImportChunk(state, host, chunk, request, steps);
   const auto messages = host.TakeMessages();
   saved_ = outcome == CommandOutcome::Done && !dryRun_;
-  if (outcome == CommandOutcome::Done || outcome == CommandOutcome::NothingChanged) {
-    PrintLines(stdout, messages);
-    if (dryRun_ && outcome == CommandOutcome::Done) std::printf("Dry run: nothing was written.\n");
-    return kExitDone;
-  }
-  if (outcome == CommandOutcome::Declined) {
-    std::fprintf(stderr, "The proper method was not confirmed (give --yes to confirm it). %s\n", kMapUnchanged);
-  }
-  PrintLines(stderr, messages);
-  return kExitRefused;
+  return ReportOutcome(outcome, messages, dryRun_);
 }
 
 }  // namespace sablewren

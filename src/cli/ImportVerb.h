@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "cli/Verb.h"
@@ -26,6 +27,7 @@ class ImportVerb : public Verb {
   std::string file_;
   std::string format_;
   std::string mipmaps_ = "keep";
+  std::optional<int> mipmapCount_;  // none: keep
   std::string quality_ = "normal";
   std::string method_ = "non-proper";
   bool yes_ = false;

@@ -66,23 +66,7 @@ int InternalizeVerb::Run() {
                               method, steps);
   const auto messages = host.TakeMessages();
   saved_ = outcome == CommandOutcome::Done && !dryRun_;
-  switch (outcome) {
-    case CommandOutcome::Done:
-      PrintLines(stdout, messages);
-      if (dryRun_) std::printf("Dry run: nothing was written.\n");
-      return kExitDone;
-    case CommandOutcome::NothingChanged:
-      PrintLines(stdout, messages);
-      return kExitDone;
-    case CommandOutcome::Declined:
-      std::fprintf(stderr, "The proper method was not confirmed (give --yes to confirm it). %s\n", kMapUnchanged);
-      return kExitRefused;
-    case CommandOutcome::AlreadyInternal:
-    case CommandOutcome::Refused:
-      break;
-  }
-  PrintLines(stderr, messages);
-  return kExitRefused;
+  return ReportOutcome(outcome, messages, dryRun_);
 }
 
 ChunkRef InternalizeVerb::ChosenChunk(const MapState& state) const {

@@ -1,6 +1,8 @@
 // The picture formats and types a bitmap chunk names.
 #include "pictures/PictureFormat.h"
 
+#include <cctype>
+
 #include <array>
 
 namespace sablewren {
@@ -52,6 +54,17 @@ std::string PictureTypeName(std::uint16_t type) {
     case PictureTypeCode::kCube: return "cube";
     default: return "unknown(" + std::to_string(type) + ")";
   }
+}
+
+std::optional<std::uint16_t> FormatNamed(const std::string& name) {
+  auto upper = [](std::string text) {
+    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+  };
+  for (std::uint16_t code = 0; code < 256; ++code) {
+    if (FindFormat(code) != nullptr && upper(FormatName(code)) == upper(name)) return code;
+  }
+  return std::nullopt;
 }
 
 }  // namespace sablewren

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace sablewren {
@@ -30,6 +31,9 @@ struct FormatInfo {
 
 // "DXT1", "A8R8G8B8", ..., or "unknown(N)".
 [[nodiscard]] std::string FormatName(std::uint16_t code);
+
+// The format whose name is `name` ("DXT5", "a8r8g8b8": case aside); nullopt for none.
+[[nodiscard]] std::optional<std::uint16_t> FormatNamed(const std::string& name);
 
 // "2d", "3d", "cube", or "unknown(N)".
 [[nodiscard]] std::string PictureTypeName(std::uint16_t type);
