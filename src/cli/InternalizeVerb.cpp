@@ -1,7 +1,6 @@
 // `internalize`: the window's internalize command, or the batch, from the arguments.
 #include "cli/InternalizeVerb.h"
 
-#include <iostream>
 
 #include "map/BitmapChunks.h"
 #include "cli/ConsoleHost.h"
@@ -12,8 +11,6 @@
 #include "boundary/Refusal.h"
 #include "map/SharedMap.h"
 #include "map/TagTable.h"
-#include "cli/Terminal.h"
-#include "cli/TerminalText.h"
 
 namespace sablewren {
 
