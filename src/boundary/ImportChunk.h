@@ -1,32 +1,78 @@
-// Putting a picture into a bitmap chunk: the chunk's new raw data and fields (PrepareImport) placed
+// Putting pictures into bitmap chunks: each chunk's new raw data and fields (PrepareImport) placed
 // in the map once every check has passed: over the old data where the chunk's own data is in
 // this map and its room holds the new, else appended (or inserted in front of the tag index with
 // the proper method), the chunk repointed; a chunk whose data lies in a shared map gets it in the
 // map, the shared map never read nor written. The map is saved once, signed unless told not to.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "boundary/CommandHost.h"
 #include "boundary/CommandOutcome.h"
 #include "boundary/InternalizeChunk.h"
 #include "internalize/Placement.h"
 #include "map/MapState.h"
+#include "pictures/ChunkPicture.h"
 #include "pictures/PictureImport.h"
 
 namespace sablewren {
 
+// How the pictures are written.
+struct ImportSettings {
+  ImportOptions options;  // format, mipmaps, quality, resizing
+  PlacementMethod method = PlacementMethod::NonProper;
+  unsigned workers = 1;  // threads that read and encode pictures (0: one a core)
+  // The folder of the shared maps, read (if they are there) only to tell that a picture shows
+  // what a chunk in one holds already; empty: such a chunk always takes the picture.
+  std::string sharedFolder;
+};
+
 // What a picture file brings and how it is written.
 struct ImportRequest {
-  std::string file;       // the picture file, as the user named it
-  ImportOptions options;  // format, mipmaps, quality
-  PlacementMethod method = PlacementMethod::NonProper;
+  std::string file;  // the picture file, as the user named it
+  ImportSettings settings;
+};
+
+// One chunk of a batch and its picture file.
+struct ImportItem {
+  ChunkRef chunk;
+  std::string file;     // the picture file, as shown
+  std::string missing;  // not empty: no file was found, and this says what was looked for
+};
+
+// What became of one chunk.
+struct ChunkImported {
+  enum class Result { Imported, AlreadyHeld, NoFile, SharedChunk };
+  enum class Place { InPlace, Appended, Inserted };
+  std::string bitmap;
+  std::int64_t number = 0;
+  std::string file;
+  Result result = Result::Imported;
+  ChunkPicture before, after;  // after: as written (Imported), else as before
+  std::int64_t oldSize = 0, newSize = 0;
+  Place place = Place::InPlace;
+  std::int64_t at = 0;    // where the new data lies in the map
+  bool asStored = false;  // the DDS's data taken as it is, not encoded
+};
+
+struct ImportReport {
+  CommandOutcome outcome = CommandOutcome::NothingChanged;
+  std::vector<ChunkImported> chunks;  // in the order asked (Done and NothingChanged only)
 };
 
 // The picture file read and imported into `chunk`; each stage told to the host, the completion
 // message naming the chunk, the picture written and where. MapError for a refusal, with the map
 // file and the image as they were.
-CommandOutcome ImportChunk(MapState& state, CommandHost& host, const ChunkRef& chunk, const ImportRequest& request,
-                           const SaveSteps& steps);
+ImportReport ImportChunk(MapState& state, CommandHost& host, const ChunkRef& chunk, const ImportRequest& request,
+                         const SaveSteps& steps);
+
+// Every item imported in order, in one save: the pictures read and encoded on `workers` threads,
+// the chunks placed one after another. An item without a file, or a chunk that an earlier item
+// of the batch (another bitmap sharing its chunk table) already imported, is left as it is and
+// said so. If any item is refused, nothing is saved: the MapError names its bitmap and chunk.
+ImportReport ImportChunks(MapState& state, CommandHost& host, const std::vector<ImportItem>& items,
+                          const ImportSettings& settings, const SaveSteps& steps);
 
 }  // namespace sablewren

@@ -9,6 +9,7 @@
 #include <set>
 #include <utility>
 
+#include "cli/ChunkFileNames.h"
 #include "file/AtomicFile.h"
 #include "map/BitmapChunks.h"
 #include "pictures/PictureData.h"
@@ -30,39 +31,6 @@ bool EndsWith(const std::string& text, const std::string& ending) {
   if (text.size() < ending.size()) return false;
   return std::equal(ending.rbegin(), ending.rend(), text.rbegin(),
                     [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b)); });
-}
-
-// The file a tag name stands for inside the output folder: its backslashes as folders, then
-// "_N.png". A tag name comes from the map: one that would leave the folder (an absolute path, a
-// "." or ".." part), or holds what no file name should (a slash, a colon, a control character,
-// an empty part), is refused; `why` says which.
-std::optional<fs::path> OutputFileOf(const std::string& tagName, std::int64_t number, std::string& why) {
-  if (!tagName.empty() && (tagName.front() == '\\' || tagName.front() == '/')) {
-    why = "it is an absolute path";
-    return std::nullopt;
-  }
-  fs::path relative;
-  std::size_t from = 0;
-  for (;;) {
-    const std::size_t to = tagName.find('\\', from);
-    const std::string part = tagName.substr(from, to == std::string::npos ? std::string::npos : to - from);
-    const bool last = to == std::string::npos;
-    if (part == "." || part == "..") {
-      why = "it has a \"" + part + "\" part, which would lead out of the output folder";
-      return std::nullopt;
-    }
-    if ((part.empty() && !(last && from == 0)) ||
-        std::any_of(part.begin(), part.end(), [](char c) { return c == '/' || c == ':' || static_cast<unsigned char>(c) < 0x20; })) {
-      why = "its part \"" + part + "\" cannot be a file or folder name";
-      return std::nullopt;
-    }
-    if (last) {
-      relative /= PathFromUtf8(part + "_" + std::to_string(number) + ".png");
-      return relative;
-    }
-    relative /= PathFromUtf8(part);
-    from = to + 1;
-  }
 }
 
 // A file the command reads, which no output may be.
@@ -211,15 +179,15 @@ int ExtractVerb::RunAll() {
     for (std::int64_t number = 1; number <= count; ++number) {
       const std::string chunk = "Bitmap " + name + ", reflexive number " + std::to_string(number);
       std::string why;
-      const auto relative = OutputFileOf(name, number, why);
+      const auto stem = ChunkFileStem(name, number, why);
       try {
-        if (!relative) throw MapError("its name cannot be a file's: " + why + ".");
+        if (!stem) throw MapError("its name cannot be a file's: " + why + ".");
         const ChunkToExtract c = ChunkOf(map, entry, number);
         const ChunkFields needed = PictureDataOf(c.picture, c.fields, 0);
         const ByteImage raw =
             ReadChunkRaw(map.file.image(), map.file.stamp(), needed, SharedMapPath(sharedFolder, SharedMapName(needed.rawOffset.location())));
         const std::vector<std::uint8_t> png = ChunkPng(c.picture, raw.bytes(), 0);
-        const fs::path file = DistinctFrom(folder / *relative, written);
+        const fs::path file = DistinctFrom(WithEnding(folder / *stem, ".png"), written);
         std::error_code ec;
         fs::create_directories(file.parent_path(), ec);
         if (ec) throw MapError("the folder " + Quoted(PathToUtf8(file.parent_path())) + " could not be made (" + FileReason(ec.value()) + ").");

@@ -1,35 +1,158 @@
-// `import`: an edited picture put back into a bitmap chunk.
+// `import`: edited pictures put back into bitmap chunks.
 #include "cli/ImportVerb.h"
+
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <map>
 
 #include "boundary/ImportChunk.h"
 #include "boundary/Refusal.h"
+#include "cli/ChunkFileNames.h"
 #include "cli/ConsoleHost.h"
+#include "cli/Json.h"
+#include "cli/TerminalText.h"
+#include "file/FileReason.h"
+#include "file/MapError.h"
+#include "map/BitmapChunks.h"
+#include "map/MapFault.h"
 #include "map/MapView.h"
+#include "map/SharedMap.h"
+#include "map/TagTable.h"
 #include "pictures/PictureFormat.h"
 
 namespace sablewren {
 
+namespace fs = std::filesystem;
+
+namespace {
+
+bool IsThere(const fs::path& file) {
+  std::error_code ec;
+  return fs::exists(fs::symlink_status(file, ec));
+}
+
+// Every chunk of every bitmap with the file extract --all would have written for it, a PNG or a
+// DDS of that name; a chunk without one is left alone and said so. A second bitmap of one name
+// reads NAME_N-2, a third NAME_N-3, as extract --all writes them. A chunk with both a PNG and a
+// DDS is a refusal: which one was edited cannot be told.
+std::vector<ImportItem> PicturesInFolder(const MapState& state, const std::string& folderText) {
+  const fs::path folder = PathFromUtf8(folderText);
+  std::error_code ec;
+  if (!fs::is_directory(folder, ec)) throw MapError(Quoted(folderText) + " is no folder.");
+  std::vector<ImportItem> items;
+  std::map<fs::path, int> taken;  // each stem, and how many bitmaps had it
+  for (const std::size_t entry : BitmapEntries(state.tags.tagClasses, state.layout.tagCount)) {
+    const std::string& name = state.tags.tagNames[entry + 1];
+    const std::int64_t count = ReadCheckedChunkCount(state.mapBytes(), state.tags.tagMetaOffsets[entry], state.layout.metaMagic);
+    for (std::int64_t number = 1; number <= count; ++number) {
+      ImportItem item{{entry, number}, {}, {}};
+      std::string why;
+      const auto stem = ChunkFileStem(name, number, why);
+      if (!stem) {
+        item.missing = "its name cannot be a file's (" + why + ")";
+        items.push_back(item);
+        continue;
+      }
+      fs::path file = folder / *stem;
+      if (const int before = taken[*stem]++; before > 0) file = WithEnding(file, "-" + std::to_string(before + 1));
+      const fs::path png = WithEnding(file, ".png"), dds = WithEnding(file, ".dds");
+      const bool hasPng = IsThere(png), hasDds = IsThere(dds);
+      if (hasPng && hasDds) {
+        throw MapError("Bitmap " + name + ", reflexive number " + std::to_string(number) + " has two pictures, " +
+                       Quoted(PathToUtf8(png)) + " and " + Quoted(PathToUtf8(dds)) + ": keep only the one to import.");
+      }
+      if (hasPng || hasDds) {
+        item.file = PathToUtf8(hasPng ? png : dds);
+      } else {
+        item.missing = "there is no " + PathToUtf8(png) + " nor " + PathToUtf8(dds);
+      }
+      items.push_back(item);
+    }
+  }
+  return items;
+}
+
+const char* ResultName(ChunkImported::Result result) {
+  switch (result) {
+    case ChunkImported::Result::AlreadyHeld: return "already held";
+    case ChunkImported::Result::NoFile: return "no file";
+    case ChunkImported::Result::SharedChunk: return "shares an imported chunk";
+    case ChunkImported::Result::Imported: break;
+  }
+  return "imported";
+}
+
+const char* PlaceName(ChunkImported::Place place) {
+  switch (place) {
+    case ChunkImported::Place::Appended: return "appended";
+    case ChunkImported::Place::Inserted: return "inserted";
+    case ChunkImported::Place::InPlace: break;
+  }
+  return "in place";
+}
+
+nlohmann::ordered_json PictureJson(const ChunkPicture& p, std::int64_t rawSize) {
+  return {{"width", p.width},   {"height", p.height},       {"depth", p.depth}, {"format", FormatName(p.format)},
+          {"levels", p.mipmaps + 1}, {"rawSize", rawSize}};
+}
+
+std::string ReportJson(const std::string& map, const ImportReport& report, bool dryRun) {
+  nlohmann::ordered_json out = {{"map", map}, {"dryRun", dryRun}, {"saved", report.outcome == CommandOutcome::Done && !dryRun}};
+  auto& chunks = out["chunks"] = nlohmann::ordered_json::array();
+  for (const ChunkImported& c : report.chunks) {
+    nlohmann::ordered_json one = {{"bitmap", c.bitmap}, {"chunk", c.number}, {"file", c.file}, {"result", ResultName(c.result)}};
+    one["before"] = PictureJson(c.before, c.oldSize);
+    if (c.result == ChunkImported::Result::Imported) {
+      one["after"] = PictureJson(c.after, c.newSize);
+      one["place"] = PlaceName(c.place);
+      one["offset"] = c.at;
+      one["encoded"] = !c.asStored;
+    }
+    chunks.push_back(std::move(one));
+  }
+  return JsonText(out);
+}
+
+}  // namespace
+
 void ImportVerb::Define(CLI::App& command) {
   command.add_option("MAP", map_, "The map file; it is changed in place")->required()->check(NonEmptyPath());
-  command.add_option("FILE", file_, "The picture: a DDS, PNG or TGA file (told by its bytes)")->required()->check(NonEmptyPath());
-  command.add_option("--bitmap", bitmap_, "The bitmap's name, as list shows it")->required();
-  command.add_option("--chunk", chunkText_, "The chunk's (reflexive) number, from 1 (default 1)");
+  auto* file = command.add_option("FILE", file_, "The picture: a DDS, PNG or TGA file (told by its bytes)")->check(NonEmptyPath());
+  auto* bitmap = command.add_option("--bitmap", bitmap_, "The bitmap's name, as list shows it");
+  auto* chunk = command.add_option("--chunk", chunkText_, "The chunk's (reflexive) number, from 1 (default 1)");
+  auto* all = command.add_flag("--all", all_, "Every chunk that has a picture in --input-dir, named as extract --all names them");
+  command.add_option("--input-dir", inputDir_, "The folder of pictures for --all (NAME_N.png or NAME_N.dds)")->check(NonEmptyPath());
+  command.add_option("--shared-dir", sharedDir_, "The folder of the shared maps, read only to leave a chunk alone whose "
+                                                "picture is unchanged (default: the map's folder)")
+      ->check(NonEmptyPath());
   command.add_option("--format", format_, "The format to write (default: the chunk's), e.g. DXT1, DXT5, A8R8G8B8");
   command.add_option("--mipmaps", mipmaps_, "Mip levels below the picture: a number, all, none or keep (default keep)");
   command.add_option("--quality", quality_, "DXT encoding: fast, normal or best (default normal)")
       ->check(CLI::IsMember({"fast", "normal", "best"}));
+  command.add_flag("--resize", resize_, std::string("Resize a picture whose sides must be powers of two (a swizzled chunk, a cube map) "
+                                                    "to the nearest ones: ") + kResizeFilter);
+  command.add_option("--jobs", jobsText_, "Threads that read and encode pictures (default: one a core)");
   command.add_option("--method", method_, "Where new data goes when it does not fit in place: appended (non-proper) or "
                                           "in front of the index (proper)")
       ->check(CLI::IsMember({"non-proper", "proper"}));
   command.add_flag("--yes", yes_, "Answer Yes to the proper method's question");
   command.add_flag("--no-resign", noResign_, "Leave the signature as it is (a map with a wrong one may not load)");
   command.add_flag("--dry-run", dryRun_, "Do every check and print what would be done; write nothing");
+  command.add_flag("--json", json_, "Print one JSON object: what became of each chunk");
   command.add_option("--backup", backup_, "Copy the untouched map to this new file before saving")->check(NonEmptyPath());
   AddLockWait(command, lockWait_);
+  all->excludes(bitmap)->excludes(chunk)->excludes(file);
 }
 
 void ImportVerb::Validate() {
+  if (!all_ && (bitmap_.empty() || file_.empty())) {
+    throw CLI::ValidationError("import", "give --bitmap NAME and FILE, or --all and --input-dir DIR");
+  }
+  if (all_ && inputDir_.empty()) throw CLI::ValidationError("import", "--all reads the pictures in --input-dir DIR");
+  if (!all_ && !inputDir_.empty()) throw CLI::ValidationError("--input-dir", "is for --all");
   chunk_ = DecimalArgument("--chunk", chunkText_, "reflexive number", kLargestChunkCount);
+  jobs_ = static_cast<unsigned>(DecimalArgument("--jobs", jobsText_, "thread count", 1024));
   if (!format_.empty() && !FormatNamed(format_)) throw CLI::ValidationError("--format", "\"" + format_ + "\" is no picture format");
   if (mipmaps_ == "all") mipmapCount_ = 16;  // as many as the picture's size allows
   if (mipmaps_ == "none") mipmapCount_ = 0;
@@ -44,21 +167,32 @@ int ImportVerb::Run() {
   TakeMap(state, ReadMapFile(map_, LockWait(lockWait_)));
   ConsoleHost host;
   host.answerYesNo = [this](const std::string& question) { return AnswerOnCommandLine(question, yes_ || dryRun_); };
-  ImportRequest request;
-  request.file = file_;
-  if (!format_.empty()) request.options.format = FormatNamed(format_);
-  request.options.mipmaps = mipmapCount_;
-  request.options.quality = quality_ == "fast" ? EncodeQuality::Fast : quality_ == "best" ? EncodeQuality::Best : EncodeQuality::Normal;
-  request.method = method_ == "proper" ? PlacementMethod::Proper : PlacementMethod::NonProper;
+  ImportSettings settings;
+  if (!format_.empty()) settings.options.format = FormatNamed(format_);
+  settings.options.mipmaps = mipmapCount_;
+  settings.options.quality = quality_ == "fast" ? EncodeQuality::Fast : quality_ == "best" ? EncodeQuality::Best : EncodeQuality::Normal;
+  settings.options.resize = resize_;
+  settings.method = method_ == "proper" ? PlacementMethod::Proper : PlacementMethod::NonProper;
+  settings.workers = jobs_;
+  settings.sharedFolder = SharedMapFolder(map_, sharedDir_);
   SaveSteps steps;
   steps.resign = !noResign_;
   steps.backup = backup_;
   steps.dryRun = dryRun_;
-  const ChunkRef chunk{BitmapWithChunk(map_, state.mapBytes(), state.layout, state.tags, bitmap_, chunk_), chunk_};
-  const CommandOutcome outcome = ImportChunk(state, host, chunk, request, steps);
+  ImportReport report;
+  if (all_) {
+    report = ImportChunks(state, host, PicturesInFolder(state, inputDir_), settings, steps);
+  } else {
+    const ChunkRef chunk{BitmapWithChunk(map_, state.mapBytes(), state.layout, state.tags, bitmap_, chunk_), chunk_};
+    report = ImportChunk(state, host, chunk, {file_, settings}, steps);
+  }
   const auto messages = host.TakeMessages();
-  saved_ = outcome == CommandOutcome::Done && !dryRun_;
-  return ReportOutcome(outcome, messages, dryRun_);
+  saved_ = report.outcome == CommandOutcome::Done && !dryRun_;
+  if (json_ && (report.outcome == CommandOutcome::Done || report.outcome == CommandOutcome::NothingChanged)) {
+    std::fputs(ReportJson(map_, report, dryRun_).c_str(), stdout);
+    return kExitDone;
+  }
+  return ReportOutcome(report.outcome, messages, dryRun_);
 }
 
 }  // namespace sablewren

@@ -52,7 +52,7 @@ struct ChunkPlan {
 // The same for new raw data of `rawSize` bytes for the chunk at `chunkOffset` (a picture put in
 // its place): where it will lie, padded, and every check that it fits there.
 [[nodiscard]] ChunkPlan PlanNewData(const MapState& state, FileOffset chunkOffset, std::int64_t rawSize,
-                                    PlacementMethod method, const std::string& chunk);
+                                    PlacementMethod method, const std::string& chunk, bool mapChecked = false);
 
 // Points the chunk at its new place: further raw offsets FFFFFFFF, further sizes 0, raw offset `at`.
 void PatchChunk(ImageEdit& edit, const ChunkPlan& plan);

@@ -68,6 +68,24 @@ std::vector<std::uint8_t> Part(const std::vector<std::uint8_t>& rgba, int width,
   return part;
 }
 
+int NearestPowerOfTwo(int n) {
+  int below = 1;
+  while (below * 2 <= n) below *= 2;
+  const int nearest = n - below <= below * 2 - n ? below : below * 2;
+  return std::min(nearest, kLargestImportSide);
+}
+
+// Each slice of `from` resized to width x height, as a mip level is made.
+std::vector<std::uint8_t> Resized(const std::vector<std::uint8_t>& from, int fromWidth, int fromHeight, int depth,
+                                  int width, int height) {
+  const auto slice = static_cast<std::size_t>(fromWidth) * fromHeight * 4, next = static_cast<std::size_t>(width) * height * 4;
+  std::vector<std::uint8_t> out(next * static_cast<std::size_t>(depth));
+  for (int z = 0; z < depth; ++z) {
+    stbir_resize_uint8_srgb(from.data() + slice * z, fromWidth, fromHeight, 0, out.data() + next * z, width, height, 0, 4, 3, 0);
+  }
+  return out;
+}
+
 }  // namespace
 
 ImportedPicture PrepareImport(const InputPicture& input, const ChunkPicture& old, const ImportOptions& options,
@@ -97,9 +115,15 @@ ImportedPicture PrepareImport(const InputPicture& input, const ChunkPicture& old
                       PictureTypeName(old.type) + " one");
   }
   const bool swizzled = old.swizzled() && !info->blocks;
+  const int givenWidth = width, givenHeight = height;  // of one face or slice of the input
   if ((swizzled || cube) && (!PowerOfTwo(width) || !PowerOfTwo(height))) {
-    Refuse(shown, "its picture is " + std::to_string(width) + "x" + std::to_string(height) + ", and a " +
-                      (cube ? "cube map's" : "swizzled chunk's") + " sides must be powers of two");
+    if (!options.resize) {
+      Refuse(shown, "its picture is " + std::to_string(width) + "x" + std::to_string(height) + ", and a " +
+                        (cube ? "cube map's" : "swizzled chunk's") + " sides must be powers of two (--resize resizes it)");
+    }
+    width = NearestPowerOfTwo(width);
+    height = NearestPowerOfTwo(height);
+    if (cube) width = height = std::max(width, height);
   }
   if (cube && width != height) Refuse(shown, "a cube map's faces must be square");
   p.width = static_cast<std::uint16_t>(width);
@@ -111,7 +135,8 @@ ImportedPicture PrepareImport(const InputPicture& input, const ChunkPicture& old
   const PictureLayout layout = LayoutOf(p);  // the levels the size allows
   p.mipmaps = static_cast<std::uint16_t>(layout.levels - 1);
 
-  const bool stored = !input.rgba() && std::find(input.formats.begin(), input.formats.end(), p.format) != input.formats.end() &&
+  const bool resized = width != givenWidth || height != givenHeight;
+  const bool stored = !resized && !input.rgba() && std::find(input.formats.begin(), input.formats.end(), p.format) != input.formats.end() &&
                       input.levels >= layout.levels;
   std::vector<std::uint8_t> packed(static_cast<std::size_t>(layout.size));
   if (stored) {
@@ -131,13 +156,15 @@ ImportedPicture PrepareImport(const InputPicture& input, const ChunkPicture& old
       std::vector<std::uint8_t> top;
       if (input.rgba() && volume) {  // slices side by side, made into slices one after another
         for (int z = 0; z < depth; ++z) {
-          const auto slice = Part(input.data, input.width, height, z * width, width);
+          const auto slice = Part(input.data, input.width, givenHeight, z * givenWidth, givenWidth);
           top.insert(top.end(), slice.begin(), slice.end());
         }
       } else if (input.rgba()) {
-        top = Part(input.data, input.width, height, face * width, width);
+        top = Part(input.data, input.width, givenHeight, face * givenWidth, givenWidth);
       } else {
         ChunkPicture given = p;
+        given.width = static_cast<std::uint16_t>(givenWidth);
+        given.height = static_cast<std::uint16_t>(givenHeight);
         given.format = input.formats.front();
         given.mipmaps = static_cast<std::uint16_t>(input.levels - 1);
         given.flags = 0;
@@ -145,8 +172,9 @@ ImportedPicture PrepareImport(const InputPicture& input, const ChunkPicture& old
         const PictureLevel& source = from.stored[static_cast<std::size_t>(face * from.levels)];
         top = DecodeLevel(given.format, std::span(input.data).subspan(static_cast<std::size_t>(source.packed),
                                                                       static_cast<std::size_t>(source.size)),
-                          width, height, depth);
+                          givenWidth, givenHeight, depth);
       }
+      if (resized) top = Resized(top, givenWidth, givenHeight, depth, width, height);
       const Levels levels = MakeLevels(std::move(top), width, height, depth, layout.levels);
       for (const PictureLevel& level : layout.stored) {
         if (level.face != face) continue;

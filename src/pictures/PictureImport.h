@@ -21,7 +21,14 @@ struct ImportOptions {
   // (limited by the picture's size; a large count makes the whole chain).
   std::optional<int> mipmaps;
   EncodeQuality quality = EncodeQuality::Normal;
+  // A picture whose sides must be powers of two (a swizzled chunk, a cube map) and are not is
+  // resized to the nearest ones (kResizeFilter) instead of refused.
+  bool resize = false;
 };
+
+// The filter a resize uses, as the help names it.
+inline constexpr const char* kResizeFilter =
+    "Mitchell when shrinking, Catmull-Rom when enlarging, in linear light, colour weighted by alpha";
 
 struct ImportedPicture {
   ChunkPicture picture;           // the chunk's new fields
@@ -32,7 +39,7 @@ struct ImportedPicture {
 // The chunk's new data from `input` for a chunk whose picture is `old`. MapError naming `shown`:
 // a picture of another type than the chunk's (a cube DDS for a 2D chunk, a PNG of a cube map that
 // is not six faces side by side), a format that cannot be written, a side that is not a power of
-// two where the chunk is swizzled or a cube map.
+// two where the chunk is swizzled or a cube map (unless resized).
 [[nodiscard]] ImportedPicture PrepareImport(const InputPicture& input, const ChunkPicture& old,
                                             const ImportOptions& options, const std::string& shown);
 
