@@ -1,14 +1,19 @@
 // `sablewren-cli import` end to end on the sample map: the round trip through extract, the chunk's
 // fields after a picture of another size and format, the data in place, appended, inserted or
-// brought in from a shared map's chunk, and bad pictures refused with the map as it was.
+// brought in from a shared map's chunk, bad pictures refused with the map as it was, and a
+// folder of pictures imported at once.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <functional>
+#include <nlohmann/json.hpp>
 
 #include "MapBuilder.h"
+#include "PictureMaker.h"
 #include "RunProgram.h"
 #include "TempFolder.h"
+#include "pictures/PictureFiles.h"
 
 using namespace sablewren;
 
@@ -130,8 +135,9 @@ TEST(CliImport, NewDataGoesInPlaceWhereItFitsElseAppendedOrInserted) {
   }
   {  // The proper method: in front of the tag index, which moves up.
     Sample s;
+    // Another picture of the same size: the rifle's second chunk, for its first.
     const fs::path png = s.folder / "rifle.png";
-    ASSERT_EQ(Cli({"extract", s.map.string(), "--bitmap", kRifle, "--output", png.string()}).status, 0);
+    ASSERT_EQ(Cli({"extract", s.map.string(), "--bitmap", kRifle, "--chunk", "2", "--output", png.string()}).status, 0);
     const ProgramResult r = Cli({"import", s.map.string(), "--bitmap", kRifle, png.string(), "--method", "proper", "--yes"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("inserted at " ), std::string::npos) << r.out;
@@ -186,6 +192,122 @@ TEST(CliImport, BadPicturesAndArgumentsAreRefusedWithTheMapAsItWas) {
     EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
     EXPECT_EQ(ReadWholeFile(s.map), s.before);
   }
+  for (const auto& entry : fs::directory_iterator(s.folder.path())) {
+    EXPECT_EQ(entry.path().filename().string().find(".sablewren-"), std::string::npos) << entry.path();
+  }
+}
+
+namespace {
+
+// Every chunk of the sample extracted by extract --all into `folder`.
+void ExtractAll(const Sample& s, const fs::path& folder) {
+  ASSERT_EQ(Cli({"extract", s.map.string(), "--all", "--output-dir", folder.string()}).status, 0);
+}
+
+const fs::path kRifleFiles = fs::path("objects") / "weapons" / "rifle" / "bitmaps";
+
+void WritePng(const fs::path& file, int width, int height, int seed) {
+  const KnownPicture picture = TestPicture(width, height, seed);
+  const std::vector<std::uint8_t> png = EncodePng(picture.rgba, width, height);
+  WriteWholeFile(file, std::string(png.begin(), png.end()));
+}
+
+}  // namespace
+
+TEST(CliImport, AllTakesTheFolderExtractWroteAndChangesOnlyWhatWasEdited) {
+  Sample one, eight;
+  const TempFolder work;
+  const fs::path pictures = work / "pictures";
+  ExtractAll(one, pictures);
+  // The modder edits the rifle's first picture (here: the second one put in its place), takes the
+  // crosshair out, and keeps the sparks as the DDS extract writes.
+  fs::copy_file(pictures / kRifleFiles / "rifle_2.png", pictures / kRifleFiles / "rifle_1.png",
+                fs::copy_options::overwrite_existing);
+  fs::remove(pictures / "ui" / "hud" / "crosshair_1.png");
+  fs::remove(pictures / "effects" / "bitmaps" / "sparks_1.png");
+  ASSERT_EQ(Cli({"extract", one.map.string(), "--bitmap", kSparks, "--output", (pictures / "effects" / "bitmaps" / "sparks_1.dds").string()}).status, 0);
+  const std::string shared = ReadWholeFile(one.folder / "shared.map");
+
+  const ProgramResult r = Cli({"import", one.map.string(), "--all", "--input-dir", pictures.string(), "--jobs", "1", "--json"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const auto report = nlohmann::json::parse(r.out);
+  EXPECT_TRUE(report["saved"].get<bool>());
+  ASSERT_EQ(report["chunks"].size(), 9u);
+  for (const auto& c : report["chunks"]) {
+    const std::string which = c["bitmap"].get<std::string>() + " " + std::to_string(c["chunk"].get<int>());
+    SCOPED_TRACE(which);
+    if (which == std::string(kRifle) + " 1") {
+      EXPECT_EQ(c["result"], "imported");
+      EXPECT_EQ(c["place"], "appended");
+      EXPECT_EQ(c["offset"], one.built.fileSize);
+      EXPECT_EQ(c["after"]["format"], "A8R8G8B8");
+      EXPECT_EQ(c["after"]["rawSize"], 65536);
+      EXPECT_TRUE(c["encoded"].get<bool>());
+    } else if (which == "ui\\hud\\crosshair 1") {
+      EXPECT_EQ(c["result"], "no file");
+    } else {
+      EXPECT_EQ(c["result"], "already held");
+    }
+  }
+  // Now the rifle's first chunk shows the picture put in its place, from the map itself.
+  const fs::path back = work / "back.png";
+  ASSERT_EQ(Cli({"extract", one.map.string(), "--bitmap", kRifle, "--output", back.string()}).status, 0);
+  EXPECT_EQ(ReadWholeFile(back), ReadWholeFile(pictures / kRifleFiles / "rifle_1.png"));
+  EXPECT_EQ(Cli({"check", one.map.string()}).status, 0);
+  EXPECT_EQ(Cli({"resign", one.map.string(), "--check"}).status, 0);
+  EXPECT_EQ(ReadWholeFile(one.folder / "shared.map"), shared);
+
+  // Eight threads: the same map and the same messages as one.
+  const ProgramResult single = Cli({"import", eight.map.string(), "--all", "--input-dir", pictures.string(), "--jobs", "1", "--dry-run"});
+  const ProgramResult many = Cli({"import", eight.map.string(), "--all", "--input-dir", pictures.string(), "--jobs", "8", "--dry-run"});
+  EXPECT_EQ(many.out, single.out);
+  ASSERT_EQ(Cli({"import", eight.map.string(), "--all", "--input-dir", pictures.string(), "--jobs", "8"}).status, 0);
+  EXPECT_EQ(ReadWholeFile(eight.map), ReadWholeFile(one.map));
+
+  // Again: every chunk holds its picture now, and nothing is written.
+  const std::string saved = ReadWholeFile(one.map);
+  const ProgramResult again = Cli({"import", one.map.string(), "--all", "--input-dir", pictures.string()});
+  EXPECT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(again.out.find("Imported"), std::string::npos) << again.out;
+  EXPECT_NE(again.out.find("ui\\hud\\crosshair reflexive number 1 was left as it is: there is no "), std::string::npos) << again.out;
+  EXPECT_EQ(ReadWholeFile(one.map), saved);
+}
+
+TEST(CliImport, AllSavesNothingWhenAnyPictureIsRefused) {
+  Sample s;
+  const TempFolder work;
+  const fs::path pictures = work / "pictures";
+  ExtractAll(s, pictures);
+  WritePng(pictures / "ui" / "main_menu" / "background_2.png", 64, 64, 7);  // an edit that would be written
+  const struct {
+    const char* what;
+    std::function<void()> make;
+    const char* says;
+  } cases[] = {
+      {"a corrupt picture", [&] { WriteWholeFile(pictures / kRifleFiles / "rifle_3.png", "not a picture"); },
+       "Bitmap objects\\weapons\\rifle\\bitmaps\\rifle, reflexive number 3: \""},
+      {"a PNG and a DDS", [&] { WriteWholeFile(pictures / kRifleFiles / "rifle_3.dds", "DDS "); }, "has two pictures"},
+      {"a swizzled chunk's picture of 30x34", [&] { WritePng(pictures / kRifleFiles / "rifle_3.png", 30, 34, 1); },
+       "its picture is 30x34, and a swizzled chunk's sides must be powers of two (--resize resizes it)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.make();
+    const ProgramResult r = Cli({"import", s.map.string(), "--all", "--input-dir", pictures.string()});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("The map was not changed."), std::string::npos) << r.err;
+    EXPECT_EQ(ReadWholeFile(s.map), s.before);
+    fs::remove(pictures / kRifleFiles / "rifle_3.dds");
+  }
+  // --resize makes the 30x34 picture 32x32, as a swizzled chunk needs.
+  const ProgramResult resized = Cli({"import", s.map.string(), "--all", "--input-dir", pictures.string(), "--resize"});
+  ASSERT_EQ(resized.status, 0) << resized.err;
+  EXPECT_NE(Cli({"list", s.map.string()}).out.find("32x32 A8R8G8B8 0 mips swizzled"), std::string::npos);
+  EXPECT_EQ(Cli({"check", s.map.string()}).status, 0);
+  // A folder that is not there, and --all beside --bitmap.
+  EXPECT_NE(Cli({"import", s.map.string(), "--all", "--input-dir", (work / "none").string()}).err.find("is no folder"), std::string::npos);
+  EXPECT_EQ(Cli({"import", s.map.string(), "--all", "--input-dir", pictures.string(), "--bitmap", kRifle}).status, 2);
   for (const auto& entry : fs::directory_iterator(s.folder.path())) {
     EXPECT_EQ(entry.path().filename().string().find(".sablewren-"), std::string::npos) << entry.path();
   }

@@ -1,4 +1,4 @@
-// Killing sablewren-cli with SIGKILL at many moments of an internalization, by every way a save
+// Killing sablewren-cli with SIGKILL at many moments of an internalization or an import, by every way a save
 // copies the old bytes: the map file is always the old map or the new one, whole, and a temporary
 // file left behind names a dead process, so the next save removes it.
 #include <gtest/gtest.h>
@@ -12,10 +12,12 @@
 #include <thread>
 
 #include "MapBuilder.h"
+#include "PictureMaker.h"
 #include "RunProgram.h"
 #include "ScopedCopyWay.h"
 #include "ScopedMount.h"
 #include "TempFolder.h"
+#include "pictures/PictureFiles.h"
 
 using namespace sablewren;
 
@@ -35,6 +37,18 @@ MapSpec SixtyFourMiB() {
   return spec;
 }
 
+// Chunks with pictures for the imports, and tag data that makes the save take a while.
+MapSpec PicturesOfSixtyMiB() {
+  constexpr std::uint32_t MiB = 1u << 20;
+  enum : std::uint16_t { A8R8G8B8 = 11, DXT5 = 16 };
+  MapSpec spec;
+  spec.tags = {Bitmap("big\\internal", {Chunk(RawHome::Internal, MakePicture(A8R8G8B8, 2048, 2048))}),
+               OtherTag("big\\scenario", "scnr", 40 * MiB),
+               Bitmap("big\\a", {Chunk(RawHome::Shared, MakePicture(DXT5, 1024, 1024))}),
+               Bitmap("big\\b", {Chunk(RawHome::SinglePlayerShared, MakePicture(A8R8G8B8, 256, 256))})};
+  return spec;
+}
+
 std::vector<std::string> TempFiles(const fs::path& folder) {
   std::vector<std::string> temps;
   for (const auto& e : fs::directory_iterator(folder)) {
@@ -46,23 +60,41 @@ std::vector<std::string> TempFiles(const fs::path& folder) {
 
 bool Alive(pid_t pid) { return ::kill(pid, 0) == 0; }
 
-// Each run killed at kKills moments over its span, in `folder`, the old bytes copied as `way` allows.
-void KillEveryRun(const fs::path& folder, const std::string& way) {
-  const ScopedCopyWay chosen(way);
-  const fs::path map = BuildMap(SixtyFourMiB()).WriteTo(folder, "big.map");
-  const std::string before = ReadWholeFile(map);
-  const std::vector<std::vector<std::string>> runs{
-      {"internalize", map.string(), "--bitmap", "big\\a", "--chunk", "2"},
-      {"internalize", map.string(), "--bitmap", "big\\a", "--chunk", "1", "--method", "proper", "--yes"},
-      {"internalize", map.string(), "--all"},
+enum class Runs { Internalize, Import };
+
+// The runs of a kind on `map`: internalizing, or importing a 1024x1024 picture made beside it.
+std::vector<std::vector<std::string>> RunsOf(Runs kind, const fs::path& map) {
+  if (kind == Runs::Internalize) {
+    return {
+        {"internalize", map.string(), "--bitmap", "big\\a", "--chunk", "2"},
+        {"internalize", map.string(), "--bitmap", "big\\a", "--chunk", "1", "--method", "proper", "--yes"},
+        {"internalize", map.string(), "--all"},
+    };
+  }
+  const KnownPicture picture = TestPicture(1024, 1024);
+  const std::vector<std::uint8_t> png = EncodePng(picture.rgba, picture.width, picture.height);
+  const fs::path file = map.parent_path() / "edited.png";
+  WriteWholeFile(file, std::string(png.begin(), png.end()));
+  return {
+      {"import", map.string(), "--bitmap", "big\\a", file.string(), "--format", "DXT5", "--quality", "fast"},
+      {"import", map.string(), "--bitmap", "big\\internal", file.string()},  // in place
+      {"import", map.string(), "--bitmap", "big\\b", file.string(), "--method", "proper", "--yes"},
   };
+}
+
+// Each run killed at kKills moments over its span, in `folder`, the old bytes copied as `way` allows.
+void KillEveryRun(const fs::path& folder, const std::string& way, Runs kind = Runs::Internalize) {
+  const ScopedCopyWay chosen(way);
+  const fs::path map = BuildMap(kind == Runs::Import ? PicturesOfSixtyMiB() : SixtyFourMiB()).WriteTo(folder, "big.map");
+  const std::string before = ReadWholeFile(map);
+  const std::vector<std::vector<std::string>> runs = RunsOf(kind, map);
   // The old map back, flushed, so that no run pays for writing out the one before.
   const auto restore = [&] {
     WriteWholeFile(map, before);
     ::sync();
   };
   for (const auto& args : runs) {
-    SCOPED_TRACE(way + " " + args.back());
+    SCOPED_TRACE(way + " " + args[0] + " " + args.back());
     // The longest of three whole runs sets the span the kills are spread over.
     std::chrono::steady_clock::duration duration{};
     for (int i = 0; i < 3; ++i) {
@@ -92,8 +124,8 @@ void KillEveryRun(const fs::path& folder, const std::string& way) {
         ++left;
       }
     }
-    std::printf("%s, %s: of %d kills, %d left the old map and %d the new one; killed runs left %d temporary files\n",
-                way.c_str(), args.back().c_str(), kKills, old, whole, left);
+    std::printf("%s, %s %s: of %d kills, %d left the old map and %d the new one; killed runs left %d temporary files\n",
+                way.c_str(), args[0].c_str(), args.back().c_str(), kKills, old, whole, left);
     EXPECT_GT(old, 0);
     EXPECT_GT(whole, 0);
 
@@ -113,6 +145,13 @@ TEST(CrashSafety, KilledAtAnyMomentTheMapIsTheOldOrTheNewWhole) {
   for (const char* way : {"kernel", "user"}) {
     TempFolder folder;
     KillEveryRun(folder.path(), way);
+  }
+}
+
+TEST(CrashSafety, KilledAtAnyMomentOfAnImportTheMapIsTheOldOrTheNewWhole) {
+  for (const char* way : {"kernel", "user"}) {
+    TempFolder folder;
+    KillEveryRun(folder.path(), way, Runs::Import);
   }
 }
 

@@ -251,6 +251,19 @@ std::vector<Target> FindTargets(const MapState& state, const std::vector<ImportI
   return targets;
 }
 
+// `step` run; in a batch, a refusal names the chunk it came from (the picture's own refusals name
+// the file), keeping its note on what stays.
+template <class Step>
+void NamingTheChunk(const Target& t, bool batch, Step step) {
+  try {
+    step();
+  } catch (const MapError& e) {
+    if (!batch) throw;
+    throw MapError("Bitmap " + t.report.bitmap + ", reflexive number " + std::to_string(t.report.number) + ": " + e.what(),
+                   e.saysWhatStays());
+  }
+}
+
 ImportReport ImportInto(MapState& state, CommandHost& host, const std::vector<ImportItem>& items,
                         const ImportSettings& settings, const SaveSteps& steps, bool batch) {
   CheckSaveSteps(state, steps);
@@ -263,7 +276,6 @@ ImportReport ImportInto(MapState& state, CommandHost& host, const std::vector<Im
   bool saved = false;
   {
     Batch work(state, host, settings, steps);
-    const Target* current = nullptr;
     try {
       // Only reading and encoding run on the workers: they touch no map.
       RunInOrder<Prepared>(
@@ -272,18 +284,20 @@ ImportReport ImportInto(MapState& state, CommandHost& host, const std::vector<Im
             const Target& t = targets[i];
             Prepared prepared;
             if (!t.prepare) return prepared;
-            const InputPicture input = ReadPictureFile(ReadPictureBytes(t.report.file), t.report.file);
-            prepared.holdsAlready = ShowsWhatChunkHolds(input, t, settings, *mapSource, mapStamp);
-            if (!prepared.holdsAlready) prepared.picture = PrepareImport(input, t.report.before, settings.options, t.report.file);
+            NamingTheChunk(t, batch, [&] {
+              const InputPicture input = ReadPictureFile(ReadPictureBytes(t.report.file), t.report.file);
+              prepared.holdsAlready = ShowsWhatChunkHolds(input, t, settings, *mapSource, mapStamp);
+              if (!prepared.holdsAlready) {
+                prepared.picture = PrepareImport(input, t.report.before, settings.options, t.report.file);
+              }
+            });
             return prepared;
           },
           [&](std::size_t i, Prepared& prepared) {
-            current = &targets[i];
-            if (prepared.holdsAlready) targets[i].report.result = ChunkImported::Result::AlreadyHeld;
-            if (prepared.picture) work.Take(targets[i], *prepared.picture);
-            current = nullptr;
+            Target& t = targets[i];
+            if (prepared.holdsAlready) t.report.result = ChunkImported::Result::AlreadyHeld;
+            if (prepared.picture) NamingTheChunk(t, batch, [&] { work.Take(t, *prepared.picture); });
           });
-      current = nullptr;
       saved = work.Finish();
       if (saved) host.Reached(CommandStage::Finished);
     } catch (const Declined&) {
@@ -292,18 +306,13 @@ ImportReport ImportInto(MapState& state, CommandHost& host, const std::vector<Im
       host.Reached(CommandStage::MapReadAgain);
       report.outcome = CommandOutcome::Declined;
       return report;
-    } catch (const MapError& e) {
+    } catch (const MapError&) {
       const bool begun = work.begun();
       work.Undo();
       ReadMapViewAgain(state);
       if (begun) host.Reached(CommandStage::Failed);
       host.Reached(CommandStage::MapReadAgain);
-      // A batch names the chunk (the picture's own refusals name the file); the note on what
-      // stays is kept.
-      if (!batch || current == nullptr) throw;
-      throw MapError("Bitmap " + current->report.bitmap + ", reflexive number " + std::to_string(current->report.number) +
-                         ": " + e.what(),
-                     e.saysWhatStays());
+      throw;
     }
   }
   ReadMapViewAgain(state);  // the saved map, or after a dry run the map as it was
