@@ -46,7 +46,9 @@ bool SamePicture(const ChunkPicture& a, const ChunkPicture& b) {
 
 std::string ChunkName(const ChunkImported& c) { return "Bitmap " + c.bitmap + " reflexive number " + std::to_string(c.number); }
 
-std::string Where(const ChunkImported& c) {
+}  // namespace
+
+std::string WhereItGoes(const ChunkImported& c) {
   switch (c.place) {
     case ChunkImported::Place::InPlace: return "in place of its old data at " + HexOffset(c.at);
     case ChunkImported::Place::Inserted: return "inserted at " + HexOffset(c.at) + ", in front of the tag index";
@@ -54,6 +56,8 @@ std::string Where(const ChunkImported& c) {
   }
   return "appended at " + HexOffset(c.at);
 }
+
+namespace {
 
 // The message for one chunk once the batch is saved (or would be).
 std::string Message(const ChunkImported& c, bool dryRun) {
@@ -67,7 +71,7 @@ std::string Message(const ChunkImported& c, bool dryRun) {
   }
   return std::string(dryRun ? "Would import " : "Imported ") + c.file + " into " + ChunkName(c) + ": " +
          DescribePicture(c.after) + ", " + std::to_string(c.newSize) + " bytes " +
-         (c.asStored ? "as the file stores them" : "encoded") + ", " + Where(c) + ".";
+         (c.asStored ? "as the file stores them" : "encoded") + ", " + WhereItGoes(c) + ".";
 }
 
 // A chunk of the batch as found before any change.
@@ -146,6 +150,7 @@ class Batch {
           return;
         }
       }
+      Confirm(c);
       Begin();
       WriteFields(chunkOffset, c);
       edit_.Keep(position, c.oldSize);
@@ -155,21 +160,21 @@ class Batch {
     }
     const std::string label = "reflexive number " + std::to_string(c.number);
     const ChunkPlan plan = PlanNewData(state_, chunkOffset, c.newSize, settings_.method, label, !inserts_.empty());
+    c.at = plan.at;
+    c.place = settings_.method == PlacementMethod::Proper ? ChunkImported::Place::Inserted : ChunkImported::Place::Appended;
+    Confirm(c);
     if (settings_.method == PlacementMethod::Proper && inserts_.empty()) {
       Begin();
       if (host_.Tell(kProperQuestion, MessageButtons::YesNo) != MessageAnswer::Yes) throw Declined{};
     }
     Begin();
-    c.at = plan.at;
     PatchChunk(edit_, plan);
     WriteFields(chunkOffset, c);
     state_.layout.fileSize = plan.newFileSize;
     if (settings_.method == PlacementMethod::NonProper) {
-      c.place = ChunkImported::Place::Appended;
       PlaceNonProper(edit_, plan, imported.raw, *host_.NewProgress());
       host_.Reached(CommandStage::ChunkPlaced);
     } else {
-      c.place = ChunkImported::Place::Inserted;
       state_.layout.indexOffset = plan.indexOffset + plan.paddedSize;
       inserts_.push_back(plan);
       insertedRaw_.push_back(std::move(imported.raw));
@@ -197,6 +202,10 @@ class Batch {
   [[nodiscard]] bool begun() const { return begun_; }
 
  private:
+  void Confirm(const ChunkImported& c) const {
+    if (settings_.confirm && !settings_.confirm(c)) throw Declined{};
+  }
+
   void Begin() {
     if (begun_) return;
     begun_ = true;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,29 +19,6 @@
 #include "pictures/PictureImport.h"
 
 namespace sablewren {
-
-// How the pictures are written.
-struct ImportSettings {
-  ImportOptions options;  // format, mipmaps, quality, resizing
-  PlacementMethod method = PlacementMethod::NonProper;
-  unsigned workers = 1;  // threads that read and encode pictures (0: one a core)
-  // The folder of the shared maps, read (if they are there) only to tell that a picture shows
-  // what a chunk in one holds already; empty: such a chunk always takes the picture.
-  std::string sharedFolder;
-};
-
-// What a picture file brings and how it is written.
-struct ImportRequest {
-  std::string file;  // the picture file, as the user named it
-  ImportSettings settings;
-};
-
-// One chunk of a batch and its picture file.
-struct ImportItem {
-  ChunkRef chunk;
-  std::string file;     // the picture file, as shown
-  std::string missing;  // not empty: no file was found, and this says what was looked for
-};
 
 // What became of one chunk.
 struct ChunkImported {
@@ -56,6 +34,35 @@ struct ChunkImported {
   std::int64_t at = 0;    // where the new data lies in the map
   bool asStored = false;  // the DDS's data taken as it is, not encoded
 };
+
+// How the pictures are written.
+struct ImportSettings {
+  ImportOptions options;  // format, mipmaps, quality, resizing
+  PlacementMethod method = PlacementMethod::NonProper;
+  unsigned workers = 1;  // threads that read and encode pictures (0: one a core)
+  // The folder of the shared maps, read (if they are there) only to tell that a picture shows
+  // what a chunk in one holds already; empty: such a chunk always takes the picture.
+  std::string sharedFolder;
+  // Asked before a chunk's new data is written, with what will be written and where: false
+  // leaves the map as it was (Declined). None: not asked.
+  std::function<bool(const ChunkImported& chunk)> confirm;
+};
+
+// What a picture file brings and how it is written.
+struct ImportRequest {
+  std::string file;  // the picture file, as the user named it
+  ImportSettings settings;
+};
+
+// One chunk of a batch and its picture file.
+struct ImportItem {
+  ChunkRef chunk;
+  std::string file;     // the picture file, as shown
+  std::string missing;  // not empty: no file was found, and this says what was looked for
+};
+
+// Where the chunk's new data goes: "appended at 0x00012000" and the like.
+[[nodiscard]] std::string WhereItGoes(const ChunkImported& chunk);
 
 struct ImportReport {
   CommandOutcome outcome = CommandOutcome::NothingChanged;

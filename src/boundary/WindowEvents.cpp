@@ -5,9 +5,11 @@
 #include <functional>
 #include <utility>
 
+#include "boundary/ImportChunk.h"
 #include "boundary/InternalizeChunk.h"
 #include "file/MapError.h"
 #include "map/MapView.h"
+#include "pictures/PictureFormat.h"
 #include "boundary/MapDisplay.h"
 #include "boundary/Refusal.h"
 #include "boundary/WindowHost.h"
@@ -78,6 +80,30 @@ CommandOutcome InternalizeCommand(MapState& state, WindowOperations& window, con
   return InternalizeChunk(state, host, chunk, cmd2, method, steps);
 }
 
+// The question before a picture replaces a chunk's: what will be written, where, and the resign.
+std::string ReplaceQuestion(const ChunkImported& c) {
+  std::string text = "Replace the picture of bitmap " + c.bitmap + ", reflexive number " + std::to_string(c.number) +
+                     ", with " + c.file + "?\n\nIt will be written as " + DescribePicture(c.after) + " (" +
+                     std::to_string(c.newSize) + " bytes, " + (c.asStored ? "as the file stores them" : "encoded") + "), " +
+                     WhereItGoes(c) + ".";
+  if (c.place != ChunkImported::Place::InPlace) text += " The old data stays in the map, no longer used.";
+  return text + " The map will be resigned.";
+}
+
+CommandOutcome ReplaceCommand(MapState& state, WindowOperations& window, const ChunkRef& chunk, const std::string& picture) {
+  ImportRequest request;
+  request.file = picture;
+  request.settings.method = window.OptionChosen(Control::Option2) ? PlacementMethod::NonProper : PlacementMethod::Proper;
+  request.settings.workers = 1;
+  request.settings.confirm = [&window](const ChunkImported& c) {
+    return window.ShowMessage(ReplaceQuestion(c), MessageButtons::YesNo) == MessageAnswer::Yes;
+  };
+  SaveSteps steps;
+  steps.resign = true;  // a modder's map must load
+  WindowHost host(state, window, "Importing Picture Into ");
+  return ImportChunk(state, host, chunk, request, steps).outcome;
+}
+
 }  // namespace
 
 void WindowLoad(MapState&, WindowOperations& window) { window.SetHeight(WindowHeight::Compact); }
@@ -102,4 +128,9 @@ CommandOutcome ClickCommand2(MapState& state, WindowOperations& window, const Sa
   return RunEvent(state, window, kMapUnchanged, [&] { return InternalizeCommand(state, window, steps); });
 }
 
+CommandOutcome ReplacePicture(MapState& state, WindowOperations& window, const ChunkRef& chunk, const std::string& picture) {
+  return RunEvent(state, window, kMapUnchanged, [&] { return ReplaceCommand(state, window, chunk, picture); });
+}
+
 }  // namespace sablewren
+

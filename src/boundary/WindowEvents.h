@@ -6,6 +6,7 @@
 #include <string>
 
 #include "boundary/CommandOutcome.h"
+#include "boundary/InternalizeChunk.h"
 #include "map/MapState.h"
 #include "internalize/Placement.h"
 #include "boundary/WindowOperations.h"
@@ -13,6 +14,7 @@
 namespace sablewren {
 
 inline constexpr const char* kMapFilter = "Halo 2 Map(*.map)|*.map";
+inline constexpr const char* kPictureFilter = "Pictures (*.dds *.png *.tga)";
 
 // Window load: the compact height.
 void WindowLoad(MapState& state, WindowOperations& window);
@@ -32,5 +34,12 @@ CommandOutcome ClickCombo1(MapState& state, WindowOperations& window);
 // Click on Command2: the internalize command for the chunk chosen in List1 and Combo1, with the
 // method chosen in Option1 and Option2 and the shared map chosen in CMD2.
 CommandOutcome ClickCommand2(MapState& state, WindowOperations& window, const SaveSteps& steps = {});
+
+// The preview's "Replace..." on `chunk`, once a picture file was chosen in the picture dialog
+// (kPictureFilter): the question naming the chunk, the file, the format and mipmaps to be written,
+// where the data goes and that the map is resigned; on Yes the picture imported (ImportChunk)
+// with the method chosen in Option1 and Option2, the map signed in the same save and shown afresh
+// as after an internalize. A refusal is shown as every refusal is.
+CommandOutcome ReplacePicture(MapState& state, WindowOperations& window, const ChunkRef& chunk, const std::string& picture);
 
 }  // namespace sablewren

@@ -19,7 +19,7 @@ void WindowHost::Reached(CommandStage stage) {
       return;
     case CommandStage::Working:
       heightBefore_ = window_.Height();
-      window_.SetCaption("Internalizing Bitmap In " + state_.layout.mapName + "...");
+      window_.SetCaption(working_ + state_.layout.mapName + "...");
       window_.SetHeight(WindowHeight::Working);
       return;
     case CommandStage::MapReadAgain:

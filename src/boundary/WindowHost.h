@@ -4,6 +4,8 @@
 #pragma once
 
 #include <memory>
+#include <string>
+#include <utility>
 
 #include "boundary/CommandHost.h"
 #include "boundary/WindowOperations.h"
@@ -13,7 +15,9 @@ namespace sablewren {
 
 class WindowHost : public CommandHost {
  public:
-  WindowHost(const MapState& state, WindowOperations& window) : state_(state), window_(window) {}
+  // `working`: the caption's text while the command works, before the map's name.
+  WindowHost(const MapState& state, WindowOperations& window, std::string working = "Internalizing Bitmap In ")
+      : state_(state), window_(window), working_(std::move(working)) {}
 
   MessageAnswer Tell(const std::string& text, MessageButtons buttons) override;
   [[nodiscard]] std::unique_ptr<PlacementProgress> NewProgress() override;
@@ -22,6 +26,7 @@ class WindowHost : public CommandHost {
  private:
   const MapState& state_;
   WindowOperations& window_;
+  std::string working_;
   WindowHeight heightBefore_ = WindowHeight::Full;  // when the command began its work
 };
 

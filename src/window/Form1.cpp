@@ -142,9 +142,29 @@ void Form1::OfferPreview(const QPoint& at) {
   if (!entry) return;
   try {
     auto* window = new PreviewWindow(this, state_, *entry, *prompter_);
+    connect(window, &PreviewWindow::replaceRequested, this, [this, window](qint64 number) { ReplaceFromPreview(*window, number); });
     window->show();
   } catch (...) {  // a chunk table the map's view could not have read, too little memory
     prompter_->Ask(this, Text(RefusalMessage(std::current_exception())), MessageButtons::Ok);
+  }
+}
+
+void Form1::ReplaceFromPreview(PreviewWindow& preview, std::int64_t number) {
+  if (preview.MapPath() != state_.mapPath() || preview.MapStamp() != state_.mapStamp()) {
+    // Another map opened, or this one changed, since the preview read it: its chunk may be another.
+    prompter_->Ask(&preview, QStringLiteral("This preview shows the map as it was before its last change: preview the bitmap "
+                                            "again to replace its pictures. The map was not changed."),
+                   MessageButtons::Ok);
+    return;
+  }
+  const QString file = prompter_->ChooseFile(&preview, QString::fromUtf8(kPictureFilter), picture_);
+  if (file.isEmpty()) return;
+  picture_ = file;
+  (void)ReplacePicture(state_, *this, {preview.Entry(), number}, file.toStdString());
+  try {
+    preview.Reload(state_);
+  } catch (...) {  // the map as saved cannot be shown: the preview closes rather than show the old one
+    preview.close();
   }
 }
 

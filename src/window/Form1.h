@@ -21,6 +21,7 @@ class QRadioButton;
 namespace sablewren {
 
 class List1Box;
+class PreviewWindow;
 
 class Form1 : public QWidget, public WindowOperations {
   Q_OBJECT
@@ -35,6 +36,8 @@ class Form1 : public QWidget, public WindowOperations {
   void OpenAtStart(const QString& path);
   // A right-click on List1: "Preview Bitmap..." opens a preview window for the entry under it.
   void OfferPreview(const QPoint& at);
+  // A preview's "Replace...": a picture chosen and put into chunk `number` of its bitmap.
+  void ReplaceFromPreview(PreviewWindow& preview, std::int64_t number);
 
   // Client heights in pixels at 96 dpi (layout units / 15).
   [[nodiscard]] static int ClientHeight(WindowHeight height);
@@ -81,6 +84,7 @@ class Form1 : public QWidget, public WindowOperations {
   WindowHeight height_ = WindowHeight::Compact;
   std::array<QString, 2> filters_;
   std::array<QString, 2> fileNames_;
+  QString picture_;  // the picture dialog's last choice
   // QProgressBar counts in int: a larger range is shown scaled down.
   std::int64_t pb1Divisor_ = 1;
 };

@@ -61,7 +61,7 @@ std::string WhereItLies(const PreviewWindow::Panel& panel) {
 }  // namespace
 
 PreviewWindow::PreviewWindow(QWidget* parent, const MapState& state, std::size_t entry, Prompter& prompter)
-    : QWidget(parent, Qt::Window), prompter_(prompter), mapStamp_(state.mapStamp()) {
+    : QWidget(parent, Qt::Window), prompter_(prompter), entry_(entry), mapPath_(state.mapPath()), mapStamp_(state.mapStamp()) {
   setAttribute(Qt::WA_DeleteOnClose);
   const std::string& name = state.tags.tagNames[entry + 1];
   SetTitleAsItIs(*this, QStringLiteral("Preview - ") + Text(name));
@@ -82,11 +82,14 @@ PreviewWindow::PreviewWindow(QWidget* parent, const MapState& state, std::size_t
     panel.choose = new QPushButton(Text("Choose " + SharedMapName(fields.rawOffset.location()) + "..."));
     panel.image->setAlignment(Qt::AlignCenter);
     panel.image->setMinimumHeight(64);
+    panel.replace = new QPushButton(QStringLiteral("Replace..."));
     column->addWidget(panel.caption);
     column->addWidget(panel.image);
     column->addWidget(panel.choose);
+    column->addWidget(panel.replace, 0, Qt::AlignHCenter);
     const std::size_t index = panels_.size();
     connect(panel.choose, &QPushButton::clicked, this, [this, index] { ChooseSharedMap(index); });
+    connect(panel.replace, &QPushButton::clicked, this, [this, number = fields.number] { emit replaceRequested(number); });
     panels_.push_back(panel);
     Show(panels_.back(), state.mapBytes());
   }
@@ -101,6 +104,26 @@ PreviewWindow::PreviewWindow(QWidget* parent, const MapState& state, std::size_t
   resize(kLargest + 80, 560);
   // Beside the main window, not over it.
   if (parent != nullptr) move(parent->frameGeometry().topRight() + QPoint(16, 0));
+}
+
+void PreviewWindow::Reload(const MapState& state) {
+  mapPath_ = state.mapPath();
+  mapStamp_ = state.mapStamp();
+  const auto chunks = ReadChunkTable(state.mapBytes(), state.tags.tagMetaOffsets[entry_], state.layout.metaMagic);
+  const std::string folder = SharedMapFolder(state.mapPath());
+  for (std::size_t i = 0; i < panels_.size() && i < chunks.size(); ++i) {
+    Panel& panel = panels_[i];
+    const bool sameShared = !chunks[i].rawOffset.internal() && !panel.fields.rawOffset.internal() &&
+                            chunks[i].rawOffset.location() == panel.fields.rawOffset.location();
+    panel.fields = chunks[i];
+    panel.picture = ReadChunkPicture(state.mapBytes(), chunks[i].offset);
+    if (panel.fields.rawOffset.internal()) {
+      panel.sharedPath.clear();
+    } else if (!sameShared) {  // a shared map chosen for it before stays chosen
+      panel.sharedPath = SharedMapPath(folder, SharedMapName(panel.fields.rawOffset.location()));
+    }
+    Show(panel, state.mapBytes());
+  }
 }
 
 void PreviewWindow::Show(Panel& panel, const ByteImage& mapBytes) {

@@ -1,7 +1,8 @@
 // A bitmap's pictures beside the main window: every chunk's picture, scaled to fit and on a
 // checkerboard where it has alpha, with its number, size, format, mipmaps and where its data
 // lies. Data in a shared map that is not in the map's folder waits for the user to choose it.
-// A separate, non-modal window: the main window and its state are never touched.
+// A separate, non-modal window: it never touches the main window or its state itself; its
+// "Replace..." buttons ask the main window (replaceRequested) to put a picture into a chunk.
 #pragma once
 
 #include <QWidget>
@@ -36,16 +37,30 @@ class PreviewWindow : public QWidget {
     QLabel* image = nullptr;     // the picture, or why there is none
     QLabel* caption = nullptr;
     QPushButton* choose = nullptr;  // shown while its shared map is missing
+    QPushButton* replace = nullptr;  // "Replace...": another picture for the chunk
   };
   [[nodiscard]] const std::vector<Panel>& Panels() const { return panels_; }
 
+  // The bitmap shown, and the version of the map it was read from.
+  [[nodiscard]] std::size_t Entry() const { return entry_; }
+  [[nodiscard]] const FileStamp& MapStamp() const { return mapStamp_; }
+  [[nodiscard]] const std::string& MapPath() const { return mapPath_; }
+
+  // Every panel read again from `state` (the same bitmap, after its map changed).
+  void Reload(const MapState& state);
+
   static constexpr int kLargest = 256;  // pixels a picture is scaled down to fit in
+
+ signals:
+  void replaceRequested(qint64 number);
 
  private:
   void Show(Panel& panel, const ByteImage& mapBytes);
   void ChooseSharedMap(std::size_t index);
 
   Prompter& prompter_;
+  std::size_t entry_;
+  std::string mapPath_;
   FileStamp mapStamp_;
   std::vector<Panel> panels_;
 };

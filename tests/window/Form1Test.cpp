@@ -13,6 +13,7 @@
 
 #include <sys/resource.h>
 
+#include <cstring>
 #include <deque>
 #include <fstream>
 #include <utility>
@@ -23,7 +24,10 @@
 #include "boundary/List1Order.h"
 #include "window/PreviewWindow.h"
 #include "MapBuilder.h"
+#include "PictureMaker.h"
 #include "TempFolder.h"
+#include "map/Signature.h"
+#include "pictures/PictureFiles.h"
 #include "WindowContract.h"
 
 using namespace sablewren;
@@ -596,6 +600,75 @@ class Form1Test : public QObject {
     QCOMPARE(preview->Panels()[0].image->text(), QStringLiteral("There is not enough memory for this."));
     QVERIFY(f.form.isEnabled());
 #endif
+  }
+
+  void ReplaceInAPreviewAsksThenImportsSignsAndShowsTheNewPicture() {
+    Fixture f;
+    f.Open(QString::fromStdString(f.map.string()));
+    const std::string before = ReadWholeFile(f.map);
+    const QString sparks = "effects\\bitmaps\\sparks";
+    f.prompter->action = QStringLiteral("Preview Bitmap...");
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, f.Entry(sparks), {});
+    QApplication::sendEvent(f.form.list1->viewport(), &menu);
+    auto* preview = f.form.findChild<PreviewWindow*>();
+    QVERIFY(preview != nullptr);
+    QCOMPARE(preview->Panels()[0].replace->text(), QStringLiteral("Replace..."));
+    const QImage shown = preview->Panels()[0].image->pixmap().toImage();
+    const KnownPicture picture = TestPicture(64, 32, 5);
+    const auto png = EncodePng(picture.rgba, 64, 32);
+    WriteWholeFile(f.folder / "edited.png", std::string(png.begin(), png.end()));
+
+    // Cancelled in the dialog, then answered No: nothing changes.
+    QTest::mouseClick(preview->Panels()[0].replace, Qt::LeftButton);
+    QCOMPARE(f.prompter->filters.last(), QStringLiteral("Pictures (*.dds *.png *.tga)"));
+    f.prompter->files.push_back(f.Path("edited.png"));
+    f.prompter->answers.push_back(MessageAnswer::No);
+    QTest::mouseClick(preview->Panels()[0].replace, Qt::LeftButton);
+    QCOMPARE(f.prompter->messages.last(),
+             "Replace the picture of bitmap " + sparks + ", reflexive number 1, with " + f.Path("edited.png") +
+                 "?\n\nIt will be written as 64x32 DXT3 0 mips (2048 bytes, encoded), in place of its old data at "
+                 "0x00000800. The map will be resigned.");
+    QCOMPARE(ReadWholeFile(f.map), before);
+    QCOMPARE(f.form.height(), 334);
+
+    // Yes: imported in place and signed, the window as after an internalize, the preview anew.
+    f.prompter->files.push_back(f.Path("edited.png"));
+    f.prompter->answers.push_back(MessageAnswer::Yes);
+    QTest::mouseClick(preview->Panels()[0].replace, Qt::LeftButton);
+    QVERIFY2(f.prompter->messages.last().startsWith("Imported " + f.Path("edited.png") + " into Bitmap " + sparks +
+                                                    " reflexive number 1: 64x32 DXT3 0 mips"),
+             qPrintable(f.prompter->messages.last()));
+    const std::string after = ReadWholeFile(f.map);
+    QVERIFY(after != before);
+    QCOMPARE(after.size(), before.size());
+    ByteImage saved(after.size());
+    std::memcpy(saved.data(), after.data(), after.size());
+    const FileSignature signature = ReadSignature(saved);
+    QCOMPARE(signature.stored, signature.computed);
+    QCOMPARE(f.form.height(), 334);
+    QCOMPARE(f.form.windowTitle(), QStringLiteral("Sablewren - sample - Kestrune"));
+    QVERIFY(f.SelectionDisabled());
+    QVERIFY(preview->Panels()[0].image->pixmap().toImage() != shown);
+    QCOMPARE(preview->MapStamp(), f.form.state().mapStamp());
+
+    // A picture that cannot go in: refused as every refusal, the map as it was.
+    WriteWholeFile(f.folder / "note.png", "not a picture");
+    f.prompter->files.push_back(f.Path("note.png"));
+    QTest::mouseClick(preview->Panels()[0].replace, Qt::LeftButton);
+    QVERIFY2(f.prompter->messages.last().contains("note.png\" cannot be imported: it is not a DDS, PNG or TGA picture."),
+             qPrintable(f.prompter->messages.last()));
+    QVERIFY(f.prompter->messages.last().endsWith("The map was not changed."));
+    QCOMPARE(ReadWholeFile(f.map), after);
+
+    // A preview of a map that changed since is not used to replace anything.
+    f.prompter->files.push_back(f.Path("shared.map"));
+    f.Pick("objects\\weapons\\rifle\\bitmaps\\rifle");
+    f.PickNumber(1);
+    QTest::mouseClick(f.form.command2, Qt::LeftButton);
+    const std::string internalized = ReadWholeFile(f.map);
+    QTest::mouseClick(preview->Panels()[0].replace, Qt::LeftButton);
+    QVERIFY(f.prompter->messages.last().startsWith("This preview shows the map as it was before its last change"));
+    QCOMPARE(ReadWholeFile(f.map), internalized);
   }
 
   void ADisabledControlKeepsItsEntriesAndSelection() {
