@@ -6,14 +6,21 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <array>
+#include <cstring>
 #include <functional>
+#include <span>
 #include <nlohmann/json.hpp>
+#include <squish.h>
+
+#include <cmath>
 
 #include "MapBuilder.h"
 #include "PictureMaker.h"
 #include "RunProgram.h"
 #include "TempFolder.h"
 #include "pictures/PictureFiles.h"
+#include "pictures/PictureInput.h"
 
 using namespace sablewren;
 
@@ -311,4 +318,79 @@ TEST(CliImport, AllSavesNothingWhenAnyPictureIsRefused) {
   for (const auto& entry : fs::directory_iterator(s.folder.path())) {
     EXPECT_EQ(entry.path().filename().string().find(".sablewren-"), std::string::npos) << entry.path();
   }
+}
+
+namespace {
+
+// The peak signal-to-noise ratio of each channel (r, g, b, a) of `got` against `want`, in dB.
+std::array<double, 4> Psnr(const std::vector<std::uint8_t>& got, const std::vector<std::uint8_t>& want) {
+  std::array<double, 4> squared{};
+  for (std::size_t i = 0; i < want.size(); ++i) {
+    const double d = static_cast<double>(got[i]) - want[i];
+    squared[i % 4] += d * d;
+  }
+  std::array<double, 4> psnr{};
+  for (int c = 0; c < 4; ++c) {
+    const double mean = squared[c] / static_cast<double>(want.size() / 4);
+    psnr[c] = mean == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mean);
+  }
+  return psnr;
+}
+
+}  // namespace
+
+TEST(CliImport, AnEditedPngWrittenAsDxtDecodesCloseToIt) {
+  // Each DXT chunk of the sample: its picture extracted, moved by (2, 1) texels (an edit across
+  // the 4x4 blocks), imported, and the
+  // chunk's full level decoded by the DXT library's own decoder.
+  const struct {
+    const char* bitmap;
+    const char* chunk;
+    int flags;  // squish's format
+  } chunks[] = {{"ui\\main_menu\\background", "1", squish::kDxt1},
+                {kRifle, "2", squish::kDxt5},
+                {kSparks, "1", squish::kDxt3},
+                {"scenarios\\bitmaps\\sky", "1", squish::kDxt1}};
+  Sample s;
+  for (const auto& c : chunks) {
+    SCOPED_TRACE(std::string(c.bitmap) + " " + c.chunk);
+    const fs::path png = s.folder / "picture.png", dds = s.folder / "picture.dds";
+    fs::remove(png);
+    fs::remove(dds);
+    ASSERT_EQ(Cli({"extract", s.map.string(), "--bitmap", c.bitmap, "--chunk", c.chunk, "--output", png.string()}).status, 0);
+    const std::string bytes = ReadWholeFile(png);
+    const InputPicture read = ReadPictureFile(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), "png");
+    std::vector<std::uint8_t> edited(read.data.size());  // wrapped round
+    for (int y = 0; y < read.height; ++y) {
+      for (int x = 0; x < read.width; ++x) {
+        std::memcpy(&edited[(static_cast<std::size_t>(y) * read.width + x) * 4],
+                    &read.data[(static_cast<std::size_t>((y + 1) % read.height) * read.width + (x + 2) % read.width) * 4], 4);
+      }
+    }
+    const auto moved = EncodePng(edited, read.width, read.height);
+    WriteWholeFile(png, std::string(moved.begin(), moved.end()));
+    const ProgramResult r = Cli({"import", s.map.string(), "--bitmap", c.bitmap, "--chunk", c.chunk, png.string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_NE(r.out.find("bytes encoded"), std::string::npos) << r.out;
+    ASSERT_EQ(Cli({"extract", s.map.string(), "--bitmap", c.bitmap, "--chunk", c.chunk, "--output", dds.string()}).status, 0);
+    const std::string stored = ReadWholeFile(dds);
+    std::vector<std::uint8_t> decoded(edited.size());
+    squish::DecompressImage(decoded.data(), read.width, read.height, stored.data() + 128, c.flags);
+    const auto psnr = Psnr(decoded, edited);
+    // The DXT library alone on the same picture (cluster fit, colour weighted by alpha): the best
+    // this encoder gives, which the import must reach.
+    std::vector<std::uint8_t> alone(static_cast<std::size_t>(squish::GetStorageRequirements(read.width, read.height, c.flags)));
+    squish::CompressImage(edited.data(), read.width, read.height, alone.data(),
+                          c.flags | squish::kColourClusterFit | squish::kWeightColourByAlpha);
+    std::vector<std::uint8_t> aloneDecoded(edited.size());
+    squish::DecompressImage(aloneDecoded.data(), read.width, read.height, alone.data(), c.flags);
+    const auto limit = Psnr(aloneDecoded, edited);
+    std::printf("%s %s: PSNR r %.1f g %.1f b %.1f a %.1f dB (the library alone: %.1f %.1f %.1f %.1f)\n", c.bitmap, c.chunk,
+                psnr[0], psnr[1], psnr[2], psnr[3], limit[0], limit[1], limit[2], limit[3]);
+    for (int channel = 0; channel < 4; ++channel) {
+      EXPECT_GT(psnr[channel], 25.0) << channel;
+      EXPECT_GE(psnr[channel], limit[channel] - 0.5) << channel;
+    }
+  }
+  EXPECT_EQ(Cli({"check", s.map.string()}).status, 0);
 }
