@@ -5,14 +5,19 @@
 // make-bench-maps --six FOLDER: writes six.map, shaped as bench.map but with six bitmaps of one
 // chunk each in the three shared maps (4 MiB, 1 MiB, 512, 256, 64 and 16 KiB), and those maps.
 // make-bench-maps --pictures FOLDER: writes pictures.map with 100 bitmaps of two real pictures
-// each (512 x 512 DXT5 with its mipmaps in shared.map, 256 x 256 A8R8G8B8 in the map).
+// each (512 x 512 DXT5 with its mipmaps in shared.map, 256 x 256 A8R8G8B8 in the map), and the
+// edited pictures import --all takes: FOLDER/edited/ holds another picture for every chunk, named
+// as extract --all names them, and FOLDER/edited1024.png a 1024 x 1024 picture.
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "MapBuilder.h"
 #include "PictureMaker.h"
+#include "pictures/PictureFiles.h"
 
 using namespace sablewren;
 
@@ -75,6 +80,22 @@ MapSpec ManyPictures() {
   return spec;
 }
 
+void WritePng(const std::filesystem::path& file, int width, int height, int seed) {
+  const KnownPicture picture = TestPicture(width, height, seed);
+  const auto png = EncodePng(picture.rgba, width, height);
+  std::filesystem::create_directories(file.parent_path());
+  std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+}
+
+void WriteEditedPictures(const std::filesystem::path& folder) {
+  for (int b = 0; b < 100; ++b) {
+    const auto stem = folder / "edited" / "objects" / "pictures" / ("picture" + std::to_string(b));
+    WritePng(stem.string() + "_1.png", 512, 512, 1000 + b);
+    WritePng(stem.string() + "_2.png", 256, 256, 2000 + b);
+  }
+  WritePng(folder / "edited1024.png", 1024, 1024, 3);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -91,6 +112,7 @@ int main(int argc, char** argv) {
                       : pictures ? BuildMap(ManyPictures()).WriteTo(argv[2], "pictures.map")
                       : six      ? BuildMap(SixExternalChunks()).WriteTo(argv[2], "six.map")
                                  : BuildMap(LargeMap()).WriteTo(argv[1], "bench.map");
+    if (pictures) WriteEditedPictures(argv[2]);
     std::printf("%s\n", path.string().c_str());
   } catch (const std::exception& e) {
     std::fprintf(stderr, "make-bench-maps: %s\n", e.what());

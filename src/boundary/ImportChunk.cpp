@@ -1,6 +1,7 @@
 // Putting pictures into bitmap chunks.
 #include "boundary/ImportChunk.h"
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -287,8 +288,14 @@ ImportReport ImportInto(MapState& state, CommandHost& host, const std::vector<Im
     Batch work(state, host, settings, steps);
     try {
       // Only reading and encoding run on the workers: they touch no map.
+      // The threads go to the pictures while there are more of them, else into each picture.
+      const unsigned workers = WorkersFor(settings.workers);
+      const auto pictures = static_cast<unsigned>(
+          std::max<std::ptrdiff_t>(std::count_if(targets.begin(), targets.end(), [](const Target& t) { return t.prepare; }), 1));
+      ImportOptions options = settings.options;
+      options.encodeWorkers = std::max(workers / pictures, 1u);
       RunInOrder<Prepared>(
-          targets.size(), WorkersFor(settings.workers),
+          targets.size(), std::min(workers, pictures),
           [&](std::size_t i) {
             const Target& t = targets[i];
             Prepared prepared;
@@ -297,7 +304,7 @@ ImportReport ImportInto(MapState& state, CommandHost& host, const std::vector<Im
               const InputPicture input = ReadPictureFile(ReadPictureBytes(t.report.file), t.report.file);
               prepared.holdsAlready = ShowsWhatChunkHolds(input, t, settings, *mapSource, mapStamp);
               if (!prepared.holdsAlready) {
-                prepared.picture = PrepareImport(input, t.report.before, settings.options, t.report.file);
+                prepared.picture = PrepareImport(input, t.report.before, options, t.report.file);
               }
             });
             return prepared;

@@ -4,6 +4,7 @@
 #include <squish.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include "file/MapError.h"
 #include "pictures/PictureFormat.h"
@@ -56,6 +57,23 @@ int SquishFlags(std::uint16_t format) {
   return format == kDXT1 ? squish::kDxt1 : format == kDXT3 ? squish::kDxt3 : squish::kDxt5;
 }
 
+// One slice's DXT blocks decoded block by block on this thread (the DXT library's own image loop
+// starts a team of threads for every call, which fights the callers' own workers).
+void DecompressBlocks(std::uint8_t* rgba, int width, int height, const std::uint8_t* blocks, int blockBytes, int flags) {
+  const int columns = (width + 3) / 4;
+  for (int by = 0; by < (height + 3) / 4; ++by) {
+    for (int bx = 0; bx < columns; ++bx) {
+      std::uint8_t texels[16 * 4];
+      squish::Decompress(texels, blocks + (static_cast<std::size_t>(by) * columns + bx) * blockBytes, flags);
+      for (int py = 0; py < 4 && by * 4 + py < height; ++py) {
+        const int across = std::min(4, width - bx * 4);
+        std::memcpy(rgba + (static_cast<std::size_t>(by * 4 + py) * width + bx * 4) * 4, texels + 16 * py,
+                    static_cast<std::size_t>(across) * 4);
+      }
+    }
+  }
+}
+
 }  // namespace
 
 std::vector<std::uint8_t> DecodeLevel(std::uint16_t format, std::span<const std::uint8_t> data, int width, int height,
@@ -69,7 +87,7 @@ std::vector<std::uint8_t> DecodeLevel(std::uint16_t format, std::span<const std:
   if (info->blocks) {
     const auto slice = static_cast<std::size_t>((width + 3) / 4) * ((height + 3) / 4) * info->texelBytes;
     for (int z = 0; z < depth; ++z) {
-      squish::DecompressImage(rgba.data() + texels * 4 * z, width, height, data.data() + slice * z, SquishFlags(format));
+      DecompressBlocks(rgba.data() + texels * 4 * z, width, height, data.data() + slice * z, info->texelBytes, SquishFlags(format));
     }
     return rgba;
   }

@@ -3,6 +3,10 @@
 
 #include <squish.h>
 
+#include <algorithm>
+#include <cstring>
+#include <thread>
+
 #include "file/MapError.h"
 #include "pictures/PictureFormat.h"
 
@@ -57,6 +61,45 @@ int SquishFlags(std::uint16_t format, EncodeQuality quality) {
   return kind | fit | squish::kWeightColourByAlpha;
 }
 
+// One slice's DXT blocks, block by block as the DXT library's own image loop does, but on this
+// thread alone (that loop starts a team of threads for every call, which fights the callers'
+// own workers) or on `workers` threads, each its band of block rows.
+void CompressBlocks(const std::uint8_t* rgba, int width, int height, std::uint8_t* blocks, int blockBytes, int flags,
+                    unsigned workers) {
+  const int rows = (height + 3) / 4, columns = (width + 3) / 4;
+  auto band = [&](int from, int to) {
+    for (int by = from; by < to; ++by) {
+      for (int bx = 0; bx < columns; ++bx) {
+        std::uint8_t texels[16 * 4] = {};
+        int mask = 0;
+        for (int py = 0; py < 4; ++py) {
+          for (int px = 0; px < 4; ++px) {
+            const int x = bx * 4 + px, y = by * 4 + py;
+            if (x >= width || y >= height) continue;  // outside the picture: left out of the fit
+            std::memcpy(texels + 4 * (4 * py + px), rgba + (static_cast<std::size_t>(y) * width + x) * 4, 4);
+            mask |= 1 << (4 * py + px);
+          }
+        }
+        squish::CompressMasked(texels, mask, blocks + (static_cast<std::size_t>(by) * columns + bx) * blockBytes, flags);
+      }
+    }
+  };
+  const int bands = static_cast<int>(std::min<unsigned>(std::max(workers, 1u), static_cast<unsigned>(rows)));
+  if (bands <= 1) {
+    band(0, rows);
+    return;
+  }
+  std::vector<std::thread> threads;
+  threads.reserve(static_cast<std::size_t>(bands - 1));
+  try {
+    for (int k = 1; k < bands; ++k) threads.emplace_back(band, rows * k / bands, rows * (k + 1) / bands);
+  } catch (...) {  // no thread to be had: this one does the rest
+    band(rows * static_cast<int>(threads.size() + 1) / bands, rows);
+  }
+  band(0, rows / bands);
+  for (std::thread& t : threads) t.join();
+}
+
 }  // namespace
 
 bool CanEncode(std::uint16_t format) {
@@ -65,7 +108,7 @@ bool CanEncode(std::uint16_t format) {
 }
 
 std::vector<std::uint8_t> EncodeLevel(std::uint16_t format, std::span<const std::uint8_t> rgba, int width, int height,
-                                      int depth, EncodeQuality quality) {
+                                      int depth, EncodeQuality quality, unsigned workers) {
   if (!CanEncode(format)) throw MapError("A picture cannot be written in the format " + FormatName(format) + ".");
   const FormatInfo& info = *FindFormat(format);
   const auto texels = static_cast<std::size_t>(width) * height;
@@ -73,8 +116,8 @@ std::vector<std::uint8_t> EncodeLevel(std::uint16_t format, std::span<const std:
     const auto slice = static_cast<std::size_t>((width + 3) / 4) * ((height + 3) / 4) * info.texelBytes;
     std::vector<std::uint8_t> blocks(slice * static_cast<std::size_t>(depth));
     for (int z = 0; z < depth; ++z) {
-      squish::CompressImage(rgba.data() + texels * 4 * z, width, height, blocks.data() + slice * z,
-                            SquishFlags(format, quality));
+      CompressBlocks(rgba.data() + texels * 4 * z, width, height, blocks.data() + slice * z, info.texelBytes,
+                     SquishFlags(format, quality), workers);
     }
     return blocks;
   }

@@ -18,9 +18,10 @@ enum class EncodeQuality { Fast, Normal, Best };
 // Whether a chunk's format can be written from a picture: every format a PNG can show.
 [[nodiscard]] bool CanEncode(std::uint16_t format);
 
-// `rgba` holds width × height × depth texels. MapError for a format that cannot be written (the
-// palettized and float formats), naming it.
+// `rgba` holds width × height × depth texels; DXT blocks are encoded on `workers` threads. MapError
+// for a format that cannot be written (the palettized and float formats), naming it.
 [[nodiscard]] std::vector<std::uint8_t> EncodeLevel(std::uint16_t format, std::span<const std::uint8_t> rgba, int width,
-                                                    int height, int depth, EncodeQuality quality = EncodeQuality::Normal);
+                                                    int height, int depth, EncodeQuality quality = EncodeQuality::Normal,
+                                                    unsigned workers = 1);
 
 }  // namespace sablewren

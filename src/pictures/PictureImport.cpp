@@ -179,7 +179,7 @@ ImportedPicture PrepareImport(const InputPicture& input, const ChunkPicture& old
       for (const PictureLevel& level : layout.stored) {
         if (level.face != face) continue;
         const auto bytes = EncodeLevel(p.format, levels[static_cast<std::size_t>(level.level)], level.width,
-                                       level.height, level.depth, options.quality);
+                                       level.height, level.depth, options.quality, options.encodeWorkers);
         std::memcpy(packed.data() + level.packed, bytes.data(), bytes.size());
       }
     }

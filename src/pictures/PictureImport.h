@@ -24,6 +24,7 @@ struct ImportOptions {
   // A picture whose sides must be powers of two (a swizzled chunk, a cube map) and are not is
   // resized to the nearest ones (kResizeFilter) instead of refused.
   bool resize = false;
+  unsigned encodeWorkers = 1;  // threads one level's DXT blocks are encoded on
 };
 
 // The filter a resize uses, as the help names it.
