@@ -2,6 +2,7 @@
 // picture stored in it, mipmaps, cube maps and 3D textures side by side, sizes that do not fit,
 // and the DDS header.
 #include <gtest/gtest.h>
+#include <squish.h>
 
 #include <algorithm>
 #include <array>
@@ -327,6 +328,25 @@ TEST(PictureEncode, EveryUncompressedTexelDecodedAndEncodedAgainIsTheSameBytes) 
     const int width = static_cast<int>(count);
     const std::vector<std::uint8_t> rgba = DecodeLevel(format, texels, width, 1, 1);
     EXPECT_EQ(EncodeLevel(format, rgba, width, 1, 1), texels);
+  }
+}
+
+TEST(PictureEncode, DxtBlockByBlockOnAnyNumberOfThreadsIsTheLibrarysOwnImageLoop) {
+  using namespace PictureFormatCode;
+  // A size that leaves partial blocks at the right and the bottom, which the fit must leave out.
+  const KnownPicture picture = TestPicture(37, 23, 4);
+  for (const std::uint16_t format : {kDXT1, kDXT3, kDXT5}) {
+    SCOPED_TRACE(FormatName(format));
+    const int kind = format == kDXT1 ? squish::kDxt1 : format == kDXT3 ? squish::kDxt3 : squish::kDxt5;
+    std::vector<std::uint8_t> library(static_cast<std::size_t>(squish::GetStorageRequirements(37, 23, kind)));
+    squish::CompressImage(picture.rgba.data(), 37, 23, library.data(),
+                          kind | squish::kColourClusterFit | squish::kWeightColourByAlpha);
+    for (const unsigned workers : {1u, 2u, 5u, 64u}) {
+      EXPECT_EQ(EncodeLevel(format, picture.rgba, 37, 23, 1, EncodeQuality::Normal, workers), library) << workers;
+    }
+    std::vector<std::uint8_t> decoded(picture.rgba.size());
+    squish::DecompressImage(decoded.data(), 37, 23, library.data(), kind);
+    EXPECT_EQ(DecodeLevel(format, library, 37, 23, 1), decoded);
   }
 }
 
