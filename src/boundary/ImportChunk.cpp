@@ -65,7 +65,7 @@ std::string Message(const ChunkImported& c, bool dryRun) {
   switch (c.result) {
     case ChunkImported::Result::AlreadyHeld:
       return ChunkName(c) + " already holds the picture of " + c.file + ": it was left as it is.";
-    case ChunkImported::Result::NoFile: return ChunkName(c) + " was left as it is: " + c.file + ".";
+    case ChunkImported::Result::NoFile: return ChunkName(c) + " was left as it is: " + c.missing + ".";
     case ChunkImported::Result::SharedChunk:
       return ChunkName(c) + " was left as it is: it shares its chunk with a bitmap imported before it.";
     case ChunkImported::Result::Imported: break;
@@ -250,7 +250,7 @@ std::vector<Target> FindTargets(const MapState& state, const std::vector<ImportI
     c.oldSize = Load4Value(state.mapBytes(), t.located.offset + BitmapChunk::kRawSize);
     if (!item.missing.empty()) {
       c.result = ChunkImported::Result::NoFile;
-      c.file = item.missing;
+      c.missing = item.missing;
       t.prepare = false;
     } else if (!seen.emplace(t.located.offset, true).second) {
       c.result = ChunkImported::Result::SharedChunk;

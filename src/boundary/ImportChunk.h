@@ -28,6 +28,7 @@ struct ChunkImported {
   std::int64_t number = 0;
   std::string file;
   Result result = Result::Imported;
+  std::string missing;  // NoFile: what was looked for
   ChunkPicture before, after;  // after: as written (Imported), else as before
   std::int64_t oldSize = 0, newSize = 0;
   Place place = Place::InPlace;
@@ -57,7 +58,7 @@ struct ImportRequest {
 // One chunk of a batch and its picture file.
 struct ImportItem {
   ChunkRef chunk;
-  std::string file;     // the picture file, as shown
+  std::string file;     // the picture file, as shown (or the one looked for)
   std::string missing;  // not empty: no file was found, and this says what was looked for
 };
 

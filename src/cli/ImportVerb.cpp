@@ -58,15 +58,12 @@ std::vector<ImportItem> PicturesInFolder(const MapState& state, const std::strin
       if (const int before = taken[*stem]++; before > 0) file = WithEnding(file, "-" + std::to_string(before + 1));
       const fs::path png = WithEnding(file, ".png"), dds = WithEnding(file, ".dds");
       const bool hasPng = IsThere(png), hasDds = IsThere(dds);
+      item.file = PathToUtf8(hasDds ? dds : png);
       if (hasPng && hasDds) {
         throw MapError("Bitmap " + name + ", reflexive number " + std::to_string(number) + " has two pictures, " +
                        Quoted(PathToUtf8(png)) + " and " + Quoted(PathToUtf8(dds)) + ": keep only the one to import.");
       }
-      if (hasPng || hasDds) {
-        item.file = PathToUtf8(hasPng ? png : dds);
-      } else {
-        item.missing = "there is no " + PathToUtf8(png) + " nor " + PathToUtf8(dds);
-      }
+      if (!hasPng && !hasDds) item.missing = "there is no " + PathToUtf8(png) + " nor " + PathToUtf8(dds);
       items.push_back(item);
     }
   }
@@ -102,6 +99,7 @@ std::string ReportJson(const std::string& map, const ImportReport& report, bool 
   auto& chunks = out["chunks"] = nlohmann::ordered_json::array();
   for (const ChunkImported& c : report.chunks) {
     nlohmann::ordered_json one = {{"bitmap", c.bitmap}, {"chunk", c.number}, {"file", c.file}, {"result", ResultName(c.result)}};
+    if (c.result == ChunkImported::Result::NoFile) one["missing"] = c.missing;
     one["before"] = PictureJson(c.before, c.oldSize);
     if (c.result == ChunkImported::Result::Imported) {
       one["after"] = PictureJson(c.after, c.newSize);
