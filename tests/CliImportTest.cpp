@@ -172,8 +172,10 @@ TEST(CliImport, BadPicturesAndArgumentsAreRefusedWithTheMapAsItWas) {
   fs::create_directory(s.folder / "folder.png");
   ::mkfifo((s.folder / "pipe.png").c_str(), 0600);
   WriteWholeFile(s.folder / "note.png", "not a picture");
-  const fs::path sparks = s.folder / "sparks.png";
+  const fs::path sparks = s.folder / "sparks.png", flat = s.folder / "sparks.dds";
   ASSERT_EQ(Cli({"extract", s.map.string(), "--bitmap", kSparks, "--output", sparks.string()}).status, 0);
+  ASSERT_EQ(Cli({"extract", s.map.string(), "--bitmap", kSparks, "--output", flat.string()}).status, 0);
+  WriteWholeFile(s.folder / "empty.png", "");
   const struct {
     std::vector<std::string> args;
     int status;
@@ -182,6 +184,9 @@ TEST(CliImport, BadPicturesAndArgumentsAreRefusedWithTheMapAsItWas) {
       {{kSparks, (s.folder / "cut.dds").string()}, 1, "cut.dds\" cannot be imported: its data is"},
       {{kSparks, (s.folder / "lie.dds").string()}, 1, "its DDS header gives its size as 100"},
       {{kSparks, dds.string()}, 1, "it is a cube picture and the chunk holds a 2d one"},
+      {{"scenarios\\bitmaps\\sky", "--chunk", "2", flat.string()}, 1, "it is a 2d picture and the chunk holds a cube one"},
+      {{"scenarios\\bitmaps\\sky", "--chunk", "2", sparks.string()}, 1, "its picture is 64 wide, not 6 parts side by side"},
+      {{kSparks, (s.folder / "empty.png").string()}, 1, "empty.png\": it is empty."},
       {{kSparks, (s.folder / "folder.png").string()}, 1, "folder.png\": it is a directory."},
       {{kSparks, (s.folder / "pipe.png").string()}, 1, "pipe.png\": it is not a regular file."},
       {{kSparks, (s.folder / "note.png").string()}, 1, "it is not a DDS, PNG or TGA picture"},
