@@ -38,11 +38,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     old.format = c.format;
     old.flags = c.flags;
     old.mipmaps = 2;
-    try {
-      ImportOptions options;
-      options.quality = EncodeQuality::Fast;
-      (void)PrepareImport(input, old, options, "fuzz.pic");
-    } catch (const MapError&) {
+    for (const bool resize : {false, true}) {  // sides that are not powers of two refused, or resized
+      try {
+        ImportOptions options;
+        options.quality = EncodeQuality::Fast;
+        options.resize = resize;
+        (void)PrepareImport(input, old, options, "fuzz.pic");
+      } catch (const MapError&) {
+      }
     }
   }
   return 0;

@@ -128,7 +128,8 @@ struct Declined {};
 class Batch {
  public:
   Batch(MapState& state, CommandHost& host, const ImportSettings& settings, const SaveSteps& steps)
-      : state_(state), host_(host), settings_(settings), steps_(steps), edit_(state.mapBytes()) {}
+      : state_(state), host_(host), settings_(settings), steps_(steps), edit_(state.mapBytes()),
+        fileSize_(state.layout.fileSize) {}
 
   // Places one chunk's new data in the image (nothing saved yet).
   void Take(Target& target, ImportedPicture& imported) {
@@ -139,8 +140,9 @@ class Batch {
     const FileOffset chunkOffset = target.located.offset;
     const FileOffset position = target.located.rawOffset.position();
     // The chunk's own data in this map, with room for the new: written over it, nothing moves.
-    // (The proper method leaves no chunk's data behind the tag index, so an insert moves none.)
-    if (target.located.rawOffset.internal() && c.newSize <= c.oldSize && position + c.oldSize <= state_.layout.fileSize) {
+    // (The proper method leaves no chunk's data behind the tag index, so an insert moves none;
+    // data appended by this batch lies past the map as it was, where no chunk's own data is.)
+    if (target.located.rawOffset.internal() && c.newSize <= c.oldSize && position + c.oldSize <= fileSize_) {
       c.place = ChunkImported::Place::InPlace;
       c.at = position;
       if (c.newSize == c.oldSize && SamePicture(c.before, c.after)) {
@@ -223,6 +225,7 @@ class Batch {
   const ImportSettings& settings_;
   const SaveSteps& steps_;
   ImageEdit edit_;  // undoes every change unless the save went through
+  std::int64_t fileSize_;  // of the map as it was read
   bool begun_ = false;
   std::vector<ChunkPlan> inserts_;
   std::vector<std::vector<std::uint8_t>> insertedRaw_;
