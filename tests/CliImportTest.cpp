@@ -276,8 +276,23 @@ TEST(CliImport, AllTakesTheFolderExtractWroteAndChangesOnlyWhatWasEdited) {
   ASSERT_EQ(Cli({"import", eight.map.string(), "--all", "--input-dir", pictures.string(), "--jobs", "8"}).status, 0);
   EXPECT_EQ(ReadWholeFile(eight.map), ReadWholeFile(one.map));
 
+  // The proper method: two edits inserted in front of the tag index, which moves up once.
+  Sample proper;
+  WritePng(pictures / "ui" / "main_menu" / "background_2.png", 64, 64, 9);
+  const ProgramResult inserted =
+      Cli({"import", proper.map.string(), "--all", "--input-dir", pictures.string(), "--method", "proper", "--yes"});
+  ASSERT_EQ(inserted.status, 0) << inserted.err;
+  EXPECT_NE(inserted.out.find("reflexive number 2: 64x64 A8Y8 0 mips, 8192 bytes encoded, inserted at 0x00001400"),
+            std::string::npos) << inserted.out;
+  EXPECT_EQ(Le32(ReadWholeFile(proper.map), 16), static_cast<std::uint32_t>(proper.built.indexOffset + 8192 + 65536));
+  EXPECT_EQ(Cli({"check", proper.map.string()}).status, 0);
+  EXPECT_EQ(Cli({"resign", proper.map.string(), "--check"}).status, 0);
+  ASSERT_EQ(Cli({"extract", proper.map.string(), "--bitmap", kRifle, "--output", back.string(), "--force"}).status, 0);
+  EXPECT_EQ(ReadWholeFile(back), ReadWholeFile(pictures / kRifleFiles / "rifle_1.png"));
+
   // Again: every chunk holds its picture now, and nothing is written.
   const std::string saved = ReadWholeFile(one.map);
+  fs::remove(pictures / "ui" / "main_menu" / "background_2.png");
   const ProgramResult again = Cli({"import", one.map.string(), "--all", "--input-dir", pictures.string()});
   EXPECT_EQ(again.status, 0) << again.err;
   EXPECT_EQ(again.out.find("Imported"), std::string::npos) << again.out;
