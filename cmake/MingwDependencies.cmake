@@ -1,7 +1,8 @@
 # The libraries of the cross-built Windows programs. Debian's header-only ones (CLI11,
 # nlohmann/json, stb) are used as they are, from their own folders under /usr/include only:
-# /usr/include itself would put Linux's C headers in front of MinGW's. libsquish has no MinGW
-# package: its Debian source is fetched (checked by apt) and built here as a static library.
+# /usr/include itself would put Linux's C headers in front of MinGW's. libsquish and libdeflate
+# have no MinGW package: their Debian sources are fetched (checked by apt) and built here as
+# static libraries.
 set(linux_headers ${CMAKE_BINARY_DIR}/linux-headers)
 file(MAKE_DIRECTORY ${linux_headers})
 foreach(folder CLI nlohmann stb)
@@ -37,3 +38,26 @@ endforeach()
 target_compile_options(squish PRIVATE -w)  # not our code
 set(SQUISH_INCLUDE_DIR ${squish_source} CACHE PATH "The folder holding squish.h")
 set(SQUISH_LIBRARY squish CACHE STRING "libsquish")
+
+set(LIBDEFLATE_SOURCE_DIR "" CACHE PATH "libdeflate's source; fetched from Debian when empty")
+set(deflate_source ${LIBDEFLATE_SOURCE_DIR})
+if(NOT deflate_source)
+  execute_process(COMMAND ${PROJECT_SOURCE_DIR}/tools/fetch-debian-source libdeflate ${CMAKE_BINARY_DIR}/libdeflate
+                  RESULT_VARIABLE fetched)
+  if(NOT fetched EQUAL 0)
+    message(FATAL_ERROR "libdeflate's Debian source could not be fetched; give its folder as LIBDEFLATE_SOURCE_DIR")
+  endif()
+  set(deflate_source ${CMAKE_BINARY_DIR}/libdeflate/source)
+  set(LIBDEFLATE_COPYRIGHT ${CMAKE_BINARY_DIR}/libdeflate/copyright)
+else()
+  set(LIBDEFLATE_COPYRIGHT ${deflate_source}/COPYING)
+endif()
+enable_language(C)
+# What a PNG's writing takes: zlib streams (deflate, Adler-32) and CRC-32.
+add_library(deflate STATIC)
+foreach(unit adler32 crc32 deflate_compress zlib_compress utils x86/cpu_features)
+  target_sources(deflate PRIVATE ${deflate_source}/lib/${unit}.c)
+endforeach()
+target_compile_options(deflate PRIVATE -w -O2)  # not our code
+set(LIBDEFLATE_INCLUDE_DIR ${deflate_source} CACHE PATH "The folder holding libdeflate.h")
+set(LIBDEFLATE_LIBRARY deflate CACHE STRING "libdeflate")

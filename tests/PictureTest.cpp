@@ -3,6 +3,8 @@
 // and the DDS header.
 #include <gtest/gtest.h>
 #include <squish.h>
+#include <stb/stb_image.h>
+#include <stb/stb_image_write.h>
 
 #include <algorithm>
 #include <array>
@@ -13,6 +15,7 @@
 #include "file/MapError.h"
 #include "MapErrorOf.h"
 #include "pictures/PictureFormat.h"
+#include "MapBuilder.h"
 #include "PictureMaker.h"
 #include "pictures/PictureDecode.h"
 #include "pictures/PictureEncode.h"
@@ -573,4 +576,47 @@ TEST(PictureImport, APictureThatTheChunkCannotTakeIsRefused) {
     const std::string refusal = MapErrorOf(c.run);
     EXPECT_NE(refusal.find(c.says), std::string::npos) << c.what << ": " << refusal;
   }
+}
+
+namespace {
+
+std::vector<std::uint8_t> PngPixels(const std::vector<std::uint8_t>& png, int& width, int& height) {
+  int channels = 0;
+  unsigned char* pixels = stbi_load_from_memory(png.data(), static_cast<int>(png.size()), &width, &height, &channels, 4);
+  std::vector<std::uint8_t> rgba;
+  if (pixels != nullptr) rgba.assign(pixels, pixels + static_cast<std::size_t>(width) * height * 4);
+  stbi_image_free(pixels);
+  return rgba;
+}
+
+void AppendTo(void* context, void* data, int size) {
+  auto* out = static_cast<std::vector<std::uint8_t>*>(context);
+  out->insert(out->end(), static_cast<std::uint8_t*>(data), static_cast<std::uint8_t*>(data) + size);
+}
+
+}  // namespace
+
+TEST(PictureFiles, APngHoldsTheDecodedPixelsExactlyAndIsAsSmallAsTheWriterBefore) {
+  // Every chunk of the sample (each of its formats, a swizzled one, a cube map), decoded and
+  // written as a PNG; the writer the PNGs were written with before (stb's) as the yardstick.
+  const BuiltMap built = BuildMap(SampleSpec());
+  std::size_t ours = 0, before = 0;
+  for (const BuiltChunk& chunk : built.chunks) {
+    const ChunkPicture picture = ReadChunkPicture(built.map, chunk.offset);
+    SCOPED_TRACE(DescribePicture(picture));
+    const DecodedPicture decoded = DecodeChunkPicture(picture, chunk.raw, 0);
+    const std::vector<std::uint8_t> png = EncodePng(decoded.rgba, decoded.width, decoded.height);
+    int width = 0, height = 0;
+    EXPECT_EQ(PngPixels(png, width, height), decoded.rgba);
+    EXPECT_EQ(width, decoded.width);
+    EXPECT_EQ(height, decoded.height);
+    EXPECT_EQ(png[24], 8);  // 8-bit
+    EXPECT_EQ(png[25], 6);  // RGBA
+    std::vector<std::uint8_t> old;
+    ASSERT_NE(stbi_write_png_to_func(AppendTo, &old, decoded.width, decoded.height, 4, decoded.rgba.data(), decoded.width * 4), 0);
+    ours += png.size();
+    before += old.size();
+  }
+  std::printf("the sample's PNGs: %zu bytes, %zu with the writer before\n", ours, before);
+  EXPECT_LE(static_cast<double>(ours), 1.1 * static_cast<double>(before));
 }

@@ -1,4 +1,7 @@
-// stb's PNG reader for the tests, compiled once.
+// stb's PNG reader and writer for the tests, compiled once: the reader checks the PNGs the core
+// writes, the writer is the one the core wrote PNGs with before, against which they are measured.
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_ONLY_PNG
 #include <stb/stb_image.h>
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb/stb_image_write.h>

@@ -20,10 +20,11 @@ configure_file(${PROJECT_SOURCE_DIR}/LICENSE ${windows_package}/LICENSE.txt NEWL
 # The libraries in the .exe, each with its copyright file as Debian ships it.
 set(notices "sablewren-cli.exe is built with these libraries, linked into it statically.\n")
 foreach(library
-        "libsquish (DXT decoding)|${SQUISH_COPYRIGHT}"
+        "libsquish (DXT encoding and decoding)|${SQUISH_COPYRIGHT}"
         "CLI11 (the command line's arguments)|/usr/share/doc/libcli11-dev/copyright"
         "nlohmann/json (list --json)|/usr/share/doc/nlohmann-json3-dev/copyright"
-        "stb_image_write (PNG files)|/usr/share/doc/libstb-dev/copyright"
+        "stb_image (PNG and TGA reading)|/usr/share/doc/libstb-dev/copyright"
+        "libdeflate (PNG files)|${LIBDEFLATE_COPYRIGHT}"
         "The MinGW-w64 runtime and winpthreads|/usr/share/doc/mingw-w64-common/copyright"
         "The GCC runtime libraries (libstdc++, libgcc), under the GCC Runtime Library Exception|/usr/share/doc/gcc-mingw-w64-base/copyright")
   string(REPLACE "|" ";" parts "${library}")

@@ -1,12 +1,11 @@
 // The files a picture is handed out as.
 #include "pictures/PictureFiles.h"
 
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#define STB_IMAGE_WRITE_STATIC
-#include <stb/stb_image_write.h>
+#include <libdeflate.h>
 
 #include <array>
 #include <cstring>
+#include <memory>
 
 #include "file/MapError.h"
 #include "pictures/DdsHeader.h"
@@ -68,19 +67,66 @@ PixelFormat PixelFormatOf(std::uint16_t format) {
   }
 }
 
-void AppendToVector(void* context, void* data, int size) {
-  auto* out = static_cast<std::vector<std::uint8_t>*>(context);
-  const auto* bytes = static_cast<const std::uint8_t*>(data);
-  out->insert(out->end(), bytes, bytes + size);
+// PNG's numbers are big-endian.
+void PutBig32(std::vector<std::uint8_t>& out, std::uint32_t value) {
+  for (int i = 3; i >= 0; --i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
 }
+
+void PutPngChunk(std::vector<std::uint8_t>& out, const char* type, std::span<const std::uint8_t> data) {
+  PutBig32(out, static_cast<std::uint32_t>(data.size()));
+  const std::size_t from = out.size();
+  out.insert(out.end(), type, type + 4);
+  out.insert(out.end(), data.begin(), data.end());
+  PutBig32(out, static_cast<std::uint32_t>(libdeflate_crc32(0, out.data() + from, data.size() + 4)));
+}
+
+// The scanlines as PNG filters them: each row as its difference from the row above ("Up"), the
+// one filter of the five that keeps these pictures as small as a per-row choice did while costing
+// one subtraction a byte.
+std::vector<std::uint8_t> UpFiltered(std::span<const std::uint8_t> rgba, int width, int height) {
+  const auto row = static_cast<std::size_t>(width) * 4;
+  std::vector<std::uint8_t> lines((row + 1) * static_cast<std::size_t>(height));
+  for (int y = 0; y < height; ++y) {
+    std::uint8_t* line = lines.data() + (row + 1) * static_cast<std::size_t>(y);
+    const std::uint8_t* here = rgba.data() + row * static_cast<std::size_t>(y);
+    line[0] = 2;  // Up
+    if (y == 0) {
+      std::memcpy(line + 1, here, row);
+      continue;
+    }
+    const std::uint8_t* above = here - row;
+    for (std::size_t i = 0; i < row; ++i) line[1 + i] = static_cast<std::uint8_t>(here[i] - above[i]);
+  }
+  return lines;
+}
+
+// libdeflate's level 2: level 1 is a quarter faster but a tenth larger on small pictures; from 3
+// on it is slower for little gain.
+constexpr int kPngLevel = 2;
+
+struct FreeCompressor {
+  void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
+};
 
 }  // namespace
 
 std::vector<std::uint8_t> EncodePng(std::span<const std::uint8_t> rgba, int width, int height) {
-  std::vector<std::uint8_t> png;
-  if (stbi_write_png_to_func(AppendToVector, &png, width, height, 4, rgba.data(), width * 4) == 0) {
-    throw MapError("The picture could not be encoded as a PNG.");
-  }
+  const std::vector<std::uint8_t> lines = UpFiltered(rgba, width, height);
+  const std::unique_ptr<libdeflate_compressor, FreeCompressor> compressor(libdeflate_alloc_compressor(kPngLevel));
+  if (!compressor) throw std::bad_alloc();
+  std::vector<std::uint8_t> compressed(libdeflate_zlib_compress_bound(compressor.get(), lines.size()));
+  const std::size_t size =
+      libdeflate_zlib_compress(compressor.get(), lines.data(), lines.size(), compressed.data(), compressed.size());
+  if (size == 0) throw MapError("The picture could not be encoded as a PNG.");
+  std::vector<std::uint8_t> png{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  png.reserve(size + 64);
+  std::vector<std::uint8_t> header;
+  PutBig32(header, static_cast<std::uint32_t>(width));
+  PutBig32(header, static_cast<std::uint32_t>(height));
+  header.insert(header.end(), {8, 6, 0, 0, 0});  // 8 bits, RGBA, deflate, adaptive filters, no interlace
+  PutPngChunk(png, "IHDR", header);
+  PutPngChunk(png, "IDAT", std::span(compressed.data(), size));
+  PutPngChunk(png, "IEND", {});
   return png;
 }
 
