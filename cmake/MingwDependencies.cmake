@@ -58,6 +58,7 @@ add_library(deflate STATIC)
 foreach(unit adler32 crc32 deflate_compress zlib_compress utils x86/cpu_features)
   target_sources(deflate PRIVATE ${deflate_source}/lib/${unit}.c)
 endforeach()
+target_include_directories(deflate PRIVATE ${deflate_source})
 target_compile_options(deflate PRIVATE -w -O2)  # not our code
 set(LIBDEFLATE_INCLUDE_DIR ${deflate_source} CACHE PATH "The folder holding libdeflate.h")
 set(LIBDEFLATE_LIBRARY deflate CACHE STRING "libdeflate")
