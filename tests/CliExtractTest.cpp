@@ -5,6 +5,7 @@
 
 #include <stb/stb_image.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 
@@ -152,6 +153,29 @@ TEST(CliExtract, AllWritesEveryChunkAndRefusesNamesThatWouldLeaveTheFolder) {
   ASSERT_EQ(Cli({"extract", map.string(), "--bitmap", "ui\\good", "--output", (out / "ui" / "good_1.png").string(),
                  "--force"}).status, 0);
   EXPECT_EQ(ReadPng(out / "ui" / "good_1.png").width, 4);
+}
+
+TEST(CliExtract, AllOnOneThreadOrManyWritesTheSameFilesAndMessages) {
+  Sample s;
+  std::vector<ProgramResult> runs;
+  std::vector<std::vector<std::pair<std::string, std::string>>> files;
+  for (const char* jobs : {"1", "8"}) {
+    const fs::path out = s.folder / (std::string("jobs") + jobs);
+    runs.push_back(Cli({"extract", s.map.string(), "--all", "--output-dir", out.string(), "--jobs", jobs}));
+    ASSERT_EQ(runs.back().status, 0) << runs.back().err;
+    files.emplace_back();
+    for (const auto& entry : fs::recursive_directory_iterator(out)) {
+      if (entry.is_regular_file()) files.back().emplace_back(fs::relative(entry.path(), out).string(), ReadWholeFile(entry.path()));
+    }
+    std::sort(files.back().begin(), files.back().end());
+    // The messages name the folder: the same text in both, but for the folder's name.
+    const std::string folder = out.string();
+    for (std::size_t at; (at = runs.back().out.find(folder)) != std::string::npos;) runs.back().out.replace(at, folder.size(), "OUT");
+  }
+  EXPECT_EQ(files[0].size(), 9u);
+  EXPECT_EQ(files[1], files[0]);
+  EXPECT_EQ(runs[1].out, runs[0].out);
+  EXPECT_EQ(Cli({"extract", s.map.string(), "--bitmap", kRifle, "--output", (s.folder / "x.png").string(), "--jobs", "2"}).status, 2);
 }
 
 TEST(CliExtract, RefusalsWriteNoFileAndMalformedArgumentsAreUsageErrors) {

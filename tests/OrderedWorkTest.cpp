@@ -49,6 +49,17 @@ TEST(OrderedWork, AFailureReachesTheCallerAtItsTurnAndStopsTheWork) {
                  std::runtime_error);
     EXPECT_EQ(taken.size(), 40u);  // every item before the failing one, none after
 
+    taken.clear();
+    EXPECT_THROW((RunInOrder<std::size_t, std::size_t>(
+                     100, workers,
+                     [](std::size_t i) {
+                       if (i == 30) throw std::runtime_error("unreadable item");
+                       return i;
+                     },
+                     [](std::size_t i) { return i; }, [&](std::size_t i, std::size_t&) { taken.push_back(i); })),
+                 std::runtime_error);
+    EXPECT_EQ(taken.size(), 30u);  // a failure to read comes at its turn too
+
     std::atomic<int> prepared{0};
     EXPECT_THROW(RunInOrder<int>(
                      1000, workers, [&](std::size_t i) { ++prepared; return static_cast<int>(i); },

@@ -9,6 +9,7 @@
 #include <set>
 #include <utility>
 
+#include "boundary/OrderedWork.h"
 #include "cli/ChunkFileNames.h"
 #include "file/AtomicFile.h"
 #include "map/BitmapChunks.h"
@@ -128,7 +129,9 @@ void ExtractVerb::Define(CLI::App& command) {
   auto* outputDir = command.add_option("--output-dir", outputDir_, "The folder to write into (made if missing)")
                         ->check(NonEmptyPath());
   command.add_flag("--force", force_, "Replace files that exist");
+  auto* jobs = command.add_option("--jobs", jobsText_, "With --all: threads that decode and write pictures (default: one a core)");
   all->excludes(bitmapOption_)->excludes(output)->excludes(mipOption_);
+  jobs->needs(all);
   output->excludes(outputDir);
 }
 
@@ -145,6 +148,7 @@ void ExtractVerb::Validate() {
   }
   chunk_ = DecimalArgument("--chunk", chunkText_, "reflexive number", kLargestChunkCount);
   mip_ = static_cast<int>(DecimalArgument("--mip", mipText_, "mipmap level", 65535));
+  jobs_ = static_cast<unsigned>(DecimalArgument("--jobs", jobsText_, "thread count", 1024));
 }
 
 int ExtractVerb::Run() { return all_ ? RunAll() : RunOne(); }
@@ -165,41 +169,82 @@ int ExtractVerb::RunOne() {
   return kExitDone;
 }
 
+namespace {
+
+// One chunk of extract --all: read on the calling thread (the map's image, the shared map), made
+// into a PNG on a worker, written in order.
+struct ChunkToWrite {
+  std::string chunk;  // "Bitmap NAME, reflexive number N"
+  std::filesystem::path stem;
+  ChunkPicture picture;
+  ByteImage raw;
+  std::vector<std::uint8_t> png;
+  std::string refused;  // why it is not written, if it is not
+};
+
+}  // namespace
+
 int ExtractVerb::RunAll() {
   const OpenedMap map = ReadMapFile(map_);
   const TagTable& tags = map.view.tags;
   const fs::path folder = PathFromUtf8(outputDir_);
   const std::string sharedFolder = SharedMapFolder(map_, sharedDir_);
   const std::vector<Input> inputs = InputsOf(map_, sharedFolder);
+  std::vector<std::pair<std::size_t, std::int64_t>> chunks;  // every bitmap's every chunk, in order
+  for (const std::size_t entry : BitmapEntries(tags.tagClasses, map.view.layout.tagCount)) {
+    const std::int64_t count = ReadCheckedChunkCount(map.file.image(), tags.tagMetaOffsets[entry], map.view.layout.metaMagic);
+    for (std::int64_t number = 1; number <= count; ++number) chunks.emplace_back(entry, number);
+  }
   WrittenFiles written;
   int refused = 0;
-  for (const std::size_t entry : BitmapEntries(tags.tagClasses, map.view.layout.tagCount)) {
-    const std::string& name = tags.tagNames[entry + 1];
-    const std::int64_t count = ReadCheckedChunkCount(map.file.image(), tags.tagMetaOffsets[entry], map.view.layout.metaMagic);
-    for (std::int64_t number = 1; number <= count; ++number) {
-      const std::string chunk = "Bitmap " + name + ", reflexive number " + std::to_string(number);
-      std::string why;
-      const auto stem = ChunkFileStem(name, number, why);
-      try {
-        if (!stem) throw MapError("its name cannot be a file's: " + why + ".");
-        const ChunkToExtract c = ChunkOf(map, entry, number);
-        const ChunkFields needed = PictureDataOf(c.picture, c.fields, 0);
-        const ByteImage raw =
-            ReadChunkRaw(map.file.image(), map.file.stamp(), needed, SharedMapPath(sharedFolder, SharedMapName(needed.rawOffset.location())));
-        const std::vector<std::uint8_t> png = ChunkPng(c.picture, raw.bytes(), 0);
-        const fs::path file = DistinctFrom(WithEnding(folder / *stem, ".png"), written);
-        std::error_code ec;
-        fs::create_directories(file.parent_path(), ec);
-        if (ec) throw MapError("the folder " + Quoted(PathToUtf8(file.parent_path())) + " could not be made (" + FileReason(ec.value()) + ").");
-        RequireNoInput(PathToUtf8(file), inputs);
-        written.Add(WriteOutput(PathToUtf8(file), png, force_));
-        PrintLine(stdout, "Wrote " + PathToUtf8(file));
-      } catch (const MapError& e) {
-        PrintLine(stderr, chunk + " was not written: " + e.what());
-        ++refused;
-      }
-    }
-  }
+  RunInOrder<ChunkToWrite, ChunkToWrite>(
+      chunks.size(), WorkersFor(jobs_),
+      [&](std::size_t i) {
+        const auto [entry, number] = chunks[i];
+        const std::string& name = tags.tagNames[entry + 1];
+        ChunkToWrite c;
+        c.chunk = "Bitmap " + name + ", reflexive number " + std::to_string(number);
+        try {
+          std::string why;
+          const auto stem = ChunkFileStem(name, number, why);
+          if (!stem) throw MapError("its name cannot be a file's: " + why + ".");
+          c.stem = *stem;
+          const ChunkToExtract chunk = ChunkOf(map, entry, number);
+          c.picture = chunk.picture;
+          const ChunkFields needed = PictureDataOf(chunk.picture, chunk.fields, 0);
+          c.raw = ReadChunkRaw(map.file.image(), map.file.stamp(), needed,
+                               SharedMapPath(sharedFolder, SharedMapName(needed.rawOffset.location())));
+        } catch (const MapError& e) {
+          c.refused = e.what();
+        }
+        return c;
+      },
+      [](ChunkToWrite c) {
+        if (c.refused.empty()) {
+          try {
+            c.png = ChunkPng(c.picture, c.raw.bytes(), 0);
+          } catch (const MapError& e) {
+            c.refused = e.what();
+          }
+        }
+        c.raw = ByteImage();  // the PNG is all that is left to write
+        return c;
+      },
+      [&](std::size_t, ChunkToWrite& c) {
+        try {
+          if (!c.refused.empty()) throw MapError(c.refused);
+          const fs::path file = DistinctFrom(WithEnding(folder / c.stem, ".png"), written);
+          std::error_code ec;
+          fs::create_directories(file.parent_path(), ec);
+          if (ec) throw MapError("the folder " + Quoted(PathToUtf8(file.parent_path())) + " could not be made (" + FileReason(ec.value()) + ").");
+          RequireNoInput(PathToUtf8(file), inputs);
+          written.Add(WriteOutput(PathToUtf8(file), c.png, force_));
+          PrintLine(stdout, "Wrote " + PathToUtf8(file));
+        } catch (const MapError& e) {
+          PrintLine(stderr, c.chunk + " was not written: " + e.what());
+          ++refused;
+        }
+      });
   if (refused > 0) {
     std::fprintf(stderr, "%d chunk%s not written; the others were. The map was not changed.\n", refused,
                  refused == 1 ? " was" : "s were");

@@ -33,6 +33,8 @@ class ExtractVerb : public Verb {
   std::string sharedDir_;
   std::string output_;
   std::string outputDir_;
+  std::string jobsText_ = "0";
+  unsigned jobs_ = 0;
   CLI::Option* bitmapOption_ = nullptr;
   CLI::Option* mipOption_ = nullptr;
 };
