@@ -620,3 +620,44 @@ TEST(PictureFiles, APngHoldsTheDecodedPixelsExactlyAndIsAsSmallAsTheWriterBefore
   std::printf("the sample's PNGs: %zu bytes, %zu with the writer before\n", ours, before);
   EXPECT_LE(static_cast<double>(ours), 1.1 * static_cast<double>(before));
 }
+
+TEST(PictureData, APreviewIsTheWholePictureAveragedDownToFit) {
+  using namespace PictureFormatCode;
+  const struct {
+    PictureSpec spec;
+    int width, height;  // of the preview, to fit in 32 x 32
+  } cases[] = {
+      {MakePicture(kDXT5, 100, 60, 2), 32, 19},                  // rows of blocks, a partial one at the bottom
+      {MakePicture(kA8R8G8B8, 64, 128, 0, true), 16, 32},         // swizzled
+      {MakePicture(kA1R5G5B5, 70, 33), 32, 15},                  // texel rows, four at a time
+      {MakePicture(kR5G6B5, 16, 16, 0, true, 2), 32, 5},         // a cube map's faces side by side
+      {MakePicture(kDXT1, 20, 24), 20, 24},                      // fits already: itself
+  };
+  for (const auto& c : cases) {
+    const ChunkPicture picture = PictureFor(c.spec);
+    SCOPED_TRACE(DescribePicture(picture));
+    const DecodedPicture whole = DecodeChunkPicture(picture, c.spec.raw, 0);
+    const DecodedPicture preview = ChunkPreview(picture, c.spec.raw, 32);
+    ASSERT_EQ(preview.width, c.width);
+    ASSERT_EQ(preview.height, c.height);
+    // Each pixel: the texels it covers, colour weighted by alpha, worked out from the whole picture.
+    for (int py = 0; py < preview.height; ++py) {
+      for (int px = 0; px < preview.width; ++px) {
+        double sum[4] = {}, texels = 0;
+        for (int y = 0; y < whole.height; ++y) {
+          if (y * preview.height / whole.height != py) continue;
+          for (int x = 0; x < whole.width; ++x) {
+            if (x * preview.width / whole.width != px) continue;
+            const std::uint8_t* t = &whole.rgba[(static_cast<std::size_t>(y) * whole.width + x) * 4];
+            for (int k = 0; k < 3; ++k) sum[k] += t[k] * t[3];
+            sum[3] += t[3];
+            ++texels;
+          }
+        }
+        const std::uint8_t* got = &preview.rgba[(static_cast<std::size_t>(py) * preview.width + px) * 4];
+        EXPECT_NEAR(got[3], sum[3] / texels, 0.51) << px << "," << py;
+        for (int k = 0; k < 3 && sum[3] > 0; ++k) EXPECT_NEAR(got[k], sum[k] / sum[3], 0.51) << px << "," << py << " " << k;
+      }
+    }
+  }
+}

@@ -135,6 +135,91 @@ DecodedPicture DecodeChunkPicture(const ChunkPicture& picture, std::span<const s
   return decoded;
 }
 
+namespace {
+
+// Sums of the texels that fall on each pixel of a row of the scaled picture, as whole rows of the
+// picture arrive top to bottom; a finished row of pixels is written out.
+class ScaledRows {
+ public:
+  ScaledRows(int width, int height, int toWidth, int toHeight)
+      : width_(width), height_(height), out_{toWidth, toHeight, std::vector<std::uint8_t>(
+                                                                    static_cast<std::size_t>(toWidth) * toHeight * 4)},
+        sums_(static_cast<std::size_t>(toWidth) * 5) {}
+
+  // Row `y` of the picture, `width` RGBA texels.
+  void Add(int y, const std::uint8_t* row) {
+    const int to = static_cast<int>(std::int64_t{y} * out_.height / height_);
+    if (to != row_) Flush();
+    row_ = to;
+    for (int x = 0; x < width_; ++x) {
+      const std::uint8_t* c = row + 4 * static_cast<std::size_t>(x);
+      std::uint64_t* sum = &sums_[5 * static_cast<std::size_t>(std::int64_t{x} * out_.width / width_)];
+      sum[0] += std::uint64_t{c[0]} * c[3];  // colour weighted by alpha
+      sum[1] += std::uint64_t{c[1]} * c[3];
+      sum[2] += std::uint64_t{c[2]} * c[3];
+      sum[3] += c[3];
+      sum[4] += 1;
+    }
+  }
+
+  DecodedPicture Finish() {
+    Flush();
+    return std::move(out_);
+  }
+
+ private:
+  void Flush() {
+    if (row_ < 0) return;
+    for (int x = 0; x < out_.width; ++x) {
+      std::uint64_t* sum = &sums_[5 * static_cast<std::size_t>(x)];
+      std::uint8_t* pixel = &out_.rgba[(static_cast<std::size_t>(row_) * out_.width + x) * 4];
+      if (sum[4] != 0) {
+        for (int c = 0; c < 3; ++c) pixel[c] = static_cast<std::uint8_t>(sum[3] == 0 ? 0 : (sum[c] + sum[3] / 2) / sum[3]);
+        pixel[3] = static_cast<std::uint8_t>((sum[3] + sum[4] / 2) / sum[4]);
+      }
+      std::fill(sum, sum + 5, 0);
+    }
+  }
+
+  int width_, height_;
+  DecodedPicture out_;
+  std::vector<std::uint64_t> sums_;  // r, g, b weighted, alpha, texels: for each pixel of the row
+  int row_ = -1;
+};
+
+}  // namespace
+
+DecodedPicture ChunkPreview(const ChunkPicture& picture, std::span<const std::uint8_t> raw, int largest) {
+  const PictureLayout layout = LayoutOf(picture, static_cast<std::int64_t>(raw.size()));
+  const DecodedSize size = DecodedSizeOf(picture, layout, 0);
+  RequireRawHolds(picture, layout, static_cast<std::int64_t>(raw.size()));
+  if (size.width <= largest && size.height <= largest) return DecodeChunkPicture(picture, raw, 0);
+  const int longest = std::max(size.width, size.height);
+  const int toWidth = std::max(1, static_cast<int>(std::int64_t{size.width} * largest / longest));
+  const int toHeight = std::max(1, static_cast<int>(std::int64_t{size.height} * largest / longest));
+  ScaledRows scaled(size.width, size.height, toWidth, toHeight);
+  const PictureLevel& top = layout.stored.front();
+  if (layout.faces != 1 || top.depth != 1) {  // faces or slices side by side: decoded whole
+    const DecodedPicture whole = DecodeChunkPicture(picture, raw, 0);
+    for (int y = 0; y < whole.height; ++y) scaled.Add(y, whole.rgba.data() + static_cast<std::size_t>(y) * whole.width * 4);
+    return scaled.Finish();
+  }
+  std::vector<std::uint8_t> buffer;
+  const std::span<const std::uint8_t> texels = LinearLevel(picture, top, raw, buffer);
+  const FormatInfo& info = *FindFormat(picture.format);
+  // Four rows at a time: one row of blocks, or four rows of texels.
+  const auto bandBytes = info.blocks ? static_cast<std::size_t>((top.width + 3) / 4) * info.texelBytes
+                                     : static_cast<std::size_t>(top.width) * info.texelBytes * 4;
+  for (int y = 0; y < top.height; y += 4) {
+    const int rows = std::min(4, top.height - y);
+    const std::size_t at = static_cast<std::size_t>(y / 4) * bandBytes;
+    const std::size_t count = info.blocks ? bandBytes : static_cast<std::size_t>(top.width) * info.texelBytes * rows;
+    const std::vector<std::uint8_t> band = DecodeLevel(picture.format, texels.subspan(at, count), top.width, rows, 1);
+    for (int r = 0; r < rows; ++r) scaled.Add(y + r, band.data() + static_cast<std::size_t>(r) * top.width * 4);
+  }
+  return scaled.Finish();
+}
+
 std::vector<std::uint8_t> ChunkPng(const ChunkPicture& picture, std::span<const std::uint8_t> raw, int mip) {
   const DecodedPicture decoded = DecodeChunkPicture(picture, raw, mip);
   return EncodePng(decoded.rgba, decoded.width, decoded.height);

@@ -53,6 +53,12 @@ struct DecodedPicture {
 [[nodiscard]] DecodedPicture DecodeChunkPicture(const ChunkPicture& picture, std::span<const std::uint8_t> raw,
                                                 int mip);
 
+// The full picture (as DecodeChunkPicture gives level 0) scaled down to fit in `largest` x
+// `largest` by averaging the texels each pixel covers (colour weighted by alpha), for a look at it:
+// a 2D picture is decoded four rows at a time and scaled as it goes, so that no more than a band
+// of it is ever held decoded. A picture that fits already is decoded as it is.
+[[nodiscard]] DecodedPicture ChunkPreview(const ChunkPicture& picture, std::span<const std::uint8_t> raw, int largest);
+
 [[nodiscard]] std::vector<std::uint8_t> ChunkPng(const ChunkPicture& picture, std::span<const std::uint8_t> raw, int mip);
 [[nodiscard]] std::vector<std::uint8_t> ChunkDds(const ChunkPicture& picture, std::span<const std::uint8_t> raw);
 

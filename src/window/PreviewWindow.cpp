@@ -142,7 +142,7 @@ void PreviewWindow::Show(Panel& panel, const ByteImage& mapBytes) {
   }
   try {
     const ByteImage raw = ReadChunkRaw(mapBytes, mapStamp_, PictureDataOf(panel.picture, panel.fields, 0), panel.sharedPath);
-    panel.image->setPixmap(Rendered(DecodeChunkPicture(panel.picture, raw.bytes(), 0)));
+    panel.image->setPixmap(Rendered(ChunkPreview(panel.picture, raw.bytes(), kLargest)));
   } catch (...) {  // a refusal, too little memory, anything: the panel says so and the window stays
     panel.image->setPixmap({});
     panel.image->setText(Text(RefusalMessage(std::current_exception(), "")));

@@ -568,7 +568,7 @@ class Form1Test : public QObject {
     for (const auto& panel : preview->Panels()) QVERIFY(!panel.image->pixmap().isNull());
   }
 
-  void APreviewThatRunsOutOfMemorySaysSoAndTheWindowStays() {
+  void APreviewDecodesALargePictureInBandsAndSaysSoWhenMemoryRunsOut() {
 #if defined(__SANITIZE_ADDRESS__)
     QSKIP("the address sanitizer reserves more address space than any limit leaves");
 #else
@@ -589,16 +589,29 @@ class Form1Test : public QObject {
     statm >> pages;
     rlimit before{};
     QVERIFY(::getrlimit(RLIMIT_AS, &before) == 0);
-    const rlimit tight{pages * 4096 + (std::uint64_t{256} << 20), before.rlim_max};
-    QVERIFY(::setrlimit(RLIMIT_AS, &tight) == 0);
-    f.prompter->action = QStringLiteral("Preview Bitmap...");
-    QContextMenuEvent menu(QContextMenuEvent::Mouse, f.Entry("large"), {});
-    QApplication::sendEvent(f.form.list1->viewport(), &menu);
-    QVERIFY(::setrlimit(RLIMIT_AS, &before) == 0);
-    auto* preview = f.form.findChild<PreviewWindow*>();
-    QVERIFY(preview != nullptr);
-    QCOMPARE(preview->Panels()[0].image->text(), QStringLiteral("There is not enough memory for this."));
-    QVERIFY(f.form.isEnabled());
+    // Room for the raw data and a band of it decoded at a time, not for the whole decoded picture
+    // (512 MiB): the preview shows it all the same. With room for less than its raw data it says
+    // so, and the window stays.
+    const struct {
+      std::uint64_t room;
+      bool shown;
+    } limits[] = {{std::uint64_t{256} << 20, true}, {std::uint64_t{16} << 20, false}};
+    for (const auto& limit : limits) {
+      const rlimit tight{pages * 4096 + limit.room, before.rlim_max};
+      QVERIFY(::setrlimit(RLIMIT_AS, &tight) == 0);
+      f.prompter->action = QStringLiteral("Preview Bitmap...");
+      QContextMenuEvent menu(QContextMenuEvent::Mouse, f.Entry("large"), {});
+      QApplication::sendEvent(f.form.list1->viewport(), &menu);
+      QVERIFY(::setrlimit(RLIMIT_AS, &before) == 0);
+      auto* preview = f.form.findChildren<PreviewWindow*>().last();
+      QVERIFY(preview != nullptr);
+      if (limit.shown) {
+        QCOMPARE(preview->Panels()[0].image->pixmap().size(), QSize(256, 128));
+      } else {
+        QCOMPARE(preview->Panels()[0].image->text(), QStringLiteral("There is not enough memory for this."));
+      }
+      QVERIFY(f.form.isEnabled());
+    }
 #endif
   }
 
