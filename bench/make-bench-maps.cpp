@@ -4,6 +4,8 @@
 // chunks in shared maps, named in reverse order, and its shared maps into FOLDER.
 // make-bench-maps --six FOLDER: writes six.map, shaped as bench.map but with six bitmaps of one
 // chunk each in the three shared maps (4 MiB, 1 MiB, 512, 256, 64 and 16 KiB), and those maps.
+// make-bench-maps --preview FOLDER: writes preview.map with one 4096 x 4096 DXT5 picture (no
+// mipmaps) in shared.map, for the preview's memory.
 // make-bench-maps --pictures FOLDER: writes pictures.map with 100 bitmaps of two real pictures
 // each (512 x 512 DXT5 with its mipmaps in shared.map, 256 x 256 A8R8G8B8 in the map), and the
 // edited pictures import --all takes: FOLDER/edited/ holds another picture for every chunk, named
@@ -96,14 +98,23 @@ void WriteEditedPictures(const std::filesystem::path& folder) {
   WritePng(folder / "edited1024.png", 1024, 1024, 3);
 }
 
+MapSpec OneLargePicture() {
+  constexpr std::uint16_t kDXT5 = 16;
+  MapSpec spec;
+  spec.mapName = "preview";
+  spec.tags = {Bitmap("bench\\large", {Chunk(RawHome::Shared, MakePicture(kDXT5, 4096, 4096))})};
+  return spec;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const bool tags = argc == 4 && std::string(argv[1]) == "--tags";
   const bool pictures = argc == 3 && std::string(argv[1]) == "--pictures";
   const bool six = argc == 3 && std::string(argv[1]) == "--six";
-  if (argc != 2 && !tags && !pictures && !six) {
-    std::fprintf(stderr, "usage: make-bench-maps FOLDER | --tags N FOLDER | --six FOLDER | --pictures FOLDER\n");
+  const bool preview = argc == 3 && std::string(argv[1]) == "--preview";
+  if (argc != 2 && !tags && !pictures && !six && !preview) {
+    std::fprintf(stderr, "usage: make-bench-maps FOLDER | --tags N FOLDER | --six FOLDER | --pictures FOLDER | --preview FOLDER\n");
     return 2;
   }
   try {
@@ -111,6 +122,7 @@ int main(int argc, char** argv) {
     const auto path = tags       ? BuildMap(ManyTags(count)).WriteTo(argv[3], "tags" + std::to_string(count) + ".map")
                       : pictures ? BuildMap(ManyPictures()).WriteTo(argv[2], "pictures.map")
                       : six      ? BuildMap(SixExternalChunks()).WriteTo(argv[2], "six.map")
+                      : preview  ? BuildMap(OneLargePicture()).WriteTo(argv[2], "preview.map")
                                  : BuildMap(LargeMap()).WriteTo(argv[1], "bench.map");
     if (pictures) WriteEditedPictures(argv[2]);
     std::printf("%s\n", path.string().c_str());
