@@ -266,19 +266,24 @@ TEST(SaveChanges, TheNewContentIsTheOldWithThePiecesOverItByEveryWayAndAClonePay
     SCOPED_TRACE(way);
     const ScopedCopyWay chosen(way);
     const fs::path target = folder / "xfs" / (std::string(way) + ".map");
-    // A block written over, and the first MiB moved to the end (as the tag index moves).
+    // A block written over, the first MiB moved to the end (as the tag index moves), and all but
+    // the first 100 bytes moved up by whole blocks from an offset off the blocks (as the proper
+    // method moves the index and the tag data by a multiple of the block size): its first bytes
+    // up to a block boundary copied, the rest cloned.
     FileChanges changes{old, {}, {}};
     changes.pieces.push_back({4096, 4096, -1, reinterpret_cast<const std::uint8_t*>(written.data())});
     changes.pieces.push_back({8 << 20, 1 << 20, 0, nullptr});
+    changes.pieces.push_back({(9 << 20) + 100, (8 << 20) - 100, 100, nullptr});
     (void)WriteFileAtomically(target, changes, ExistingTarget::MustNotExist, target.string());
 
     std::string expected = oldBytes;
     expected.replace(4096, 4096, written);
     expected += oldBytes.substr(0, 1 << 20);
+    expected += std::string(100, '\0') + oldBytes.substr(100);
     EXPECT_TRUE(ReadWholeFile(target) == expected);
     const std::int64_t shared = SharedBytes(target);
     if (std::string(way) == "clone") {
-      EXPECT_GE(shared, (9 << 20) - 4096);  // all but the block written
+      EXPECT_GE(shared, (17 << 20) - 3 * 4096);  // all but the block written and the moved bytes' first block
     } else if (std::string(way) == "user") {
       EXPECT_EQ(shared, 0);
     }

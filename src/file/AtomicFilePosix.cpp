@@ -344,27 +344,41 @@ bool CloneRange(int out, off_t to, int in, off_t from, off_t count) {
 }
 #endif
 
-// Copies [from, from + count) of `in` to `to` of `out` the cheapest way allowed: a clone where
-// the offsets and the length fall on the file system's blocks (or the length runs to the old
-// file's end), else in the kernel, else by reading and writing.
+// Copies [from, from + count) of `in` to `to` of `out` inside the kernel, else by reading and
+// writing.
+bool CopyBytes(int out, off_t to, int in, off_t from, off_t count) {
+#if defined(__linux__)
+  if (AllowedCopyWay() != CopyWay::User) {
+    if (CopyInKernel(out, to, in, from, count)) return true;
+    if (!CannotInKernel(errno)) return false;
+  }
+#endif
+  return CopyByReading(out, to, in, from, count);
+}
+
+// Copies [from, from + count) of `in` to `to` of `out` the cheapest way allowed: where the two
+// offsets lie the same distance from the file system's block boundaries (a shift by whole
+// blocks, as the proper method's move by a multiple of the block size), the bytes up to the next
+// boundary are copied and the rest cloned, if its length falls on the blocks or runs to the old
+// file's end; else in the kernel, else by reading and writing.
 bool CopyRange(int out, off_t to, int in, off_t from, off_t count, off_t inLength) {
   if (count <= 0) return true;
 #if defined(__linux__)
-  const CopyWay way = AllowedCopyWay();
-  if (way == CopyWay::Clone) {
+  if (AllowedCopyWay() == CopyWay::Clone) {
     struct stat st {};
     const off_t block = ::fstat(out, &st) == 0 && st.st_blksize > 0 ? st.st_blksize : 4096;
-    const bool aligned = from % block == 0 && to % block == 0 && (count % block == 0 || from + count == inLength);
-    if (aligned && CloneRange(out, to, in, from, count)) return true;
-  }
-  if (way != CopyWay::User) {
-    if (CopyInKernel(out, to, in, from, count)) return true;
-    if (!CannotInKernel(errno)) return false;
+    if ((to - from) % block == 0) {
+      const off_t head = std::min(count, (block - from % block) % block);
+      const off_t rest = count - head;
+      if (rest > 0 && (rest % block == 0 || from + count == inLength)) {
+        if (CloneRange(out, to + head, in, from + head, rest)) return CopyBytes(out, to, in, from, head);
+      }
+    }
   }
 #else
   (void)inLength;
 #endif
-  return CopyByReading(out, to, in, from, count);
+  return CopyBytes(out, to, in, from, count);
 }
 
 // The new content: the old file copied (a whole-file clone where the file system allows), the
