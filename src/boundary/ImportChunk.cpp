@@ -325,7 +325,7 @@ ImportReport ImportInto(MapState& state, CommandHost& host, const std::vector<Im
       host.Reached(CommandStage::MapReadAgain);
       report.outcome = CommandOutcome::Declined;
       return report;
-    } catch (const MapError&) {
+    } catch (...) {  // a refusal, too little memory, anything: the image and the view as they were
       const bool begun = work.begun();
       work.Undo();
       ReadMapViewAgain(state);
