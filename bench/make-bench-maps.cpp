@@ -4,6 +4,8 @@
 // chunks in shared maps, named in reverse order, and its shared maps into FOLDER.
 // make-bench-maps --six FOLDER: writes six.map, shaped as bench.map but with six bitmaps of one
 // chunk each in the three shared maps (4 MiB, 1 MiB, 512, 256, 64 and 16 KiB), and those maps.
+// make-bench-maps --chunks N FOLDER: writes chunksN.map with N bitmaps of one 4 MiB chunk each in
+// shared.map, for internalize --all's memory.
 // make-bench-maps --preview FOLDER: writes preview.map with one 4096 x 4096 DXT5 picture (no
 // mipmaps) in shared.map, for the preview's memory.
 // make-bench-maps --pictures FOLDER: writes pictures.map with 100 bitmaps of two real pictures
@@ -98,6 +100,15 @@ void WriteEditedPictures(const std::filesystem::path& folder) {
   WritePng(folder / "edited1024.png", 1024, 1024, 3);
 }
 
+MapSpec ManyChunks(int count) {
+  MapSpec spec;
+  spec.mapName = "chunks" + std::to_string(count);
+  for (int b = 0; b < count; ++b) {
+    spec.tags.push_back(Bitmap("bench\\chunk" + std::to_string(b), {Chunk(RawHome::Shared, 4 * MiB)}));
+  }
+  return spec;
+}
+
 MapSpec OneLargePicture() {
   constexpr std::uint16_t kDXT5 = 16;
   MapSpec spec;
@@ -110,16 +121,20 @@ MapSpec OneLargePicture() {
 
 int main(int argc, char** argv) {
   const bool tags = argc == 4 && std::string(argv[1]) == "--tags";
+  const bool chunks = argc == 4 && std::string(argv[1]) == "--chunks";
   const bool pictures = argc == 3 && std::string(argv[1]) == "--pictures";
   const bool six = argc == 3 && std::string(argv[1]) == "--six";
   const bool preview = argc == 3 && std::string(argv[1]) == "--preview";
-  if (argc != 2 && !tags && !pictures && !six && !preview) {
-    std::fprintf(stderr, "usage: make-bench-maps FOLDER | --tags N FOLDER | --six FOLDER | --pictures FOLDER | --preview FOLDER\n");
+  if (argc != 2 && !tags && !chunks && !pictures && !six && !preview) {
+    std::fprintf(stderr,
+                 "usage: make-bench-maps FOLDER | --tags N FOLDER | --chunks N FOLDER | --six FOLDER | --pictures FOLDER | "
+                 "--preview FOLDER\n");
     return 2;
   }
   try {
-    const int count = tags ? std::atoi(argv[2]) : 0;
+    const int count = tags || chunks ? std::atoi(argv[2]) : 0;
     const auto path = tags       ? BuildMap(ManyTags(count)).WriteTo(argv[3], "tags" + std::to_string(count) + ".map")
+                      : chunks   ? BuildMap(ManyChunks(count)).WriteTo(argv[3], "chunks" + std::to_string(count) + ".map")
                       : pictures ? BuildMap(ManyPictures()).WriteTo(argv[2], "pictures.map")
                       : six      ? BuildMap(SixExternalChunks()).WriteTo(argv[2], "six.map")
                       : preview  ? BuildMap(OneLargePicture()).WriteTo(argv[2], "preview.map")

@@ -47,8 +47,8 @@ std::vector<std::string> Entries(const fs::path& folder) {
 
 // The bytes written over the file from its first byte, atomically, its bytes past them kept.
 void SaveFileBytes(const fs::path& file, const ByteImage& bytes) {
-  FileChanges changes{file, {}, {}};
-  changes.pieces.push_back({0, static_cast<std::int64_t>(bytes.size()), -1, bytes.data()});
+  FileChanges changes{file, {}, {}, {}};
+  changes.pieces.push_back({0, static_cast<std::int64_t>(bytes.size()), -1, bytes.data(), -1});
   (void)WriteFileAtomically(file, changes, ExistingTarget::Replace, file.string());
 }
 
@@ -270,10 +270,10 @@ TEST(SaveChanges, TheNewContentIsTheOldWithThePiecesOverItByEveryWayAndAClonePay
     // the first 100 bytes moved up by whole blocks from an offset off the blocks (as the proper
     // method moves the index and the tag data by a multiple of the block size): its first bytes
     // up to a block boundary copied, the rest cloned.
-    FileChanges changes{old, {}, {}};
-    changes.pieces.push_back({4096, 4096, -1, reinterpret_cast<const std::uint8_t*>(written.data())});
-    changes.pieces.push_back({8 << 20, 1 << 20, 0, nullptr});
-    changes.pieces.push_back({(9 << 20) + 100, (8 << 20) - 100, 100, nullptr});
+    FileChanges changes{old, {}, {}, {}};
+    changes.pieces.push_back({4096, 4096, -1, reinterpret_cast<const std::uint8_t*>(written.data()), -1});
+    changes.pieces.push_back({8 << 20, 1 << 20, 0, nullptr, -1});
+    changes.pieces.push_back({(9 << 20) + 100, (8 << 20) - 100, 100, nullptr, -1});
     (void)WriteFileAtomically(target, changes, ExistingTarget::MustNotExist, target.string());
 
     std::string expected = oldBytes;
@@ -289,4 +289,33 @@ TEST(SaveChanges, TheNewContentIsTheOldWithThePiecesOverItByEveryWayAndAClonePay
     }
     fs::remove(target);
   }
+}
+
+TEST(SaveChanges, PiecesOfAnotherFileAreCopiedByEveryWayAndRefusedOnceThatFileChanged) {
+  TempFolder folder;
+  const fs::path old = folder / "old.map", other = folder / "shared.map";
+  const std::string oldBytes(3 << 20, 'o');
+  std::string otherBytes(5 << 20, '\0');
+  for (std::size_t i = 0; i < otherBytes.size(); ++i) otherBytes[i] = static_cast<char>(i * 13 / 4096);
+  WriteWholeFile(old, oldBytes);
+  WriteWholeFile(other, otherBytes);
+  const auto stamp = StampOf(other);
+  ASSERT_TRUE(stamp);
+  // 2 MiB and 100 bytes of the other file from offset 4196 appended (as a chunk from a shared map).
+  FileChanges changes{old, {}, {}, {OtherFile{other, *stamp, "shared.map"}}};
+  changes.pieces.push_back({3 << 20, (2 << 20) + 100, 4196, nullptr, 0});
+  std::string expected = oldBytes + otherBytes.substr(4196, (2 << 20) + 100);
+  for (const char* way : kCopyWays) {
+    SCOPED_TRACE(way);
+    const ScopedCopyWay chosen(way);
+    const fs::path target = folder / (std::string(way) + ".map");
+    (void)WriteFileAtomically(target, changes, ExistingTarget::MustNotExist, target.string());
+    EXPECT_TRUE(ReadWholeFile(target) == expected);
+  }
+  // Another version of the other file than the one whose bytes were checked: nothing is saved.
+  WriteWholeFile(other, otherBytes.substr(0, 4 << 20));
+  const fs::path target = folder / "changed.map";
+  const std::string error = MapErrorOf([&] { (void)WriteFileAtomically(target, changes, ExistingTarget::MustNotExist, "changed.map"); });
+  EXPECT_EQ(error, "Could not save \"changed.map\": \"shared.map\" changed or was replaced while the map was being saved.");
+  EXPECT_FALSE(fs::exists(target));
 }

@@ -175,7 +175,7 @@ class Batch {
     WriteFields(chunkOffset, c);
     state_.layout.fileSize = plan.newFileSize;
     if (settings_.method == PlacementMethod::NonProper) {
-      PlaceNonProper(edit_, plan, imported.raw, *host_.NewProgress());
+      PlaceNonProper(edit_, plan, std::span<const std::uint8_t>(imported.raw), *host_.NewProgress());
       host_.Reached(CommandStage::ChunkPlaced);
     } else {
       state_.layout.indexOffset = plan.indexOffset + plan.paddedSize;
@@ -189,12 +189,8 @@ class Batch {
     if (!begun_) return false;
     if (!inserts_.empty()) {
       std::size_t i = 0;
-      PlaceProperTogether(edit_, inserts_, [&](const ChunkPlan&) {
-        const std::vector<std::uint8_t> raw = std::move(insertedRaw_[i++]);
-        ByteImage bytes(raw.size());
-        if (!raw.empty()) std::memcpy(bytes.data(), raw.data(), raw.size());
-        return bytes;
-      }, *host_.NewProgress());
+      PlaceProperTogether(edit_, inserts_, [&](const ChunkPlan&) { return RawSource(std::span<const std::uint8_t>(insertedRaw_[i++])); },
+                          *host_.NewProgress());
       host_.Reached(CommandStage::ChunkPlaced);
     }
     SaveMap(state_, edit_, state_.layout.fileSize, steps_);

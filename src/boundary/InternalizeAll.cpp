@@ -132,10 +132,10 @@ CommandOutcome InternalizeAll(MapState& state, CommandHost& host, const std::str
           insertsFrom.emplace_back(&chunk, &shared);
           continue;
         }
-        const ByteImage raw = shared.Read(plan.source, plan.rawSize);
         const auto progress = host.NewProgress();
         PatchChunk(edit, plan);
-        PlaceNonProper(edit, plan, raw.bytes(), *progress);
+        // The save copies the data from the shared map: no chunk of the batch is held in memory.
+        PlaceNonProper(edit, plan, RawSource(shared.AsOtherFile(), plan.source), *progress);
         host.Reached(CommandStage::ChunkPlaced);
         AdvanceMapView(state, plan);
       }
@@ -144,7 +144,7 @@ CommandOutcome InternalizeAll(MapState& state, CommandHost& host, const std::str
         std::size_t i = 0;
         PlaceProperTogether(edit, inserts, [&](const ChunkPlan& insert) {
           current = insertsFrom[i].first;
-          return insertsFrom[i++].second->Read(insert.source, insert.rawSize);
+          return RawSource(insertsFrom[i++].second->AsOtherFile(), insert.source);
         }, *progress);
         host.Reached(CommandStage::ChunkPlaced);
       }

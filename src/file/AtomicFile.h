@@ -29,13 +29,23 @@ enum class ExistingTarget {
 FileStamp WriteFileAtomically(const std::filesystem::path& target, std::span<const std::uint8_t> bytes,
                               ExistingTarget mode, const std::string& shown);
 
-// A part of a file's new content: `count` bytes at `to`, taken from the old file at `from`, or
-// from `bytes` when `from` is -1.
+// A part of a file's new content: `count` bytes at `to`, taken from the old file at `from` (or
+// from another file, FileChanges::others[other], at `from`), or from `bytes` when `from` is -1.
 struct FilePiece {
   std::int64_t to = 0;
   std::int64_t count = 0;
   std::int64_t from = -1;
   const std::uint8_t* bytes = nullptr;
+  int other = -1;
+};
+
+// Another file a new content takes pieces from (a shared map), with the stamp it had when its
+// bytes were checked: the new content is refused if the file is not that one any more, before or
+// after its pieces are copied.
+struct OtherFile {
+  std::filesystem::path path;
+  FileStamp stamp;
+  std::string shown;  // the file as the user knows it
 };
 
 // The temporary file as a finishing step sees it: a read of up to `count` bytes at `at` (the bytes
@@ -55,6 +65,7 @@ struct FileChanges {
   std::filesystem::path source;
   std::vector<FilePiece> pieces;
   FinishTemp finish;
+  std::vector<OtherFile> others;  // the files pieces name by `other`, copied as the old file's are
 };
 
 // How far the copying of a file's old bytes may go, for the tests and the benchmark; set by the

@@ -3,6 +3,7 @@
 #include "file/AtomicFile.h"
 
 #include <algorithm>
+#include <utility>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -38,9 +39,18 @@ namespace {
 
 class Descriptor {
  public:
+  Descriptor() = default;
   explicit Descriptor(int fd) : fd_(fd) {}
   Descriptor(const Descriptor&) = delete;
   Descriptor& operator=(const Descriptor&) = delete;
+  Descriptor(Descriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  Descriptor& operator=(Descriptor&& other) noexcept {
+    if (this != &other) {
+      if (fd_ >= 0) ::close(fd_);
+      fd_ = std::exchange(other.fd_, -1);
+    }
+    return *this;
+  }
   ~Descriptor() {
     if (fd_ >= 0) ::close(fd_);
   }
@@ -53,7 +63,7 @@ class Descriptor {
   }
 
  private:
-  int fd_;
+  int fd_ = -1;
 };
 
 // A temporary file is held under an exclusive lock (flock) from the moment it is made until it
@@ -395,10 +405,35 @@ bool FillWithChanges(int out, const FileChanges& changes, std::string& why) {
   const bool cloned = false;
 #endif
   if (!cloned && !CopyRange(out, 0, in.get(), 0, length, length)) return false;
+  // The other files, each opened when a piece first needs it and checked to be the file whose
+  // bytes were checked, then checked again once every piece is copied.
+  std::vector<Descriptor> others(changes.others.size());
+  auto stillTheSame = [&](std::size_t k) {
+    if (StampOfDescriptor(others[k].get()) == changes.others[k].stamp && StampOf(changes.others[k].path) == changes.others[k].stamp) {
+      return true;
+    }
+    why = "\"" + changes.others[k].shown + "\" changed or was replaced while the map was being saved";
+    return false;
+  };
   for (const FilePiece& piece : changes.pieces) {
-    const bool copied = piece.from >= 0 ? CopyRange(out, piece.to, in.get(), piece.from, piece.count, length)
-                                        : WriteAllAt(out, piece.bytes, static_cast<std::size_t>(piece.count), piece.to);
+    bool copied = false;
+    if (piece.other >= 0) {
+      const auto k = static_cast<std::size_t>(piece.other);
+      if (others[k].get() < 0) {
+        others[k] = Descriptor(::open(changes.others[k].path.c_str(), O_RDONLY | O_CLOEXEC));
+        if (others[k].get() < 0) return false;
+        if (!stillTheSame(k)) return false;
+      }
+      copied = CopyRange(out, piece.to, others[k].get(), piece.from, piece.count, changes.others[k].stamp.size);
+    } else if (piece.from >= 0) {
+      copied = CopyRange(out, piece.to, in.get(), piece.from, piece.count, length);
+    } else {
+      copied = WriteAllAt(out, piece.bytes, static_cast<std::size_t>(piece.count), piece.to);
+    }
     if (!copied) return false;
+  }
+  for (std::size_t k = 0; k < others.size(); ++k) {
+    if (others[k].get() >= 0 && !stillTheSame(k)) return false;
   }
   if (!changes.finish) return true;
   const ReadTemp read = [out](std::uint8_t* into, std::size_t count, std::int64_t at) -> std::int64_t {

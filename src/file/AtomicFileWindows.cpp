@@ -228,10 +228,32 @@ FileStamp WriteFileAtomically(const fs::path& targetPath, const FileChanges& cha
     LARGE_INTEGER size{};
     GetFileSizeEx(in, &size);
     bool done = CopyRange(out, 0, in, 0, size.QuadPart);
+    // The other files, each opened when a piece first needs it and checked to be the file whose
+    // bytes were checked, then checked again once every piece is copied.
+    std::vector<HANDLE> others(changes.others.size(), INVALID_HANDLE_VALUE);
+    auto stillTheSame = [&](std::size_t k) {
+      if (StampOfHandle(others[k]) == changes.others[k].stamp) return true;
+      why = "\"" + changes.others[k].shown + "\" changed or was replaced while the map was being saved";
+      return false;
+    };
     for (const FilePiece& piece : changes.pieces) {
       if (!done) break;
-      done = piece.from >= 0 ? CopyRange(out, piece.to, in, piece.from, piece.count)
-                             : WriteAt(out, piece.bytes, static_cast<std::size_t>(piece.count), piece.to);
+      if (piece.other >= 0) {
+        const auto k = static_cast<std::size_t>(piece.other);
+        if (others[k] == INVALID_HANDLE_VALUE) {
+          others[k] = OpenToRead(changes.others[k].path);
+          done = others[k] != INVALID_HANDLE_VALUE && stillTheSame(k);
+        }
+        done = done && CopyRange(out, piece.to, others[k], piece.from, piece.count);
+      } else {
+        done = piece.from >= 0 ? CopyRange(out, piece.to, in, piece.from, piece.count)
+                               : WriteAt(out, piece.bytes, static_cast<std::size_t>(piece.count), piece.to);
+      }
+    }
+    for (std::size_t k = 0; k < others.size(); ++k) {
+      if (others[k] == INVALID_HANDLE_VALUE) continue;
+      done = done && stillTheSame(k);
+      CloseHandle(others[k]);
     }
     CloseHandle(in);
     if (!done || !changes.finish) return done;

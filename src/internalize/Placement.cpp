@@ -163,14 +163,20 @@ void PatchChunk(ImageEdit& edit, const ChunkPlan& plan) {
   edit.Store4Value(plan.chunkOffset + BitmapChunk::kRawOffset, plan.at);
 }
 
-void PlaceNonProper(ImageEdit& edit, const ChunkPlan& plan, std::span<const std::uint8_t> raw,
-                    PlacementProgress& progress) {
+void PlaceNonProper(ImageEdit& edit, const ChunkPlan& plan, const RawSource& raw, PlacementProgress& progress) {
   progress.Reset();
   progress.Start(plan.paddedSize);
   progress.Show();
-  edit.Grow(static_cast<std::size_t>(plan.newFileSize));
-  edit.Keep(plan.fileSize, plan.paddedSize);
-  WriteRaw(edit.image().data() + plan.fileSize, plan, raw, progress);
+  if (raw.file) {
+    // Copied by the save from the shared map: the image does not grow for it.
+    edit.CopyIn(plan.fileSize, plan.rawSize, *raw.file, raw.from);
+    edit.ZerosAt(plan.fileSize + plan.rawSize, plan.paddedSize - plan.rawSize);
+    progress.Finish(plan.paddedSize);
+  } else {
+    edit.Grow(static_cast<std::size_t>(plan.newFileSize));
+    edit.Keep(plan.fileSize, plan.paddedSize);
+    WriteRaw(edit.image().data() + plan.fileSize, plan, raw.bytes, progress);
+  }
   edit.Store4Value(MapHeader::kFileSize, plan.newFileSize);
 }
 
@@ -186,21 +192,32 @@ void MoveIndexUp(ImageEdit& edit, const ChunkPlan& first, std::int64_t inserted,
   progress.Finish(moving);
 }
 
+// One chunk's data into the insertion's gap, which begins at `first`'s place: its bytes written
+// there, or the save's copy from the shared map recorded (the gap holds zeros, as its padding).
+void FillGap(ImageEdit& edit, std::span<std::uint8_t> gap, const ChunkPlan& first, const ChunkPlan& plan,
+             const RawSource& raw, PlacementProgress& progress) {
+  if (raw.file) {
+    edit.CopyIn(plan.at, plan.rawSize, *raw.file, raw.from);
+    progress.Finish(plan.paddedSize);
+    return;
+  }
+  WriteRaw(gap.data() + (plan.at - first.at), plan, raw.bytes, progress);
+}
+
 }  // namespace
 
-void PlaceProper(ImageEdit& edit, const ChunkPlan& plan, std::span<const std::uint8_t> raw,
-                 PlacementProgress& progress) {
+void PlaceProper(ImageEdit& edit, const ChunkPlan& plan, const RawSource& raw, PlacementProgress& progress) {
   std::span<std::uint8_t> gap;
   MoveIndexUp(edit, plan, plan.paddedSize, gap, progress);
   progress.Reset();
   progress.Start(plan.paddedSize);
-  WriteRaw(gap.data(), plan, raw, progress);
+  FillGap(edit, gap, plan, plan, raw, progress);
   edit.Store4Value(MapHeader::kFileSize, plan.newFileSize);
   edit.Store4Value(MapHeader::kIndexOffset, plan.indexOffset + plan.paddedSize);
 }
 
 void PlaceProperTogether(ImageEdit& edit, const std::vector<ChunkPlan>& plans,
-                         const std::function<ByteImage(const ChunkPlan& plan)>& raw, PlacementProgress& progress) {
+                         const std::function<RawSource(const ChunkPlan& plan)>& raw, PlacementProgress& progress) {
   if (plans.empty()) return;
   const ChunkPlan& first = plans.front();
   const ChunkPlan& last = plans.back();
@@ -209,8 +226,7 @@ void PlaceProperTogether(ImageEdit& edit, const std::vector<ChunkPlan>& plans,
   for (const ChunkPlan& plan : plans) {
     progress.Reset();
     progress.Start(plan.paddedSize);
-    const ByteImage bytes = raw(plan);
-    WriteRaw(gap.data() + (plan.at - first.at), plan, bytes.bytes(), progress);
+    FillGap(edit, gap, first, plan, raw(plan), progress);
   }
   edit.Store4Value(MapHeader::kFileSize, last.newFileSize);
   edit.Store4Value(MapHeader::kIndexOffset, last.indexOffset + last.paddedSize);

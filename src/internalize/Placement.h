@@ -6,9 +6,12 @@
 #include <cstdint>
 #include <span>
 #include <functional>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "file/AtomicFile.h"
 #include "map/ImageEdit.h"
 #include "map/MapLayout.h"
 #include "map/MapState.h"
@@ -54,14 +57,23 @@ struct ChunkPlan {
 [[nodiscard]] ChunkPlan PlanNewData(const MapState& state, FileOffset chunkOffset, std::int64_t rawSize,
                                     PlacementMethod method, const std::string& chunk, bool mapChecked = false);
 
+// Where a chunk's raw data comes from: bytes in memory, or a range of another file (a shared map)
+// that the save copies into the new map, the kernel doing it where it can, without the bytes ever
+// passing through memory.
+struct RawSource {
+  RawSource(std::span<const std::uint8_t> inMemory) : bytes(inMemory) {}  // not explicit: the usual source
+  RawSource(OtherFile of, std::int64_t at) : file(std::move(of)), from(at) {}
+  std::span<const std::uint8_t> bytes;
+  std::optional<OtherFile> file;
+  std::int64_t from = 0;
+};
+
 // Points the chunk at its new place: further raw offsets FFFFFFFF, further sizes 0, raw offset `at`.
 void PatchChunk(ImageEdit& edit, const ChunkPlan& plan);
 
 // The new image of each method, built in place, its progress reported as the method reports it.
-void PlaceNonProper(ImageEdit& edit, const ChunkPlan& plan, std::span<const std::uint8_t> raw,
-                    PlacementProgress& progress);
-void PlaceProper(ImageEdit& edit, const ChunkPlan& plan, std::span<const std::uint8_t> raw,
-                 PlacementProgress& progress);
+void PlaceNonProper(ImageEdit& edit, const ChunkPlan& plan, const RawSource& raw, PlacementProgress& progress);
+void PlaceProper(ImageEdit& edit, const ChunkPlan& plan, const RawSource& raw, PlacementProgress& progress);
 
 // The proper method for the chunks of a batch at once, planned in order (each plan's `at` the
 // index offset the one before left) with every chunk already patched and the image grown: the tag
@@ -69,7 +81,7 @@ void PlaceProper(ImageEdit& edit, const ChunkPlan& plan, std::span<const std::ui
 // (read by `raw`) written where the method run on each chunk in turn puts it, and the header's
 // fields set. The same bytes as PlaceProper on each in turn, with the tail moved once.
 void PlaceProperTogether(ImageEdit& edit, const std::vector<ChunkPlan>& plans,
-                         const std::function<ByteImage(const ChunkPlan& plan)>& raw, PlacementProgress& progress);
+                         const std::function<RawSource(const ChunkPlan& plan)>& raw, PlacementProgress& progress);
 
 // "Done 0x2A00 Bytes Have Been Added To testmap At 0x01C4A000 For The Raw Data Of ui\example
 // Reflexive Number 2 Using The Non Proper Method!!!"

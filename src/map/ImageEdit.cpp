@@ -63,11 +63,25 @@ std::vector<ByteRange> ImageEdit::Changed() const {
   return merged;
 }
 
+void ImageEdit::CopyIn(std::int64_t at, std::int64_t count, const OtherFile& file, std::int64_t from) {
+  if (count <= 0) return;
+  auto same = std::find_if(files_.begin(), files_.end(),
+                           [&](const OtherFile& f) { return f.path == file.path && f.stamp == file.stamp; });
+  if (same == files_.end()) same = files_.insert(files_.end(), file);
+  copies_.push_back({at, count, from, static_cast<int>(same - files_.begin())});
+}
+
+void ImageEdit::ZerosAt(std::int64_t at, std::int64_t count) {
+  if (count > 0) copies_.push_back({at, count, 0, -1});
+}
+
 void ImageEdit::Commit() {
   saved_.clear();
   grownFrom_.reset();
   changed_.clear();
   insertion_.reset();
+  copies_.clear();
+  files_.clear();
 }
 
 void ImageEdit::Undo() {

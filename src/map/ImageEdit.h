@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "file/AtomicFile.h"
 #include "file/ByteImage.h"
 
 namespace sablewren {
@@ -52,6 +53,20 @@ class ImageEdit {
   // Every range changed since the edit began (in image offsets, merged, in order).
   [[nodiscard]] std::vector<ByteRange> Changed() const;
 
+  // Bytes [at, at + count) of the new file (file offsets, as the save writes them, the insertion
+  // counted) that the save takes from another file at `from` (the kernel copies them), or zero
+  // bytes: never held in the image, which does not grow for them.
+  struct FileCopy {
+    std::int64_t at = 0;
+    std::int64_t count = 0;
+    std::int64_t from = 0;
+    int file = -1;  // in files(); -1: zero bytes
+  };
+  void CopyIn(std::int64_t at, std::int64_t count, const OtherFile& file, std::int64_t from);
+  void ZerosAt(std::int64_t at, std::int64_t count);
+  [[nodiscard]] const std::vector<FileCopy>& copies() const { return copies_; }
+  [[nodiscard]] const std::vector<OtherFile>& files() const { return files_; }
+
   // The changes stay: nothing is undone any more.
   void Commit();
   void Undo();
@@ -67,6 +82,8 @@ class ImageEdit {
   std::optional<std::size_t> grownFrom_;  // the image's size before it first grew
   std::vector<ByteRange> changed_;
   std::optional<Insertion> insertion_;
+  std::vector<FileCopy> copies_;
+  std::vector<OtherFile> files_;
 };
 
 }  // namespace sablewren

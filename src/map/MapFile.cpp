@@ -2,6 +2,7 @@
 #include "map/MapFile.h"
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <system_error>
 #include <utility>
@@ -21,16 +22,32 @@ namespace {
 // bytes it moves up, then the inserted ones; then every changed range of the image where it now
 // lies (a range moved with the block lies higher by the insertion's size; bytes past the old
 // file size that the moved block now covers are the moved block's).
+// What the save writes: the pieces of the image that changed (and the insertion), then the bytes
+// other files give and the zero bytes, which the image never held. Of the insertion, only what no
+// copy fills is written from memory.
 std::vector<FilePiece> PiecesOf(const ByteImage& image, const ImageEdit& edit) {
   std::vector<FilePiece> pieces;
   const auto& insertion = edit.insertion();
   const std::int64_t inserted = insertion ? static_cast<std::int64_t>(insertion->bytes.size()) : 0;
   if (insertion) {
-    pieces.push_back({insertion->at + inserted, insertion->movedEnd - insertion->at, insertion->at, nullptr});
-    pieces.push_back({insertion->at, inserted, -1, insertion->bytes.data()});
+    pieces.push_back({insertion->at + inserted, insertion->movedEnd - insertion->at, insertion->at, nullptr, -1});
+    std::vector<ByteRange> filled;
+    for (const ImageEdit::FileCopy& c : edit.copies()) filled.push_back({c.at, c.at + c.count});
+    std::sort(filled.begin(), filled.end(), [](const ByteRange& a, const ByteRange& b) { return a.begin < b.begin; });
+    std::int64_t from = insertion->at;
+    const std::int64_t end = insertion->at + inserted;
+    auto gapBytes = [&](std::int64_t to) {
+      if (to > from) pieces.push_back({from, to - from, -1, insertion->bytes.data() + (from - insertion->at), -1});
+    };
+    for (const ByteRange& f : filled) {
+      if (f.end <= from || f.begin >= end) continue;
+      gapBytes(std::min(f.begin, end));
+      from = std::max(from, f.end);
+    }
+    gapBytes(end);
   }
   auto put = [&](std::int64_t from, std::int64_t to, std::int64_t shift) {
-    if (to > from) pieces.push_back({from + shift, to - from, -1, image.data() + from});
+    if (to > from) pieces.push_back({from + shift, to - from, -1, image.data() + from, -1});
   };
   for (const ByteRange& r : edit.Changed()) {
     if (!insertion) {
@@ -40,6 +57,16 @@ std::vector<FilePiece> PiecesOf(const ByteImage& image, const ImageEdit& edit) {
     put(r.begin, std::min(r.end, insertion->at), 0);
     put(std::max(r.begin, insertion->at), std::min(r.end, insertion->movedEnd), inserted);
     put(std::max(r.begin, insertion->movedEnd + inserted), r.end, 0);
+  }
+  static constexpr std::array<std::uint8_t, 4096> kZeros{};
+  for (const ImageEdit::FileCopy& c : edit.copies()) {
+    if (c.file >= 0) {
+      pieces.push_back({c.at, c.count, c.from, nullptr, c.file});
+      continue;
+    }
+    for (std::int64_t done = 0; done < c.count; done += static_cast<std::int64_t>(kZeros.size())) {
+      pieces.push_back({c.at + done, std::min<std::int64_t>(c.count - done, kZeros.size()), -1, kZeros.data(), -1});
+    }
   }
   return pieces;
 }
@@ -93,11 +120,12 @@ void MapFile::Save(ImageEdit& edit, const SaveOptions& options) {
   const auto file = PathFromUtf8(path_);
   std::optional<FileStamp> backup;
   if (!options.backup.empty()) {
-    backup = WriteFileAtomically(PathFromUtf8(options.backup), FileChanges{file, {}, {}}, ExistingTarget::MustNotExist,
+    backup = WriteFileAtomically(PathFromUtf8(options.backup), FileChanges{file, {}, {}, {}}, ExistingTarget::MustNotExist,
                                  options.backup);
   }
   try {
-    const FileChanges changes{file, PiecesOf(image_, edit), options.signedEnd ? SignTempFile(*options.signedEnd) : FinishTemp{}};
+    const FileChanges changes{file, PiecesOf(image_, edit), options.signedEnd ? SignTempFile(*options.signedEnd) : FinishTemp{},
+                              edit.files()};
     stamp_ = WriteFileAtomically(file, changes, ExistingTarget::Replace, path_, &stamp_);
   } catch (...) {
     // A refused save changes nothing: the backup it made goes with it.

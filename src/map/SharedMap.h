@@ -10,7 +10,9 @@
 #include <optional>
 #include <string>
 
+#include "file/AtomicFile.h"
 #include "file/ByteImage.h"
+#include "file/FileReason.h"
 #include "file/FileSource.h"
 #include "file/FileStamp.h"
 #include "map/RawOffset.h"
@@ -36,6 +38,8 @@ class SharedMapFile {
 
   [[nodiscard]] const std::string& path() const { return path_; }
   [[nodiscard]] std::int64_t length() const { return source_->length(); }
+  // The file as a save takes pieces from it: the version read, which the save checks again.
+  [[nodiscard]] OtherFile AsOtherFile() const { return {PathFromUtf8(path_), source_->stamp(), path_}; }
   // Bytes [position, position + size), which the caller has checked lie inside the file.
   [[nodiscard]] ByteImage Read(std::int64_t position, std::int64_t size);
 

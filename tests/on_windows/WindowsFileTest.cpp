@@ -88,9 +88,9 @@ std::string ErrorOf(const std::function<void()>& run) {
 
 // The new content: the old file with `replacement` over its first bytes.
 FileChanges Over(const fs::path& old, const std::string& replacement) {
-  FileChanges changes{old, {}, {}};
+  FileChanges changes{old, {}, {}, {}};
   changes.pieces.push_back(
-      {0, static_cast<std::int64_t>(replacement.size()), -1, reinterpret_cast<const std::uint8_t*>(replacement.data())});
+      {0, static_cast<std::int64_t>(replacement.size()), -1, reinterpret_cast<const std::uint8_t*>(replacement.data()), -1});
   return changes;
 }
 
@@ -154,7 +154,7 @@ TEST(WindowsAttributes, AReplacedFileKeepsItsAttributesAndANewOneIsNeverReplaced
   const fs::path backup = folder.path() / L"backup.map";
   Write(backup, "someone's");
   EXPECT_NE(ErrorOf([&] {
-              (void)WriteFileAtomically(backup, FileChanges{file, {}, {}}, ExistingTarget::MustNotExist,
+              (void)WriteFileAtomically(backup, FileChanges{file, {}, {}, {}}, ExistingTarget::MustNotExist,
                                         PathToUtf8(backup));
             }),
             "");
@@ -179,6 +179,25 @@ TEST(WindowsChanges, AMapWrittenByAnotherProgramIsRefusedAtTheSave) {
   });
   EXPECT_EQ(error, MapChangedOnDisk().what());
   EXPECT_EQ(Read(file), "theirs, longer");
+}
+
+TEST(WindowsChanges, PiecesOfASharedMapAreCopiedUnlessItChangedSinceItWasChecked) {
+  Folder folder;
+  const fs::path file = folder.path() / L"a.map", shared = folder.path() / L"shared.map";
+  Write(file, "map:");
+  Write(shared, "header, then the chunk's raw data");
+  const auto stamp = StampOf(shared);
+  ASSERT_TRUE(stamp.has_value());
+  FileChanges changes{file, {}, {}, {OtherFile{shared, *stamp, "shared.map"}}};
+  changes.pieces.push_back({4, 25, 8, nullptr, 0});
+  (void)WriteFileAtomically(file, changes, ExistingTarget::Replace, PathToUtf8(file));
+  EXPECT_EQ(Read(file), "map:then the chunk's raw data");
+
+  Sleep(20);  // past the file system's time resolution
+  Write(shared, "another shared map, of another size");
+  const std::string error = ErrorOf([&] { (void)WriteFileAtomically(file, changes, ExistingTarget::Replace, "a.map"); });
+  EXPECT_EQ(error, "Could not save \"a.map\": \"shared.map\" changed or was replaced while the map was being saved.");
+  EXPECT_EQ(Read(file), "map:then the chunk's raw data");
 }
 
 TEST(WindowsChanges, AMapCutShortWhileOpenIsRefusedAsItIsRead) {
