@@ -19,12 +19,10 @@ namespace sablewren {
 namespace {
 
 // What the new map takes from the old file and what from the image: with an insertion, the old
-// bytes it moves up, then the inserted ones; then every changed range of the image where it now
-// lies (a range moved with the block lies higher by the insertion's size; bytes past the old
-// file size that the moved block now covers are the moved block's).
-// What the save writes: the pieces of the image that changed (and the insertion), then the bytes
-// other files give and the zero bytes, which the image never held. Of the insertion, only what no
-// copy fills is written from memory.
+// bytes it moves up, then the inserted ones (only where no copy fills them); then every changed
+// range of the image where it now lies (a range moved with the block lies higher by the
+// insertion's size; bytes past the old file size that the moved block now covers are the moved
+// block's); then the bytes other files give and the zero bytes, which the image never held.
 std::vector<FilePiece> PiecesOf(const ByteImage& image, const ImageEdit& edit) {
   std::vector<FilePiece> pieces;
   const auto& insertion = edit.insertion();
