@@ -4,8 +4,9 @@
 // chunks in shared maps, named in reverse order, and its shared maps into FOLDER.
 // make-bench-maps --six FOLDER: writes six.map, shaped as bench.map but with six bitmaps of one
 // chunk each in the three shared maps (4 MiB, 1 MiB, 512, 256, 64 and 16 KiB), and those maps.
-// make-bench-maps --chunks N FOLDER: writes chunksN.map with N bitmaps of one 4 MiB chunk each in
-// shared.map, for internalize --all's memory.
+// make-bench-maps --chunks N FOLDER: writes chunksN.map with N bitmaps of one 4 MiB chunk each,
+// in the three shared maps in turn, for internalize --all's memory (a raw offset reaches 1 GiB
+// of a file, so a map takes at most about 250 of them).
 // make-bench-maps --preview FOLDER: writes preview.map with one 4096 x 4096 DXT5 picture (no
 // mipmaps) in shared.map, for the preview's memory.
 // make-bench-maps --pictures FOLDER: writes pictures.map with 100 bitmaps of two real pictures
@@ -104,7 +105,8 @@ MapSpec ManyChunks(int count) {
   MapSpec spec;
   spec.mapName = "chunks" + std::to_string(count);
   for (int b = 0; b < count; ++b) {
-    spec.tags.push_back(Bitmap("bench\\chunk" + std::to_string(b), {Chunk(RawHome::Shared, 4 * MiB)}));
+    const RawHome homes[] = {RawHome::Shared, RawHome::MainMenu, RawHome::SinglePlayerShared};
+    spec.tags.push_back(Bitmap("bench\\chunk" + std::to_string(b), {Chunk(homes[b % 3], 4 * MiB)}));
   }
   return spec;
 }
