@@ -319,3 +319,25 @@ TEST(SaveChanges, PiecesOfAnotherFileAreCopiedByEveryWayAndRefusedOnceThatFileCh
   EXPECT_EQ(error, "Could not save \"changed.map\": \"shared.map\" changed or was replaced while the map was being saved.");
   EXPECT_FALSE(fs::exists(target));
 }
+
+TEST(StagedFile, IsPlacedUnderItsNameOrRemovedAndNeverReplacesAFileUnasked) {
+  TempFolder folder;
+  {
+    StagedFile dropped = StageNewFile(folder.path(), {'a'}, "a.png");
+    EXPECT_EQ(Entries(folder.path()).size(), 1u);  // the temporary file
+  }
+  EXPECT_TRUE(Entries(folder.path()).empty());
+  StagedFile staged = StageNewFile(folder.path(), {'n', 'e', 'w'}, "new.png");
+  (void)PlaceStaged(staged, folder / "new.png", false, "new.png");
+  EXPECT_EQ(ReadWholeFile(folder / "new.png"), "new");
+  EXPECT_EQ(Entries(folder.path()), std::vector<std::string>{"new.png"});
+  // A file that is there already: kept, unless replacing was asked for.
+  StagedFile other = StageNewFile(folder.path(), {'t', 'w', 'o'}, "new.png");
+  EXPECT_EQ(MapErrorOf([&] { (void)PlaceStaged(other, folder / "new.png", false, "new.png"); }),
+            "Could not save \"new.png\": the file already exists.");
+  EXPECT_EQ(ReadWholeFile(folder / "new.png"), "new");
+  StagedFile replacing = StageNewFile(folder.path(), {'t', 'w', 'o'}, "new.png");
+  (void)PlaceStaged(replacing, folder / "new.png", true, "new.png");
+  EXPECT_EQ(ReadWholeFile(folder / "new.png"), "two");
+  EXPECT_EQ(Entries(folder.path()), std::vector<std::string>{"new.png"});
+}

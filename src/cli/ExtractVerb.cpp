@@ -54,15 +54,25 @@ void RequireNoInput(const std::string& output, const std::vector<Input>& inputs)
   }
 }
 
+// A file that exists is replaced only with --force.
+void RequireNewUnlessForced(const std::string& path, bool force) {
+  std::error_code ec;
+  if (!force && fs::exists(PathFromUtf8(path), ec)) {
+    throw MapError(Quoted(path) + " already exists: give --force to replace it.", true);
+  }
+}
+
 // Writes the file whole or not at all; an existing file is replaced only with --force (through a
 // symbolic link, the file it leads to). Returns the stamp of the file written.
 FileStamp WriteOutput(const std::string& path, const std::vector<std::uint8_t>& bytes, bool force) {
-  const fs::path file = PathFromUtf8(path);
-  std::error_code ec;
-  if (!force && fs::exists(file, ec)) {
-    throw MapError(Quoted(path) + " already exists: give --force to replace it.", true);
-  }
-  return WriteFileAtomically(file, bytes, force ? ExistingTarget::Replace : ExistingTarget::MustNotExist, path);
+  RequireNewUnlessForced(path, force);
+  return WriteFileAtomically(PathFromUtf8(path), bytes, force ? ExistingTarget::Replace : ExistingTarget::MustNotExist, path);
+}
+
+// The same for a file already staged in its folder: put in place under its name.
+FileStamp PlaceOutput(const std::string& path, StagedFile& staged, bool force) {
+  RequireNewUnlessForced(path, force);
+  return PlaceStaged(staged, PathFromUtf8(path), force, path);
 }
 
 // The files written by this run, which no later picture of it may replace.
@@ -178,7 +188,7 @@ struct ChunkToWrite {
   std::filesystem::path stem;
   ChunkPicture picture;
   ByteImage raw;
-  std::vector<std::uint8_t> png;
+  StagedFile png;       // written and synced in the file's folder, its name given in order
   std::string refused;  // why it is not written, if it is not
 };
 
@@ -219,10 +229,16 @@ int ExtractVerb::RunAll() {
         }
         return c;
       },
-      [](ChunkToWrite c) {
+      [&](ChunkToWrite c) {
         if (c.refused.empty()) {
           try {
-            c.png = ChunkPng(c.picture, c.raw.bytes(), 0);
+            std::vector<std::uint8_t> png = ChunkPng(c.picture, c.raw.bytes(), 0);
+            c.raw = ByteImage();
+            const fs::path file = WithEnding(folder / c.stem, ".png");
+            std::error_code ec;
+            fs::create_directories(file.parent_path(), ec);
+            if (ec) throw MapError("the folder " + Quoted(PathToUtf8(file.parent_path())) + " could not be made (" + FileReason(ec.value()) + ").");
+            c.png = StageNewFile(file.parent_path(), std::move(png), PathToUtf8(file));
           } catch (const MapError& e) {
             c.refused = e.what();
           }
@@ -234,11 +250,8 @@ int ExtractVerb::RunAll() {
         try {
           if (!c.refused.empty()) throw MapError(c.refused);
           const fs::path file = DistinctFrom(WithEnding(folder / c.stem, ".png"), written);
-          std::error_code ec;
-          fs::create_directories(file.parent_path(), ec);
-          if (ec) throw MapError("the folder " + Quoted(PathToUtf8(file.parent_path())) + " could not be made (" + FileReason(ec.value()) + ").");
           RequireNoInput(PathToUtf8(file), inputs);
-          written.Add(WriteOutput(PathToUtf8(file), c.png, force_));
+          written.Add(PlaceOutput(PathToUtf8(file), c.png, force_));
           PrintLine(stdout, "Wrote " + PathToUtf8(file));
         } catch (const MapError& e) {
           PrintLine(stderr, c.chunk + " was not written: " + e.what());

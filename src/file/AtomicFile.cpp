@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "file/AtomicFileParts.h"
@@ -84,6 +85,22 @@ CopyWay AllowedCopyWay() {
   const std::string text = way;
   return text == "user" ? CopyWay::User : text == "kernel" ? CopyWay::Kernel : CopyWay::Clone;
 }
+
+StagedFile::StagedFile(StagedFile&& other) noexcept { *this = std::move(other); }
+
+StagedFile& StagedFile::operator=(StagedFile&& other) noexcept {
+  if (this != &other) {
+    Drop();
+    folder_ = std::move(other.folder_);
+    temp_ = std::exchange(other.temp_, {});
+    lock_ = std::exchange(other.lock_, -1);
+    made_ = other.made_;
+    bytes_ = std::move(other.bytes_);
+  }
+  return *this;
+}
+
+StagedFile::~StagedFile() { Drop(); }
 
 void RequireStamp(const fs::path& target, const FileStamp& expected) {
   const auto now = StampOf(target);

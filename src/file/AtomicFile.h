@@ -29,6 +29,41 @@ enum class ExistingTarget {
 FileStamp WriteFileAtomically(const std::filesystem::path& target, std::span<const std::uint8_t> bytes,
                               ExistingTarget mode, const std::string& shown);
 
+// A new file's bytes written whole and synced under a temporary name in `folder`, before the
+// file's own name is chosen, so that the slow part of writing it can run beside other work:
+// PlaceStaged then gives it its name. Dropped unplaced, or once placing it failed, the temporary
+// file is removed. Where a platform cannot stage (Windows), the bytes are kept and written when
+// placed.
+class StagedFile {
+ public:
+  StagedFile() = default;
+  StagedFile(StagedFile&& other) noexcept;
+  StagedFile& operator=(StagedFile&& other) noexcept;
+  StagedFile(const StagedFile&) = delete;
+  StagedFile& operator=(const StagedFile&) = delete;
+  ~StagedFile();
+
+ private:
+  friend StagedFile StageNewFile(const std::filesystem::path&, std::vector<std::uint8_t>, const std::string&);
+  friend FileStamp PlaceStaged(StagedFile&, const std::filesystem::path&, bool, const std::string&);
+  void Drop() noexcept;
+
+  std::filesystem::path folder_;
+  std::filesystem::path temp_;  // empty: not staged, `bytes_` written when placed
+  std::intptr_t lock_ = -1;     // held until the file is placed or dropped
+  FileStamp made_;
+  std::vector<std::uint8_t> bytes_;
+};
+
+// Stages `bytes` in `folder` (MapError naming `shown` when no temporary file can be written).
+[[nodiscard]] StagedFile StageNewFile(const std::filesystem::path& folder, std::vector<std::uint8_t> bytes,
+                                      const std::string& shown);
+
+// The staged file put in place as `target`, a new file in the folder it was staged in, as
+// WriteFileAtomically writes a new file; a target that exists (replaced only with `replace`) or
+// that lies elsewhere (a link to another folder) is written by WriteFileAtomically from the bytes.
+FileStamp PlaceStaged(StagedFile& staged, const std::filesystem::path& target, bool replace, const std::string& shown);
+
 // A part of a file's new content: `count` bytes at `to`, taken from the old file at `from` (or
 // from another file, FileChanges::others[other], at `from`), or from `bytes` when `from` is -1.
 struct FilePiece {

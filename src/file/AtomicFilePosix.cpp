@@ -450,6 +450,59 @@ bool FillWithChanges(int out, const FileChanges& changes, std::string& why) {
 
 }  // namespace
 
+void StagedFile::Drop() noexcept {
+  if (!temp_.empty()) ::unlink(temp_.c_str());
+  temp_.clear();
+  if (lock_ >= 0) ::close(static_cast<int>(lock_));
+  lock_ = -1;
+}
+
+StagedFile StageNewFile(const fs::path& folder, std::vector<std::uint8_t> bytes, const std::string& shown) {
+  StagedFile staged;
+  staged.folder_ = folder;
+  staged.bytes_ = std::move(bytes);
+  RemoveStaleTemps(folder);
+  fs::path temp;
+  int lock = -1;
+  Descriptor out(MakeTemp(folder, TempPrefix(folder / "picture"), 0666, temp, lock));
+  if (out.get() < 0) Fail(shown, "no temporary file could be made in its folder (" + FileReason(errno) + ")");
+  staged.temp_ = temp;  // from here on, removed unless placed
+  staged.lock_ = lock;
+  if (!WriteAllAt(out.get(), staged.bytes_.data(), staged.bytes_.size(), 0) || ::fsync(out.get()) != 0) {
+    Fail(shown, FileReason(errno));
+  }
+  staged.made_ = StampOfDescriptor(out.get());
+  if (out.Close() != 0) Fail(shown, FileReason(errno));
+  return staged;
+}
+
+FileStamp PlaceStaged(StagedFile& staged, const fs::path& targetPath, bool replace, const std::string& shown) {
+  const fs::path target = ResolveTarget(targetPath);
+  struct stat st {};
+  const bool free = ::stat(target.c_str(), &st) != 0 && errno == ENOENT;
+  std::error_code ec;
+  const bool here = !staged.temp_.empty() && fs::equivalent(target.parent_path(), staged.folder_, ec);
+  if (free && here) {
+    // link() fails when the target appeared meanwhile, where rename() would replace it.
+    if (::link(staged.temp_.c_str(), target.c_str()) == 0) {
+      const FileStamp made = staged.made_;
+      staged.Drop();
+      SyncFolder(target.parent_path());
+      return made;
+    }
+    if (errno != EEXIST || !replace) {
+      const int error = errno;
+      staged.Drop();
+      Fail(shown, error == EEXIST ? "the file already exists" : FileReason(error));
+    }
+  }
+  // A file to replace, or a target in another folder: written as any file is. Placed or not,
+  // the staged file is gone after.
+  const StagedFile done = std::move(staged);
+  return WriteFileAtomically(targetPath, done.bytes_, replace ? ExistingTarget::Replace : ExistingTarget::MustNotExist,
+                             shown);
+}
+
 FileStamp WriteFileAtomically(const fs::path& targetPath, std::span<const std::uint8_t> bytes, ExistingTarget mode,
                               const std::string& shown) {
   return Replace(targetPath, mode, shown, nullptr,

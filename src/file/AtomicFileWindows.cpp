@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include <windows.h>
@@ -213,6 +214,21 @@ HANDLE OpenToRead(const fs::path& file) {
 }
 
 }  // namespace
+
+// Windows stages nothing: the bytes are kept, and written as any file is when placed.
+void StagedFile::Drop() noexcept {}
+
+StagedFile StageNewFile(const fs::path& folder, std::vector<std::uint8_t> bytes, const std::string&) {
+  StagedFile staged;
+  staged.folder_ = folder;
+  staged.bytes_ = std::move(bytes);
+  return staged;
+}
+
+FileStamp PlaceStaged(StagedFile& staged, const fs::path& targetPath, bool replace, const std::string& shown) {
+  return WriteFileAtomically(targetPath, staged.bytes_, replace ? ExistingTarget::Replace : ExistingTarget::MustNotExist,
+                             shown);
+}
 
 FileStamp WriteFileAtomically(const fs::path& targetPath, std::span<const std::uint8_t> bytes, ExistingTarget mode,
                               const std::string& shown) {
