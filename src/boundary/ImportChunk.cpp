@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
-#include <map>
+#include <set>
 #include <system_error>
 
 #include "boundary/OrderedWork.h"
@@ -79,7 +79,8 @@ std::string Message(const ChunkImported& c, bool dryRun) {
 struct Target {
   ChunkImported report;
   LocatedChunk located;
-  bool prepare = true;  // a picture to read and encode
+  // A picture to read and encode: neither left out for want of a file nor for a shared chunk.
+  [[nodiscard]] bool HasPicture() const { return report.result == ChunkImported::Result::Imported; }
 };
 
 // What a worker made of one item's file.
@@ -232,7 +233,7 @@ class Batch {
 std::vector<Target> FindTargets(const MapState& state, const std::vector<ImportItem>& items, bool batch) {
   std::vector<Target> targets;
   targets.reserve(items.size());
-  std::map<FileOffset, bool> seen;
+  std::set<FileOffset> seen;
   for (const ImportItem& item : items) {
     Target t;
     ChunkImported& c = t.report;
@@ -250,10 +251,8 @@ std::vector<Target> FindTargets(const MapState& state, const std::vector<ImportI
     if (!item.missing.empty()) {
       c.result = ChunkImported::Result::NoFile;
       c.missing = item.missing;
-      t.prepare = false;
-    } else if (!seen.emplace(t.located.offset, true).second) {
+    } else if (!seen.insert(t.located.offset).second) {
       c.result = ChunkImported::Result::SharedChunk;
-      t.prepare = false;
     }
     targets.push_back(std::move(t));
   }
@@ -290,7 +289,7 @@ ImportReport ImportInto(MapState& state, CommandHost& host, const std::vector<Im
       // The threads go to the pictures while there are more of them, else into each picture.
       const unsigned workers = WorkersFor(settings.workers);
       const auto pictures = static_cast<unsigned>(
-          std::max<std::ptrdiff_t>(std::count_if(targets.begin(), targets.end(), [](const Target& t) { return t.prepare; }), 1));
+          std::max<std::ptrdiff_t>(std::count_if(targets.begin(), targets.end(), [](const Target& t) { return t.HasPicture(); }), 1));
       ImportOptions options = settings.options;
       options.encodeWorkers = std::max(workers / pictures, 1u);
       RunInOrder<Prepared>(
@@ -298,7 +297,7 @@ ImportReport ImportInto(MapState& state, CommandHost& host, const std::vector<Im
           [&](std::size_t i) {
             const Target& t = targets[i];
             Prepared prepared;
-            if (!t.prepare) return prepared;
+            if (!t.HasPicture()) return prepared;
             NamingTheChunk(t, batch, [&] {
               const InputPicture input = ReadPictureFile(ReadPictureBytes(t.report.file), t.report.file);
               prepared.holdsAlready = ShowsWhatChunkHolds(input, t, settings, *mapSource, mapStamp);

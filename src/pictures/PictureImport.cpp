@@ -27,6 +27,18 @@ constexpr std::uint16_t kCompressedFlag = 0x2, kSwizzledFlag = 0x8;
 
 bool PowerOfTwo(int n) { return n > 0 && (n & (n - 1)) == 0; }
 
+// Each slice of `from` resized to width x height, colour in linear light, weighted by alpha;
+// alpha itself as coverage.
+std::vector<std::uint8_t> Resized(const std::vector<std::uint8_t>& from, int fromWidth, int fromHeight, int depth,
+                                  int width, int height) {
+  const auto slice = static_cast<std::size_t>(fromWidth) * fromHeight * 4, next = static_cast<std::size_t>(width) * height * 4;
+  std::vector<std::uint8_t> out(next * static_cast<std::size_t>(depth));
+  for (int z = 0; z < depth; ++z) {
+    stbir_resize_uint8_srgb(from.data() + slice * z, fromWidth, fromHeight, 0, out.data() + next * z, width, height, 0, 4, 3, 0);
+  }
+  return out;
+}
+
 // One face's (or a 2D picture's) levels of RGBA: the full picture, then each half the size.
 using Levels = std::vector<std::vector<std::uint8_t>>;
 
@@ -39,12 +51,8 @@ Levels MakeLevels(std::vector<std::uint8_t> top, int width, int height, int dept
     const int d = std::max(depth >> (level - 1), 1);
     const int nw = std::max(w >> 1, 1), nh = std::max(h >> 1, 1), nd = std::max(d >> 1, 1);
     const std::vector<std::uint8_t>& from = out.back();
-    const auto slice = static_cast<std::size_t>(w) * h * 4, next = static_cast<std::size_t>(nw) * nh * 4;
-    std::vector<std::uint8_t> resized(next * static_cast<std::size_t>(d));
-    for (int z = 0; z < d; ++z) {
-      // Colour in linear light, weighted by alpha; alpha itself as coverage.
-      stbir_resize_uint8_srgb(from.data() + slice * z, w, h, 0, resized.data() + next * z, nw, nh, 0, 4, 3, 0);
-    }
+    const auto next = static_cast<std::size_t>(nw) * nh * 4;
+    const std::vector<std::uint8_t> resized = Resized(from, w, h, d, nw, nh);
     std::vector<std::uint8_t> smaller(next * static_cast<std::size_t>(nd));
     for (int z = 0; z < nd; ++z) {
       const int a = std::min(2 * z, d - 1), b = std::min(2 * z + 1, d - 1);  // slices averaged in pairs
@@ -73,17 +81,6 @@ int NearestPowerOfTwo(int n) {
   while (below * 2 <= n) below *= 2;
   const int nearest = n - below <= below * 2 - n ? below : below * 2;
   return std::min(nearest, kLargestImportSide);
-}
-
-// Each slice of `from` resized to width x height, as a mip level is made.
-std::vector<std::uint8_t> Resized(const std::vector<std::uint8_t>& from, int fromWidth, int fromHeight, int depth,
-                                  int width, int height) {
-  const auto slice = static_cast<std::size_t>(fromWidth) * fromHeight * 4, next = static_cast<std::size_t>(width) * height * 4;
-  std::vector<std::uint8_t> out(next * static_cast<std::size_t>(depth));
-  for (int z = 0; z < depth; ++z) {
-    stbir_resize_uint8_srgb(from.data() + slice * z, fromWidth, fromHeight, 0, out.data() + next * z, width, height, 0, 4, 3, 0);
-  }
-  return out;
 }
 
 }  // namespace
