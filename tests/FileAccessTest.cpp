@@ -322,22 +322,25 @@ TEST(SaveChanges, PiecesOfAnotherFileAreCopiedByEveryWayAndRefusedOnceThatFileCh
 
 TEST(StagedFile, IsPlacedUnderItsNameOrRemovedAndNeverReplacesAFileUnasked) {
   TempFolder folder;
+  NewFileFolders folders;
+  // What a killed batch left: swept when the folder is first staged in.
+  WriteWholeFile(folder / ".x.png.sablewren-1-0.tmp", "left by a killed extract");
   {
-    StagedFile dropped = StageNewFile(folder.path(), {'a'}, "a.png");
-    EXPECT_EQ(Entries(folder.path()).size(), 1u);  // the temporary file
+    StagedFile dropped = StageNewFile(folders, folder.path(), {'a'}, "a.png");
+    EXPECT_EQ(Entries(folder.path()).size(), 1u);  // the temporary file, not the leftover
   }
   EXPECT_TRUE(Entries(folder.path()).empty());
-  StagedFile staged = StageNewFile(folder.path(), {'n', 'e', 'w'}, "new.png");
-  (void)PlaceStaged(staged, folder / "new.png", false, "new.png");
+  StagedFile staged = StageNewFile(folders, folder.path(), {'n', 'e', 'w'}, "new.png");
+  (void)PlaceStaged(folders, staged, folder / "new.png", false, "new.png");
   EXPECT_EQ(ReadWholeFile(folder / "new.png"), "new");
   EXPECT_EQ(Entries(folder.path()), std::vector<std::string>{"new.png"});
   // A file that is there already: kept, unless replacing was asked for.
-  StagedFile other = StageNewFile(folder.path(), {'t', 'w', 'o'}, "new.png");
-  EXPECT_EQ(MapErrorOf([&] { (void)PlaceStaged(other, folder / "new.png", false, "new.png"); }),
+  StagedFile other = StageNewFile(folders, folder.path(), {'t', 'w', 'o'}, "new.png");
+  EXPECT_EQ(MapErrorOf([&] { (void)PlaceStaged(folders, other, folder / "new.png", false, "new.png"); }),
             "Could not save \"new.png\": the file already exists.");
   EXPECT_EQ(ReadWholeFile(folder / "new.png"), "new");
-  StagedFile replacing = StageNewFile(folder.path(), {'t', 'w', 'o'}, "new.png");
-  (void)PlaceStaged(replacing, folder / "new.png", true, "new.png");
+  StagedFile replacing = StageNewFile(folders, folder.path(), {'t', 'w', 'o'}, "new.png");
+  (void)PlaceStaged(folders, replacing, folder / "new.png", true, "new.png");
   EXPECT_EQ(ReadWholeFile(folder / "new.png"), "two");
   EXPECT_EQ(Entries(folder.path()), std::vector<std::string>{"new.png"});
 }

@@ -70,10 +70,42 @@ FileStamp WriteOutput(const std::string& path, const std::vector<std::uint8_t>& 
 }
 
 // The same for a file already staged in its folder: put in place under its name.
-FileStamp PlaceOutput(const std::string& path, StagedFile& staged, bool force) {
+FileStamp PlaceOutput(NewFileFolders& folders, const std::string& path, StagedFile& staged, bool force) {
   RequireNewUnlessForced(path, force);
-  return PlaceStaged(staged, PathFromUtf8(path), force, path);
+  return PlaceStaged(folders, staged, PathFromUtf8(path), force, path);
 }
+
+// What a batch says of its chunks, in their order, said a few at a time once the names placed
+// meanwhile are synced: a picture said to be written is on the disk, and its folder is synced
+// once for many names rather than once for each.
+class BatchReport {
+ public:
+  explicit BatchReport(NewFileFolders& folders) : folders_(folders) {}
+  BatchReport(const BatchReport&) = delete;
+  BatchReport& operator=(const BatchReport&) = delete;
+  ~BatchReport() {  // also when the batch stops on an error of its own
+    try {
+      Flush();
+    } catch (...) {  // the error that stopped it is the one to tell
+    }
+  }
+
+  void Add(std::FILE* stream, std::string line) {
+    lines_.emplace_back(stream, std::move(line));
+    if (lines_.size() >= kLinesAtOnce) Flush();
+  }
+
+  void Flush() {
+    folders_.SyncPlacedNames();
+    for (const auto& [stream, line] : lines_) PrintLine(stream, line);
+    lines_.clear();
+  }
+
+ private:
+  static constexpr std::size_t kLinesAtOnce = 32;
+  NewFileFolders& folders_;
+  std::vector<std::pair<std::FILE*, std::string>> lines_;
+};
 
 // The files written by this run, which no later picture of it may replace.
 class WrittenFiles {
@@ -206,6 +238,8 @@ int ExtractVerb::RunAll() {
     for (std::int64_t number = 1; number <= count; ++number) chunks.emplace_back(entry, number);
   }
   WrittenFiles written;
+  NewFileFolders folders;
+  BatchReport report(folders);
   int refused = 0;
   RunInOrder<ChunkToWrite, ChunkToWrite>(
       chunks.size(), WorkersFor(jobs_),
@@ -238,7 +272,7 @@ int ExtractVerb::RunAll() {
             std::error_code ec;
             fs::create_directories(file.parent_path(), ec);
             if (ec) throw MapError("the folder " + Quoted(PathToUtf8(file.parent_path())) + " could not be made (" + FileReason(ec.value()) + ").");
-            c.png = StageNewFile(file.parent_path(), std::move(png), PathToUtf8(file));
+            c.png = StageNewFile(folders, file.parent_path(), std::move(png), PathToUtf8(file));
           } catch (const MapError& e) {
             c.refused = e.what();
           }
@@ -251,13 +285,14 @@ int ExtractVerb::RunAll() {
           if (!c.refused.empty()) throw MapError(c.refused);
           const fs::path file = DistinctFrom(WithEnding(folder / c.stem, ".png"), written);
           RequireNoInput(PathToUtf8(file), inputs);
-          written.Add(PlaceOutput(PathToUtf8(file), c.png, force_));
-          PrintLine(stdout, "Wrote " + PathToUtf8(file));
+          written.Add(PlaceOutput(folders, PathToUtf8(file), c.png, force_));
+          report.Add(stdout, "Wrote " + PathToUtf8(file));
         } catch (const MapError& e) {
-          PrintLine(stderr, c.chunk + " was not written: " + e.what());
+          report.Add(stderr, c.chunk + " was not written: " + e.what());
           ++refused;
         }
       });
+  report.Flush();
   if (refused > 0) {
     std::fprintf(stderr, "%d chunk%s not written; the others were. The map was not changed.\n", refused,
                  refused == 1 ? " was" : "s were");

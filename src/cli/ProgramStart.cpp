@@ -3,6 +3,10 @@
 
 #include <cstdlib>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #ifdef _WIN32
 #include <windows.h>
 #include <shellapi.h>
@@ -56,6 +60,17 @@ std::vector<std::string> ArgumentTexts(int argc, char** argv) { return {argv, ar
 void ShowUtf8OnConsole() {}
 
 #endif
+
+void KeepFreedMemoryForReuse() {
+#if defined(__GLIBC__)
+  // Setting either turns off glibc's own adjustment of both, so both are set: its largest
+  // threshold, and the free memory kept at the top of a heap before it is trimmed.
+  constexpr int kLargestHeapBlock = 32 << 20;
+  constexpr int kKeptFreeMemory = 256 << 20;
+  (void)mallopt(M_MMAP_THRESHOLD, kLargestHeapBlock);
+  (void)mallopt(M_TRIM_THRESHOLD, kKeptFreeMemory);
+#endif
+}
 
 Utf8Arguments::Utf8Arguments(int argc, char** argv) : texts_(ArgumentTexts(argc, argv)) {
   for (std::string& text : texts_) pointers_.push_back(text.data());

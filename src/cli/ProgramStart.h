@@ -28,4 +28,9 @@ class Utf8Arguments {
 // the program ends, as the console is the user's); elsewhere the terminal does already.
 void ShowUtf8OnConsole();
 
+// Memory a batch frees (a picture's pixels, its PNG: a few MiB each) is kept for the next picture
+// rather than given back to the system and faulted in afresh, which took a third of the time of
+// `extract --all`. Blocks above 32 MiB are still mapped and returned on their own.
+void KeepFreedMemoryForReuse();
+
 }  // namespace sablewren

@@ -49,6 +49,7 @@ int CheckOutput(int status, const Verb& verb) {
 
 int main(int systemArgc, char** systemArgv) {
   ShowUtf8OnConsole();
+  KeepFreedMemoryForReuse();
   Utf8Arguments arguments(systemArgc, systemArgv);
   const int argc = arguments.argc();
   char** argv = arguments.argv();

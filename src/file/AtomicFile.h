@@ -8,7 +8,9 @@
 #include <cstddef>
 #include <filesystem>
 #include <functional>
+#include <mutex>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <vector>
@@ -29,6 +31,8 @@ enum class ExistingTarget {
 FileStamp WriteFileAtomically(const std::filesystem::path& target, std::span<const std::uint8_t> bytes,
                               ExistingTarget mode, const std::string& shown);
 
+class NewFileFolders;
+
 // A new file's bytes written whole and synced under a temporary name in `folder`, before the
 // file's own name is chosen, so that the slow part of writing it can run beside other work:
 // PlaceStaged then gives it its name. Dropped unplaced, or once placing it failed, the temporary
@@ -44,8 +48,9 @@ class StagedFile {
   ~StagedFile();
 
  private:
-  friend StagedFile StageNewFile(const std::filesystem::path&, std::vector<std::uint8_t>, const std::string&);
-  friend FileStamp PlaceStaged(StagedFile&, const std::filesystem::path&, bool, const std::string&);
+  friend StagedFile StageNewFile(NewFileFolders&, const std::filesystem::path&, std::vector<std::uint8_t>,
+                                 const std::string&);
+  friend FileStamp PlaceStaged(NewFileFolders&, StagedFile&, const std::filesystem::path&, bool, const std::string&);
   void Drop() noexcept;
 
   std::filesystem::path folder_;
@@ -55,14 +60,41 @@ class StagedFile {
   std::vector<std::uint8_t> bytes_;
 };
 
+// The folders a batch of new files goes into. Each is swept of leftover temporary files once,
+// before its first file is staged, not before every file (which grows with the folder); and the
+// names placed in it are made durable together by SyncPlacedNames, one sync of each folder for
+// many names. Stage from any thread; place and sync from one.
+class NewFileFolders {
+ public:
+  NewFileFolders() = default;
+  NewFileFolders(const NewFileFolders&) = delete;
+  NewFileFolders& operator=(const NewFileFolders&) = delete;
+  ~NewFileFolders();  // syncs what is placed and not yet synced
+
+  // Syncs every folder a name was placed in since the last call.
+  void SyncPlacedNames();
+
+ private:
+  friend StagedFile StageNewFile(NewFileFolders&, const std::filesystem::path&, std::vector<std::uint8_t>,
+                                 const std::string&);
+  friend FileStamp PlaceStaged(NewFileFolders&, StagedFile&, const std::filesystem::path&, bool, const std::string&);
+  void SweepOnce(const std::filesystem::path& folder);
+
+  std::mutex sweeping_;
+  std::set<std::filesystem::path> swept_;
+  std::set<std::filesystem::path> unsynced_;
+};
+
 // Stages `bytes` in `folder` (MapError naming `shown` when no temporary file can be written).
-[[nodiscard]] StagedFile StageNewFile(const std::filesystem::path& folder, std::vector<std::uint8_t> bytes,
-                                      const std::string& shown);
+[[nodiscard]] StagedFile StageNewFile(NewFileFolders& folders, const std::filesystem::path& folder,
+                                      std::vector<std::uint8_t> bytes, const std::string& shown);
 
 // The staged file put in place as `target`, a new file in the folder it was staged in, as
-// WriteFileAtomically writes a new file; a target that exists (replaced only with `replace`) or
-// that lies elsewhere (a link to another folder) is written by WriteFileAtomically from the bytes.
-FileStamp PlaceStaged(StagedFile& staged, const std::filesystem::path& target, bool replace, const std::string& shown);
+// WriteFileAtomically writes a new file except that the folder is synced by the next
+// `folders.SyncPlacedNames()`; a target that exists (replaced only with `replace`) or that lies
+// elsewhere (a link to another folder) is written by WriteFileAtomically from the bytes.
+FileStamp PlaceStaged(NewFileFolders& folders, StagedFile& staged, const std::filesystem::path& target, bool replace,
+                      const std::string& shown);
 
 // A part of a file's new content: `count` bytes at `to`, taken from the old file at `from` (or
 // from another file, FileChanges::others[other], at `from`), or from `bytes` when `from` is -1.

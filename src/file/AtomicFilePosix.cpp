@@ -457,11 +457,24 @@ void StagedFile::Drop() noexcept {
   lock_ = -1;
 }
 
-StagedFile StageNewFile(const fs::path& folder, std::vector<std::uint8_t> bytes, const std::string& shown) {
+void NewFileFolders::SweepOnce(const fs::path& folder) {
+  const std::lock_guard<std::mutex> hold(sweeping_);
+  if (swept_.insert(folder).second) RemoveStaleTemps(folder);
+}
+
+void NewFileFolders::SyncPlacedNames() {
+  for (const fs::path& folder : unsynced_) SyncFolder(folder);
+  unsynced_.clear();
+}
+
+NewFileFolders::~NewFileFolders() { SyncPlacedNames(); }
+
+StagedFile StageNewFile(NewFileFolders& folders, const fs::path& folder, std::vector<std::uint8_t> bytes,
+                        const std::string& shown) {
   StagedFile staged;
   staged.folder_ = folder;
   staged.bytes_ = std::move(bytes);
-  RemoveStaleTemps(folder);
+  folders.SweepOnce(folder);
   fs::path temp;
   int lock = -1;
   Descriptor out(MakeTemp(folder, TempPrefix(folder / "picture"), 0666, temp, lock));
@@ -476,7 +489,8 @@ StagedFile StageNewFile(const fs::path& folder, std::vector<std::uint8_t> bytes,
   return staged;
 }
 
-FileStamp PlaceStaged(StagedFile& staged, const fs::path& targetPath, bool replace, const std::string& shown) {
+FileStamp PlaceStaged(NewFileFolders& folders, StagedFile& staged, const fs::path& targetPath, bool replace,
+                      const std::string& shown) {
   const fs::path target = ResolveTarget(targetPath);
   struct stat st {};
   const bool free = ::stat(target.c_str(), &st) != 0 && errno == ENOENT;
@@ -487,7 +501,7 @@ FileStamp PlaceStaged(StagedFile& staged, const fs::path& targetPath, bool repla
     if (::link(staged.temp_.c_str(), target.c_str()) == 0) {
       const FileStamp made = staged.made_;
       staged.Drop();
-      SyncFolder(target.parent_path());
+      folders.unsynced_.insert(target.parent_path());
       return made;
     }
     if (errno != EEXIST || !replace) {

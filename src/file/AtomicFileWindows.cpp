@@ -218,14 +218,21 @@ HANDLE OpenToRead(const fs::path& file) {
 // Windows stages nothing: the bytes are kept, and written as any file is when placed.
 void StagedFile::Drop() noexcept {}
 
-StagedFile StageNewFile(const fs::path& folder, std::vector<std::uint8_t> bytes, const std::string&) {
+// Windows writes each picture when it is placed, as any file is saved (its folder swept, the
+// file flushed through): nothing is left for the batch to do.
+void NewFileFolders::SweepOnce(const fs::path&) {}
+void NewFileFolders::SyncPlacedNames() {}
+NewFileFolders::~NewFileFolders() = default;
+
+StagedFile StageNewFile(NewFileFolders&, const fs::path& folder, std::vector<std::uint8_t> bytes, const std::string&) {
   StagedFile staged;
   staged.folder_ = folder;
   staged.bytes_ = std::move(bytes);
   return staged;
 }
 
-FileStamp PlaceStaged(StagedFile& staged, const fs::path& targetPath, bool replace, const std::string& shown) {
+FileStamp PlaceStaged(NewFileFolders&, StagedFile& staged, const fs::path& targetPath, bool replace,
+                      const std::string& shown) {
   return WriteFileAtomically(targetPath, staged.bytes_, replace ? ExistingTarget::Replace : ExistingTarget::MustNotExist,
                              shown);
 }
