@@ -44,14 +44,15 @@ void RunInOrder(std::size_t count, unsigned workers, Read read, Prepare prepare,
   std::vector<Slot> slots(count);
   std::deque<std::pair<std::size_t, Input>> todo;
   std::mutex mutex;
-  std::condition_variable changed;
+  std::condition_variable toDo;  // an item to prepare, or the stop: for the workers
+  std::condition_variable done;  // an item prepared: for the calling thread
   bool stop = false;
   auto work = [&] {
     for (;;) {
       std::pair<std::size_t, Input> item;
       {
         std::unique_lock lock(mutex);
-        changed.wait(lock, [&] { return stop || !todo.empty(); });
+        toDo.wait(lock, [&] { return stop || !todo.empty(); });
         if (todo.empty()) return;  // stopped
         item = std::move(todo.front());
         todo.pop_front();
@@ -67,7 +68,7 @@ void RunInOrder(std::size_t count, unsigned workers, Read read, Prepare prepare,
         std::lock_guard lock(mutex);
         slots[item.first] = std::move(slot);
       }
-      changed.notify_all();
+      done.notify_one();
     }
   };
   std::vector<std::thread> pool;
@@ -77,7 +78,7 @@ void RunInOrder(std::size_t count, unsigned workers, Read read, Prepare prepare,
       stop = true;
       todo.clear();
     }
-    changed.notify_all();
+    toDo.notify_all();
     for (std::thread& t : pool) t.join();
   };
   try {
@@ -93,7 +94,7 @@ void RunInOrder(std::size_t count, unsigned workers, Read read, Prepare prepare,
             std::lock_guard lock(mutex);
             todo.emplace_back(handedOut, std::move(input));
           }
-          changed.notify_one();
+          toDo.notify_one();
         } catch (...) {  // its turn comes after the items before it
           std::lock_guard lock(mutex);
           slots[handedOut].failure = std::current_exception();
@@ -103,7 +104,7 @@ void RunInOrder(std::size_t count, unsigned workers, Read read, Prepare prepare,
       Slot slot;
       {
         std::unique_lock lock(mutex);
-        changed.wait(lock, [&] { return slots[i].ready; });
+        done.wait(lock, [&] { return slots[i].ready; });
         slot = std::move(slots[i]);
         slots[i] = Slot{};
       }

@@ -213,13 +213,14 @@ int ExtractVerb::RunOne() {
 
 namespace {
 
-// One chunk of extract --all: read on the calling thread (the map's image, the shared map), made
-// into a PNG on a worker, written in order.
+// One chunk of extract --all: found in the map's image on the calling thread, its raw data read
+// and made into a PNG on a worker, written in order.
 struct ChunkToWrite {
   std::string chunk;  // "Bitmap NAME, reflexive number N"
   std::filesystem::path stem;
   ChunkPicture picture;
-  ByteImage raw;
+  ChunkFields needed;      // the part of the raw data the picture takes
+  std::string sharedPath;  // the shared map it may lie in
   StagedFile png;       // written and synced in the file's folder, its name given in order
   std::string refused;  // why it is not written, if it is not
 };
@@ -255,9 +256,8 @@ int ExtractVerb::RunAll() {
           c.stem = *stem;
           const ChunkToExtract chunk = ChunkOf(map, entry, number);
           c.picture = chunk.picture;
-          const ChunkFields needed = PictureDataOf(chunk.picture, chunk.fields, 0);
-          c.raw = ReadChunkRaw(map.file.image(), map.file.stamp(), needed,
-                               SharedMapPath(sharedFolder, SharedMapName(needed.rawOffset.location())));
+          c.needed = PictureDataOf(chunk.picture, chunk.fields, 0);
+          c.sharedPath = SharedMapPath(sharedFolder, SharedMapName(c.needed.rawOffset.location()));
         } catch (const MapError& e) {
           c.refused = e.what();
         }
@@ -266,8 +266,8 @@ int ExtractVerb::RunAll() {
       [&](ChunkToWrite c) {
         if (c.refused.empty()) {
           try {
-            std::vector<std::uint8_t> png = ChunkPng(c.picture, c.raw.bytes(), 0);
-            c.raw = ByteImage();
+            std::vector<std::uint8_t> png =
+                ChunkPng(c.picture, ReadChunkRawFromFiles(map.file.image(), map.file.stamp(), c.needed, c.sharedPath).bytes(), 0);
             const fs::path file = WithEnding(folder / c.stem, ".png");
             std::error_code ec;
             fs::create_directories(file.parent_path(), ec);
@@ -277,7 +277,6 @@ int ExtractVerb::RunAll() {
             c.refused = e.what();
           }
         }
-        c.raw = ByteImage();  // the PNG is all that is left to write
         return c;
       },
       [&](std::size_t, ChunkToWrite& c) {

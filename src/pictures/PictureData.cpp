@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "file/FileReason.h"
+#include "file/FileSource.h"
 #include "map/ImageAccess.h"
 #include "file/MapError.h"
 #include "map/MapFault.h"
@@ -34,6 +35,16 @@ ByteImage ReadChunkRaw(const ByteImage& mapBytes, const FileStamp& mapStamp, con
                                   shared.length()) + ".");
   }
   return shared.Read(position, chunk.rawSize);
+}
+
+ByteImage ReadChunkRawFromFiles(const ByteImage& mapBytes, const FileStamp& mapStamp, const ChunkFields& chunk,
+                                const std::string& sharedPath) {
+  if (!chunk.rawOffset.internal() || !mapBytes.source()) return ReadChunkRaw(mapBytes, mapStamp, chunk, sharedPath);
+  const std::int64_t position = chunk.rawOffset.position();
+  RequireInside(mapBytes, position, chunk.rawSize, "the raw data of the chunk at " + HexOffset(chunk.offset));
+  ByteImage raw(chunk.rawSize);
+  mapBytes.source()->Read(position, raw.data(), chunk.rawSize);
+  return raw;
 }
 
 namespace {

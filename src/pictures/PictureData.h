@@ -33,6 +33,12 @@ inline constexpr std::int64_t kLargestDecoded = std::int64_t{512} << 20;
 [[nodiscard]] ByteImage ReadChunkRaw(const ByteImage& mapBytes, const FileStamp& mapStamp, const ChunkFields& chunk,
                                      const std::string& sharedPath);
 
+// The same, with the map's own bytes read from the file `mapBytes` was read from rather than from
+// the image, which is filled as it is read and so is not to be read by two threads at once: for a
+// worker, while the calling thread reads the image. Only for an image not changed in memory.
+[[nodiscard]] ByteImage ReadChunkRawFromFiles(const ByteImage& mapBytes, const FileStamp& mapStamp,
+                                              const ChunkFields& chunk, const std::string& sharedPath);
+
 
 // Every face's every level in linear texel order, packed (a cube's face padding left out):
 // unswizzled where the chunk says it is stored swizzled (DXT data never is). `layout` is the
