@@ -391,6 +391,18 @@ bool CopyRange(int out, off_t to, int in, off_t from, off_t count, off_t inLengt
   return CopyBytes(out, to, in, from, count);
 }
 
+// Starts the disk writing `count` bytes at `at` of `out` without waiting for it, so that the disk
+// writes a large piece while the next is copied, not all at the final sync. A hint: where the
+// system cannot, the sync writes it all.
+void StartWriting(int out, off_t at, off_t count) {
+#if defined(__linux__)
+  constexpr off_t kWorthStarting = 1 << 20;
+  if (count >= kWorthStarting) (void)::sync_file_range(out, at, count, SYNC_FILE_RANGE_WRITE);
+#else
+  (void)out, (void)at, (void)count;
+#endif
+}
+
 // The new content: the old file copied (a whole-file clone where the file system allows), the
 // pieces written over it, then the signature.
 bool FillWithChanges(int out, const FileChanges& changes, std::string& why) {
@@ -405,6 +417,7 @@ bool FillWithChanges(int out, const FileChanges& changes, std::string& why) {
   const bool cloned = false;
 #endif
   if (!cloned && !CopyRange(out, 0, in.get(), 0, length, length)) return false;
+  if (!cloned) StartWriting(out, 0, length);
   // The other files, each opened when a piece first needs it and checked to be the file whose
   // bytes were checked, then checked again once every piece is copied.
   std::vector<Descriptor> others(changes.others.size());
@@ -431,6 +444,7 @@ bool FillWithChanges(int out, const FileChanges& changes, std::string& why) {
       copied = WriteAllAt(out, piece.bytes, static_cast<std::size_t>(piece.count), piece.to);
     }
     if (!copied) return false;
+    StartWriting(out, piece.to, piece.count);
   }
   for (std::size_t k = 0; k < others.size(); ++k) {
     if (others[k].get() >= 0 && !stillTheSame(k)) return false;
