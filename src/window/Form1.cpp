@@ -14,6 +14,7 @@
 
 #include <climits>
 
+#include "boundary/CaptionFit.h"
 #include "window/List1Box.h"
 #include "file/MapError.h"
 #include "window/PreviewWindow.h"
@@ -104,30 +105,21 @@ void Form1::BuildControls() {
   connect(command2, &QPushButton::clicked, this, [this] { ClickCommand2(state_, *this); });
 }
 
-// The layout was drawn for a small interface font: take the largest size up to 8 points at which
-// every caption fits in the part of its control that no other control covers.
+// The captions' font, by the rule both windows share (CaptionFit).
 void Form1::FitFont() {
   const int indicator = style()->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth) +
                         style()->pixelMetric(QStyle::PM_RadioButtonLabelSpacing) + 2;
-  const struct {
-    QString text;
-    int room;
-  } captions[] = {
-      {command1->text(), Px(6015) - 12},
-      {label2->text(), Px(2640 - 120)},               // up to Combo1
-      {label1->text(), Px(1440 - 120)},               // up to Option1
-      {option1->text(), Px(3600 - 1440) - indicator},  // up to Option2
-      {option2->text(), kClientWidth - Px(3600) - indicator},
-      {command2->text(), Px(6015) - 12},
-  };
   QFont font = QApplication::font();
-  for (double points = 8.0; points >= 5.0; points -= 0.5) {
-    font.setPointSizeF(points);
-    const QFontMetrics metrics(font);
-    bool fits = metrics.height() <= Px(255);
-    for (const auto& c : captions) fits = fits && metrics.horizontalAdvance(c.text) <= c.room;
-    if (fits) break;
-  }
+  font.setPointSizeF(FittingPoints([&](double points) {
+    QFont trial = font;
+    trial.setPointSizeF(points);
+    const QFontMetrics metrics(trial);
+    if (metrics.height() > kCaptionHeight) return false;
+    for (const CaptionRoom& c : Form1CaptionRooms()) {
+      if (metrics.horizontalAdvance(Text(c.text)) > c.room - (c.besideIndicator ? indicator : 0)) return false;
+    }
+    return true;
+  }));
   setFont(font);
 }
 

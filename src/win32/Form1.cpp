@@ -1,0 +1,412 @@
+// The program's one window on Windows.
+#include "win32/Form1.h"
+
+#include <commctrl.h>
+
+#include <algorithm>
+#include <climits>
+
+#include "boundary/CaptionFit.h"
+#include "boundary/List1Order.h"
+#include "boundary/WindowEvents.h"
+#include "win32/WideText.h"
+
+namespace sablewren {
+
+namespace {
+
+constexpr int kClientWidth = 415;  // 6225 layout units
+constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;  // fixed border
+constexpr DWORD kExStyle = 0;
+constexpr wchar_t kClassName[] = L"SablewrenForm1";
+constexpr int kIconResource = 1;
+
+// Layout units (1/1440 inch) to pixels at 96 dpi.
+constexpr int Px(int units) { return units / 15; }
+
+enum ControlId : int { kCommand1 = 1, kList1, kLabel2, kCombo1, kLabel1, kOption1, kOption2, kCommand2, kPB1 };
+
+// Every control's place in layout units, as the layout gives it.
+struct Placement {
+  ControlId id;
+  int left, top, width, height;
+};
+constexpr Placement kPlaces[] = {
+    {kCommand1, 120, 120, 6015, 375}, {kList1, 120, 600, 6015, 2985},    {kLabel2, 120, 3720, 2655, 375},
+    {kCombo1, 2640, 3720, 3495, 315}, {kLabel1, 120, 4200, 1215, 255},   {kOption1, 1440, 4080, 2895, 375},
+    {kOption2, 3600, 4080, 2895, 375}, {kCommand2, 120, 4560, 6015, 375}, {kPB1, 120, 5040, 6015, 375},
+};
+
+constexpr int kCombo1ListRows = 12;  // the dropped list's room, below the closed box
+
+void RegisterFormClass(HINSTANCE instance, WNDPROC procedure) {
+  static bool registered = false;
+  if (registered) return;
+  WNDCLASSEXW form{};
+  form.cbSize = sizeof form;
+  form.lpfnWndProc = procedure;
+  form.hInstance = instance;
+  form.hIcon = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(kIconResource), IMAGE_ICON, 32, 32, 0));
+  form.hIconSm = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(kIconResource), IMAGE_ICON, 16, 16, 0));
+  form.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  form.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+  form.lpszClassName = kClassName;
+  RegisterClassExW(&form);
+  registered = true;
+}
+
+std::size_t DialogIndex(Dialog dialog) { return dialog == Dialog::CMD1 ? 0 : 1; }
+
+std::wstring ItemText(HWND control, UINT lengthMessage, UINT textMessage, WPARAM index) {
+  const LRESULT length = SendMessageW(control, lengthMessage, index, 0);
+  if (length <= 0) return {};
+  std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+  SendMessageW(control, textMessage, index, reinterpret_cast<LPARAM>(text.data()));
+  text.resize(static_cast<std::size_t>(length));
+  return text;
+}
+
+}  // namespace
+
+Form1::Form1(std::unique_ptr<Prompter> prompter) : prompter_(std::move(prompter)) {
+  INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES | ICC_PROGRESS_CLASS};
+  InitCommonControlsEx(&controls);
+  const HINSTANCE instance = GetModuleHandleW(nullptr);
+  RegisterFormClass(instance, &Form1::Procedure);
+  window_ = CreateWindowExW(kExStyle, kClassName, L"Sablewren - Kestrune", kStyle, CW_USEDEFAULT, CW_USEDEFAULT,
+                            kClientWidth, ClientHeight(WindowHeight::Full), nullptr, nullptr, instance, nullptr);
+  SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));  // its messages reach Handle from here on
+  dpi_ = GetDpiForWindow(window_);
+  CreateControls();
+  LayOut();
+  SetHeight(WindowHeight::Full);
+}
+
+Form1::~Form1() {
+  if (IsWindow(window_)) {
+    SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
+    DestroyWindow(window_);
+  }
+  if (font_ != nullptr) DeleteObject(font_);
+}
+
+void Form1::CreateControls() {
+  const HINSTANCE instance = GetModuleHandleW(nullptr);
+  auto make = [&](const wchar_t* kind, const wchar_t* text, DWORD style, ControlId id) {
+    return CreateWindowExW(0, kind, text, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | style, 0, 0, 0, 0, window_,
+                           reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance, nullptr);
+  };
+  // A control made earlier lies above those made later: Combo1 over Label2 and Option2 over
+  // Option1 where they overlap. The keyboard's order is NextInTabOrder's, not this one.
+  command1 = make(WC_BUTTONW, L"Open Halo 2 Map!", BS_PUSHBUTTON | WS_TABSTOP, kCommand1);
+  list1 = make(WC_LISTBOXW, L"", LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | WS_VSCROLL | WS_BORDER | WS_TABSTOP, kList1);
+  combo1 = make(WC_COMBOBOXW, L"", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, kCombo1);
+  label2 = make(WC_STATICW, L"Select Bitmaps Reflexive Number", SS_LEFT | SS_NOPREFIX, kLabel2);
+  option2 = make(WC_BUTTONW, L"Use The Non-Proper Method", BS_AUTORADIOBUTTON | WS_TABSTOP, kOption2);
+  option1 = make(WC_BUTTONW, L"Use The Proper Method", BS_AUTORADIOBUTTON | WS_TABSTOP, kOption1);
+  label1 = make(WC_STATICW, L"Select Method", SS_LEFT | SS_NOPREFIX, kLabel1);
+  command2 = make(WC_BUTTONW, L"Internalize Bitmap!", BS_PUSHBUTTON | WS_TABSTOP, kCommand2);
+  pb1 = make(PROGRESS_CLASSW, L"", PBS_SMOOTH, kPB1);
+  SetWindowSubclass(list1, &Form1::List1Procedure, 0, reinterpret_cast<DWORD_PTR>(this));
+
+  // The two options are one group (auto radio buttons uncheck each other within their group).
+  SetWindowLongPtrW(option2, GWL_STYLE, GetWindowLongPtrW(option2, GWL_STYLE) | WS_GROUP);
+  SetWindowLongPtrW(label1, GWL_STYLE, GetWindowLongPtrW(label1, GWL_STYLE) | WS_GROUP);
+  SendMessageW(option2, BM_SETCHECK, BST_CHECKED, 0);
+  for (HWND start : {combo1, command2, option1, option2}) EnableWindow(start, FALSE);
+  SendMessageW(pb1, PBM_SETRANGE32, 0, 100);
+  SendMessageW(pb1, PBM_SETPOS, 0, 0);
+}
+
+int Form1::Scaled(int pixels) const { return MulDiv(pixels, static_cast<int>(dpi_), USER_DEFAULT_SCREEN_DPI); }
+
+namespace {
+
+// How wide `caption` is drawn in its control, with the font selected in `measure` (and set on
+// `option`, for an option button's caption): an option button's indicator and the gap after it
+// come first, as the button itself says where it can (common controls 6), else as wide as a
+// check mark and a gap.
+int DrawnWidth(HDC measure, HWND option, const CaptionRoom& caption, UINT dpi) {
+  const std::wstring text = Wide(caption.text);
+  SIZE extent{};
+  if (caption.besideIndicator && SendMessageW(option, BCM_GETIDEALSIZE, 0, reinterpret_cast<LPARAM>(&extent)) &&
+      extent.cx > 0) {
+    return extent.cx;
+  }
+  GetTextExtentPoint32W(measure, text.c_str(), static_cast<int>(text.size()), &extent);
+  if (!caption.besideIndicator) return extent.cx;
+  return extent.cx + GetSystemMetricsForDpi(SM_CXMENUCHECK, dpi) + MulDiv(10, static_cast<int>(dpi), USER_DEFAULT_SCREEN_DPI);
+}
+
+}  // namespace
+
+int Form1::CaptionWidth(const CaptionRoom& caption) const {
+  HDC measure = CreateCompatibleDC(nullptr);
+  const HGDIOBJ old = SelectObject(measure, font_);
+  const int width = DrawnWidth(measure, caption.control == Captioned::Option2 ? option2 : option1, caption, dpi_);
+  SelectObject(measure, old);
+  DeleteDC(measure);
+  return width;
+}
+
+void Form1::FitFont() {
+  NONCLIENTMETRICSW metrics{};
+  metrics.cbSize = sizeof metrics;
+  SystemParametersInfoForDpi(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0, dpi_);
+  const LOGFONTW face = metrics.lfMessageFont;
+  auto fontOf = [&](double points) {
+    LOGFONTW sized = face;
+    sized.lfHeight = -static_cast<LONG>(points * dpi_ / 72.0 + 0.5);
+    sized.lfWidth = 0;
+    return CreateFontIndirectW(&sized);
+  };
+  HDC measure = CreateCompatibleDC(nullptr);
+  const double points = FittingPoints([&](double trial) {
+    HFONT font = fontOf(trial);
+    const HGDIOBJ old = SelectObject(measure, font);
+    for (HWND option : {option1, option2}) SendMessageW(option, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    TEXTMETRICW text{};
+    GetTextMetricsW(measure, &text);
+    bool fits = text.tmHeight <= Scaled(kCaptionHeight);
+    for (const CaptionRoom& c : Form1CaptionRooms()) {
+      fits = fits && DrawnWidth(measure, c.control == Captioned::Option2 ? option2 : option1, c, dpi_) <= Scaled(c.room);
+    }
+    SelectObject(measure, old);
+    for (HWND option : {option1, option2}) SendMessageW(option, WM_SETFONT, 0, FALSE);
+    DeleteObject(font);
+    return fits;
+  });
+  DeleteDC(measure);
+  if (font_ != nullptr) DeleteObject(font_);
+  font_ = fontOf(points);
+  for (HWND control : {command1, list1, label2, combo1, label1, option1, option2, command2, pb1}) {
+    SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_), TRUE);
+  }
+}
+
+void Form1::LayOut() {
+  FitFont();
+  for (const Placement& place : kPlaces) {
+    HWND control = GetDlgItem(window_, place.id);
+    int height = Scaled(Px(place.height));
+    if (place.id == kCombo1) height *= kCombo1ListRows;  // a drop-down list's height includes its list
+    SetWindowPos(control, nullptr, Scaled(Px(place.left)), Scaled(Px(place.top)), Scaled(Px(place.width)), height,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  // The closed box's height follows its field's: the field set until the box is 21 px high, by
+  // what the box measures (systems add their own margins to the height asked for).
+  const int wanted = Scaled(Px(315));
+  auto closedHeight = [&] {
+    RECT box{};
+    GetWindowRect(combo1, &box);
+    return static_cast<int>(box.bottom - box.top);
+  };
+  int field = static_cast<int>(SendMessageW(combo1, CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0)) + wanted - closedHeight();
+  for (int tries = 0; tries < 4 && closedHeight() != wanted; ++tries) {
+    SendMessageW(combo1, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), std::max(1, field));
+    field += wanted - closedHeight();
+  }
+}
+
+int Form1::ClientHeight(WindowHeight height) {
+  switch (height) {
+    case WindowHeight::Compact: return Px(585);
+    case WindowHeight::Full: return Px(5010);
+    case WindowHeight::Working: return Px(5490);
+  }
+  return Px(5010);
+}
+
+SIZE Form1::OuterSize(WindowHeight height) const {
+  RECT frame{0, 0, Scaled(kClientWidth), Scaled(ClientHeight(height))};
+  AdjustWindowRectExForDpi(&frame, kStyle, FALSE, kExStyle, dpi_);
+  return {frame.right - frame.left, frame.bottom - frame.top};
+}
+
+void Form1::Load() { WindowLoad(state_, *this); }
+
+void Form1::OpenAtStart(const std::wstring& path) {
+  fileNames_[DialogIndex(Dialog::CMD1)] = path;  // the dialog opens at it, and a cancel reads it again
+  (void)OpenGivenMap(state_, *this, Utf8(path));
+}
+
+void Form1::Show(int how) {
+  ShowWindow(window_, how);
+  SetFocus(list1);
+}
+
+int Form1::Run() {
+  endsProgram_ = true;
+  MSG message{};
+  while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+    if (message.message == WM_KEYDOWN && message.wParam == VK_TAB && IsChild(window_, message.hwnd)) {
+      const bool backwards = (GetKeyState(VK_SHIFT) & 0x8000) != 0;
+      HWND focused = GetFocus();
+      if (GetParent(focused) == combo1) focused = combo1;  // the box's own field
+      if (HWND next = NextInTabOrder(focused, backwards)) SetFocus(next);
+      continue;
+    }
+    if (IsDialogMessageW(window_, &message)) continue;  // arrows between the options, Space, Enter
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+  }
+  return static_cast<int>(message.wParam);
+}
+
+HWND Form1::NextInTabOrder(HWND from, bool backwards) const {
+  const std::array<HWND, 6> order{list1, command1, command2, combo1, option1, option2};
+  const auto at = std::find(order.begin(), order.end(), from);
+  const std::size_t start = at == order.end() ? order.size() - 1 : static_cast<std::size_t>(at - order.begin());
+  for (std::size_t step = 1; step <= order.size(); ++step) {
+    const std::size_t i = backwards ? (start + order.size() * 2 - step) % order.size() : (start + step) % order.size();
+    if (IsWindowEnabled(order[i])) return order[i];
+  }
+  return nullptr;
+}
+
+LRESULT CALLBACK Form1::Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  auto* form = reinterpret_cast<Form1*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  if (form == nullptr) return DefWindowProcW(window, message, wParam, lParam);
+  return form->Handle(message, wParam, lParam);
+}
+
+LRESULT Form1::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_COMMAND:
+      Command(reinterpret_cast<HWND>(lParam), HIWORD(wParam));
+      return 0;
+    case WM_DPICHANGED: {
+      dpi_ = HIWORD(wParam);
+      LayOut();
+      const auto* suggested = reinterpret_cast<const RECT*>(lParam);
+      const SIZE outer = OuterSize(height_);
+      SetWindowPos(window_, nullptr, suggested->left, suggested->top, outer.cx, outer.cy, SWP_NOZORDER | SWP_NOACTIVATE);
+      return 0;
+    }
+    case WM_DESTROY:
+      if (endsProgram_) PostQuitMessage(0);
+      return 0;
+    default:
+      return DefWindowProcW(window_, message, wParam, lParam);
+  }
+}
+
+void Form1::Command(HWND control, WORD code) {
+  if (control == command1 && code == BN_CLICKED) (void)ClickCommand1(state_, *this);
+  if (control == command2 && code == BN_CLICKED) (void)ClickCommand2(state_, *this);
+  if (control == list1 && code == LBN_SELCHANGE) (void)ClickList1(state_, *this);
+  // A choice from the dropped list, or a move with the keys while it is closed.
+  const bool dropped = SendMessageW(combo1, CB_GETDROPPEDSTATE, 0, 0) != 0;
+  if (control == combo1 && (code == CBN_SELENDOK || (code == CBN_SELCHANGE && !dropped))) {
+    (void)ClickCombo1(state_, *this);
+  }
+}
+
+// A click on the entry already selected changes nothing, and is a click all the same: the list
+// box itself says nothing of it.
+LRESULT CALLBACK Form1::List1Procedure(HWND list, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR form) {
+  auto& self = *reinterpret_cast<Form1*>(form);
+  if (message == WM_LBUTTONDOWN) self.selectedAtPress_ = SendMessageW(list, LB_GETCURSEL, 0, 0);
+  const LRESULT result = DefSubclassProc(list, message, wParam, lParam);
+  if (message == WM_LBUTTONUP) {
+    const LRESULT under = SendMessageW(list, LB_ITEMFROMPOINT, 0, lParam);
+    const bool onEntry = HIWORD(under) == 0;
+    const LRESULT selected = SendMessageW(list, LB_GETCURSEL, 0, 0);
+    if (onEntry && selected != LB_ERR && LOWORD(under) == selected && selected == self.selectedAtPress_) {
+      (void)ClickList1(self.state_, self);
+    }
+    self.selectedAtPress_ = LB_ERR;
+  }
+  return result;
+}
+
+HWND Form1::ControlWindow(Control control) const {
+  switch (control) {
+    case Control::Combo1: return combo1;
+    case Control::Command2: return command2;
+    case Control::Option1: return option1;
+    case Control::Option2: return option2;
+  }
+  return nullptr;
+}
+
+void Form1::SetHeight(WindowHeight height) {
+  height_ = height;
+  const SIZE outer = OuterSize(height);
+  SetWindowPos(window_, nullptr, 0, 0, outer.cx, outer.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void Form1::SetCaption(const std::string& text) { SetWindowTextW(window_, Wide(text).c_str()); }
+
+void Form1::SetEnabled(Control control, bool enabled) {
+  HWND window = ControlWindow(control);
+  const bool focused = GetFocus() == window || GetParent(GetFocus()) == window;
+  EnableWindow(window, enabled ? TRUE : FALSE);
+  if (!enabled && focused) SetFocus(NextInTabOrder(window, false));  // a disabled control takes no keys
+}
+
+void Form1::ClearList1() {
+  SendMessageW(list1, LB_RESETCONTENT, 0, 0);
+  list1Texts_.clear();
+}
+
+void Form1::AddList1(const std::string& text) {
+  // The boundary's order, not the list box's own sorting, which orders otherwise.
+  const auto at = std::upper_bound(list1Texts_.begin(), list1Texts_.end(), text,
+                                   [](const std::string& a, const std::string& b) { return List1Before(a, b); });
+  const auto index = at - list1Texts_.begin();
+  list1Texts_.insert(at, text);
+  SendMessageW(list1, LB_INSERTSTRING, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(Wide(text).c_str()));
+}
+
+std::string Form1::List1Text() const {
+  const LRESULT selected = SendMessageW(list1, LB_GETCURSEL, 0, 0);
+  if (selected < 0 || static_cast<std::size_t>(selected) >= list1Texts_.size()) return {};
+  return list1Texts_[static_cast<std::size_t>(selected)];
+}
+
+void Form1::ClearCombo1() { SendMessageW(combo1, CB_RESETCONTENT, 0, 0); }
+
+void Form1::AddCombo1(const std::string& text) {
+  SendMessageW(combo1, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Wide(text).c_str()));  // appended: no CBS_SORT
+}
+
+std::string Form1::Combo1Text() const {
+  const LRESULT selected = SendMessageW(combo1, CB_GETCURSEL, 0, 0);
+  if (selected < 0) return {};
+  return Utf8(ItemText(combo1, CB_GETLBTEXTLEN, CB_GETLBTEXT, static_cast<WPARAM>(selected)));
+}
+
+bool Form1::OptionChosen(Control option) const {
+  return SendMessageW(option == Control::Option1 ? option1 : option2, BM_GETCHECK, 0, 0) == BST_CHECKED;
+}
+
+void Form1::SetFilter(Dialog dialog, const std::string& filter) { filters_[DialogIndex(dialog)] = Win32Filter(filter); }
+
+bool Form1::ShowDialog(Dialog dialog) {
+  const std::size_t i = DialogIndex(dialog);
+  const std::wstring chosen = prompter_->ChooseFile(window_, filters_[i], fileNames_[i]);
+  if (chosen.empty()) return false;  // a cancel keeps the earlier name
+  fileNames_[i] = chosen;
+  return true;
+}
+
+std::string Form1::FileName(Dialog dialog) const { return Utf8(fileNames_[DialogIndex(dialog)]); }
+
+MessageAnswer Form1::ShowMessage(const std::string& text, MessageButtons buttons) {
+  return prompter_->Ask(window_, Wide(text), buttons);
+}
+
+void Form1::SetPB1Max(std::int64_t maximum) {
+  pb1Divisor_ = maximum / INT_MAX + 1;
+  SendMessageW(pb1, PBM_SETRANGE32, 0, static_cast<LPARAM>(maximum / pb1Divisor_));
+}
+
+void Form1::SetPB1Value(std::int64_t value) {
+  SendMessageW(pb1, PBM_SETPOS, static_cast<WPARAM>(value / pb1Divisor_), 0);
+  UpdateWindow(pb1);  // drawn now: no messages are taken while the bytes are copied
+}
+
+void Form1::ShowPB1() { ShowWindow(pb1, SW_SHOW); }
+
+}  // namespace sablewren
