@@ -1,5 +1,5 @@
 # cmake -DZIP=<zip> -DTOP=<folder> -P CheckZip.cmake: the Windows zip holds, in its folder, the
-# .exe, the README's Windows section, the licence and the notices, and nothing else.
+# two programs, the README's Windows section, the licence and the notices, and nothing else.
 if(NOT EXISTS "${ZIP}")
   message(FATAL_ERROR "${ZIP} is missing: make it with cmake --build --preset windows --target package")
 endif()
@@ -11,7 +11,7 @@ string(REGEX REPLACE "\n$" "" listing "${listing}")
 string(REPLACE "\n" ";" entries "${listing}")
 list(FILTER entries EXCLUDE REGEX "/$")  # the folders
 list(SORT entries)
-set(expected "${TOP}/LICENSE.txt;${TOP}/README-Windows.txt;${TOP}/THIRD-PARTY-NOTICES.txt;${TOP}/sablewren-cli.exe")
+set(expected "${TOP}/LICENSE.txt;${TOP}/README-Windows.txt;${TOP}/THIRD-PARTY-NOTICES.txt;${TOP}/sablewren-cli.exe;${TOP}/sablewren.exe")
 if(NOT entries STREQUAL expected)
   message(FATAL_ERROR "${ZIP} holds\n  ${entries}\nnot\n  ${expected}")
 endif()

@@ -1,5 +1,6 @@
-# The zip a Windows user unpacks anywhere and runs from: sablewren-cli.exe (static, no DLL), the
-# README's Windows section, the licence and the notices of the libraries built into the .exe.
+# The zip a Windows user unpacks anywhere and runs from: sablewren.exe (the window) and
+# sablewren-cli.exe (the command line), both static with no DLL beside them, the README's Windows
+# section, the licence and the notices of the libraries built into them.
 # Text files get Windows line ends.
 set(windows_package ${CMAKE_BINARY_DIR}/windows-package)
 
@@ -18,7 +19,7 @@ file(CONFIGURE OUTPUT ${windows_package}/README-Windows.txt CONTENT "${section}\
 configure_file(${PROJECT_SOURCE_DIR}/LICENSE ${windows_package}/LICENSE.txt NEWLINE_STYLE CRLF)
 
 # The libraries in the .exe, each with its copyright file as Debian ships it.
-set(notices "sablewren-cli.exe is built with these libraries, linked into it statically.\n")
+set(notices "sablewren.exe and sablewren-cli.exe are built with these libraries, linked into them statically.\n")
 foreach(library
         "libsquish (DXT encoding and decoding)|${SQUISH_COPYRIGHT}"
         "CLI11 (the command line's arguments)|/usr/share/doc/libcli11-dev/copyright"

@@ -124,18 +124,17 @@ namespace {
 
 // How wide `caption` is drawn in its control, with the font selected in `measure` (and set on
 // `option`, for an option button's caption): an option button's indicator and the gap after it
-// come first, as the button itself says where it can (common controls 6), else as wide as a
-// check mark and a gap.
+// come first, at least as wide as a check mark and a gap, or as the button itself says where it
+// says more (Wine's buttons say less than they draw).
 int DrawnWidth(HDC measure, HWND option, const CaptionRoom& caption, UINT dpi) {
   const std::wstring text = Wide(caption.text);
   SIZE extent{};
-  if (caption.besideIndicator && SendMessageW(option, BCM_GETIDEALSIZE, 0, reinterpret_cast<LPARAM>(&extent)) &&
-      extent.cx > 0) {
-    return extent.cx;
-  }
   GetTextExtentPoint32W(measure, text.c_str(), static_cast<int>(text.size()), &extent);
   if (!caption.besideIndicator) return extent.cx;
-  return extent.cx + GetSystemMetricsForDpi(SM_CXMENUCHECK, dpi) + MulDiv(10, static_cast<int>(dpi), USER_DEFAULT_SCREEN_DPI);
+  const int indicator = GetSystemMetricsForDpi(SM_CXMENUCHECK, dpi) + MulDiv(10, static_cast<int>(dpi), USER_DEFAULT_SCREEN_DPI);
+  SIZE ideal{};
+  if (!SendMessageW(option, BCM_GETIDEALSIZE, 0, reinterpret_cast<LPARAM>(&ideal))) ideal.cx = 0;
+  return std::max<int>(extent.cx + indicator, ideal.cx);
 }
 
 }  // namespace
@@ -279,8 +278,8 @@ LRESULT Form1::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
       dpi_ = HIWORD(wParam);
       LayOut();
       const auto* suggested = reinterpret_cast<const RECT*>(lParam);
-      const SIZE outer = OuterSize(height_);
-      SetWindowPos(window_, nullptr, suggested->left, suggested->top, outer.cx, outer.cy, SWP_NOZORDER | SWP_NOACTIVATE);
+      const POINT topLeft{suggested->left, suggested->top};
+      ResizeTo(&topLeft, height_);
       return 0;
     }
     case WM_DESTROY:
@@ -332,8 +331,23 @@ HWND Form1::ControlWindow(Control control) const {
 
 void Form1::SetHeight(WindowHeight height) {
   height_ = height;
-  const SIZE outer = OuterSize(height);
-  SetWindowPos(window_, nullptr, 0, 0, outer.cx, outer.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  ResizeTo(nullptr, height);
+}
+
+void Form1::ResizeTo(const POINT* topLeft, WindowHeight height) {
+  const UINT keep = SWP_NOZORDER | SWP_NOACTIVATE | (topLeft == nullptr ? SWP_NOMOVE : 0);
+  const POINT at = topLeft != nullptr ? *topLeft : POINT{};
+  SIZE outer = OuterSize(height);
+  SetWindowPos(window_, nullptr, at.x, at.y, outer.cx, outer.cy, keep);
+  // The frame as it is drawn may differ from what the system computes for the DPI (a title bar
+  // of another height): the client area is what must come out right.
+  RECT client{};
+  GetClientRect(window_, &client);
+  const LONG wide = Scaled(kClientWidth) - client.right;
+  const LONG high = Scaled(ClientHeight(height)) - client.bottom;
+  if (wide != 0 || high != 0) {
+    SetWindowPos(window_, nullptr, at.x, at.y, outer.cx + wide, outer.cy + high, keep);
+  }
 }
 
 void Form1::SetCaption(const std::string& text) { SetWindowTextW(window_, Wide(text).c_str()); }

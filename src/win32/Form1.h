@@ -91,6 +91,8 @@ class Form1 : public WindowOperations {
   [[nodiscard]] HWND ControlWindow(Control control) const;
   [[nodiscard]] int Scaled(int pixels) const;
   [[nodiscard]] SIZE OuterSize(WindowHeight height) const;
+  // The window sized for `height` at the present DPI, moved to `topLeft` unless it is null.
+  void ResizeTo(const POINT* topLeft, WindowHeight height);
 
   MapState state_;
   std::unique_ptr<Prompter> prompter_;

@@ -219,6 +219,28 @@ TEST(Win32Window, EveryCaptionFitsWhereNoOtherControlCoversIt) {
   }
 }
 
+// A move to a monitor of another DPI: every place and the font scaled, every caption still fits.
+TEST(Win32Window, OnAMonitorOf120Or144DpiEveryControlScalesAndEveryCaptionStillFits) {
+  for (const int dpi : {120, 144}) {
+    Fixture f;
+    RECT suggested{10, 10, 10 + MulDiv(421, dpi, 96), 10 + MulDiv(70, dpi, 96)};
+    SendMessageW(f.form.Handle(), WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
+    ASSERT_EQ(f.form.Dpi(), static_cast<UINT>(dpi));
+    const SIZE client = ClientSize(f.form.Handle());
+    EXPECT_EQ(client.cx, MulDiv(415, dpi, 96)) << dpi;
+    EXPECT_EQ(client.cy, MulDiv(39, dpi, 96)) << dpi;
+    const RECT list = PlaceOf(f.form.list1);
+    EXPECT_EQ((std::vector<LONG>{list.left, list.top, list.right - list.left, list.bottom - list.top}),
+              (std::vector<LONG>{MulDiv(8, dpi, 96), MulDiv(40, dpi, 96), MulDiv(401, dpi, 96), MulDiv(199, dpi, 96)}))
+        << dpi;
+    const RECT combo = PlaceOf(f.form.combo1);
+    EXPECT_EQ(combo.bottom - combo.top, MulDiv(21, dpi, 96)) << dpi;
+    for (const CaptionRoom& c : Form1CaptionRooms()) EXPECT_LE(f.form.CaptionWidth(c), MulDiv(c.room, dpi, 96)) << c.text << " at " << dpi;
+    f.form.SetHeight(WindowHeight::Full);
+    EXPECT_EQ(ClientSize(f.form.Handle()).cy, MulDiv(334, dpi, 96)) << dpi;
+  }
+}
+
 TEST(Win32Window, FocusMovesListCommand1Command2Combo1Option1OptionTwoSkippingDisabledOnes) {
   Fixture f;
   for (Control c : {Control::Combo1, Control::Command2, Control::Option1, Control::Option2}) f.form.SetEnabled(c, true);
