@@ -9,6 +9,7 @@
 #include "boundary/CaptionFit.h"
 #include "boundary/List1Order.h"
 #include "boundary/WindowEvents.h"
+#include "win32/ControlIds.h"
 #include "win32/WideText.h"
 
 namespace sablewren {
@@ -18,17 +19,14 @@ namespace {
 constexpr int kClientWidth = 415;  // 6225 layout units
 constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;  // fixed border
 constexpr DWORD kExStyle = 0;
-constexpr wchar_t kClassName[] = L"SablewrenForm1";
 constexpr int kIconResource = 1;
 
 // Layout units (1/1440 inch) to pixels at 96 dpi.
 constexpr int Px(int units) { return units / 15; }
 
-enum ControlId : int { kCommand1 = 1, kList1, kLabel2, kCombo1, kLabel1, kOption1, kOption2, kCommand2, kPB1 };
-
 // Every control's place in layout units, as the layout gives it.
 struct Placement {
-  ControlId id;
+  Form1ControlId id;
   int left, top, width, height;
 };
 constexpr Placement kPlaces[] = {
@@ -50,7 +48,7 @@ void RegisterFormClass(HINSTANCE instance, WNDPROC procedure) {
   form.hIconSm = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(kIconResource), IMAGE_ICON, 16, 16, 0));
   form.hCursor = LoadCursorW(nullptr, IDC_ARROW);
   form.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-  form.lpszClassName = kClassName;
+  form.lpszClassName = kForm1ClassName;
   RegisterClassExW(&form);
   registered = true;
 }
@@ -73,7 +71,7 @@ Form1::Form1(std::unique_ptr<Prompter> prompter) : prompter_(std::move(prompter)
   InitCommonControlsEx(&controls);
   const HINSTANCE instance = GetModuleHandleW(nullptr);
   RegisterFormClass(instance, &Form1::Procedure);
-  window_ = CreateWindowExW(kExStyle, kClassName, L"Sablewren - Kestrune", kStyle, CW_USEDEFAULT, CW_USEDEFAULT,
+  window_ = CreateWindowExW(kExStyle, kForm1ClassName, L"Sablewren - Kestrune", kStyle, CW_USEDEFAULT, CW_USEDEFAULT,
                             kClientWidth, ClientHeight(WindowHeight::Full), nullptr, nullptr, instance, nullptr);
   SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));  // its messages reach Handle from here on
   dpi_ = GetDpiForWindow(window_);
@@ -92,7 +90,7 @@ Form1::~Form1() {
 
 void Form1::CreateControls() {
   const HINSTANCE instance = GetModuleHandleW(nullptr);
-  auto make = [&](const wchar_t* kind, const wchar_t* text, DWORD style, ControlId id) {
+  auto make = [&](const wchar_t* kind, const wchar_t* text, DWORD style, Form1ControlId id) {
     return CreateWindowExW(0, kind, text, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | style, 0, 0, 0, 0, window_,
                            reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance, nullptr);
   };
