@@ -1,14 +1,12 @@
 // The font rule of both windows.
 #include "boundary/CaptionFit.h"
 
+#include "boundary/Form1Layout.h"
+
 namespace sablewren {
 
 namespace {
 
-// Layout units (1/1440 inch) to pixels at 96 dpi.
-constexpr int Px(int units) { return units / 15; }
-
-constexpr int kClientWidth = 415;
 constexpr int kButtonMargins = 12;  // a push button's frame and padding on both sides
 
 }  // namespace
@@ -19,7 +17,7 @@ const std::vector<CaptionRoom>& Form1CaptionRooms() {
       {Captioned::Label2, "Select Bitmaps Reflexive Number", Px(2640 - 120), false},  // up to Combo1
       {Captioned::Label1, "Select Method", Px(1440 - 120), false},                     // up to Option1
       {Captioned::Option1, "Use The Proper Method", Px(3600 - 1440), true},             // up to Option2
-      {Captioned::Option2, "Use The Non-Proper Method", kClientWidth - Px(3600), true},  // up to the window's edge
+      {Captioned::Option2, "Use The Non-Proper Method", kForm1ClientWidth - Px(3600), true},  // up to the window's edge
       {Captioned::Command2, "Internalize Bitmap!", Px(6015) - kButtonMargins, false},
   };
   return rooms;

@@ -7,6 +7,7 @@
 #include <climits>
 
 #include "boundary/CaptionFit.h"
+#include "boundary/Form1Layout.h"
 #include "boundary/List1Order.h"
 #include "boundary/WindowEvents.h"
 #include "win32/ControlIds.h"
@@ -16,13 +17,10 @@ namespace sablewren {
 
 namespace {
 
-constexpr int kClientWidth = 415;  // 6225 layout units
+constexpr int kClientWidth = kForm1ClientWidth;
 constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;  // fixed border
 constexpr DWORD kExStyle = 0;
 constexpr int kIconResource = 1;
-
-// Layout units (1/1440 inch) to pixels at 96 dpi.
-constexpr int Px(int units) { return units / 15; }
 
 // Every control's place in layout units, as the layout gives it.
 struct Placement {
@@ -205,14 +203,7 @@ void Form1::LayOut() {
   }
 }
 
-int Form1::ClientHeight(WindowHeight height) {
-  switch (height) {
-    case WindowHeight::Compact: return Px(585);
-    case WindowHeight::Full: return Px(5010);
-    case WindowHeight::Working: return Px(5490);
-  }
-  return Px(5010);
-}
+int Form1::ClientHeight(WindowHeight height) { return Form1ClientHeight(height); }
 
 SIZE Form1::OuterSize(WindowHeight height) const {
   RECT frame{0, 0, Scaled(kClientWidth), Scaled(ClientHeight(height))};

@@ -15,6 +15,7 @@
 #include <climits>
 
 #include "boundary/CaptionFit.h"
+#include "boundary/Form1Layout.h"
 #include "window/List1Box.h"
 #include "file/MapError.h"
 #include "window/PreviewWindow.h"
@@ -30,10 +31,7 @@ namespace sablewren {
 
 namespace {
 
-constexpr int kClientWidth = 415;  // 6225 layout units
-
-// Layout units (1/1440 inch) to pixels at 96 dpi; Qt scales pixels on other screens.
-constexpr int Px(int units) { return units / 15; }
+constexpr int kClientWidth = kForm1ClientWidth;  // Qt scales pixels on other screens
 
 void Place(QWidget* widget, int left, int top, int width, int height) {
   widget->setGeometry(Px(left), Px(top), Px(width), Px(height));
@@ -165,14 +163,7 @@ void Form1::OpenAtStart(const QString& path) {
   (void)OpenGivenMap(state_, *this, path.toStdString());
 }
 
-int Form1::ClientHeight(WindowHeight height) {
-  switch (height) {
-    case WindowHeight::Compact: return Px(585);
-    case WindowHeight::Full: return Px(5010);
-    case WindowHeight::Working: return Px(5490);
-  }
-  return Px(5010);
-}
+int Form1::ClientHeight(WindowHeight height) { return Form1ClientHeight(height); }
 
 QWidget* Form1::ControlWidget(Control control) const {
   switch (control) {
