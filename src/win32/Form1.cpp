@@ -72,6 +72,9 @@ Form1::Form1(std::unique_ptr<Prompter> prompter) : prompter_(std::move(prompter)
   window_ = CreateWindowExW(kExStyle, kForm1ClassName, L"Sablewren - Kestrune", kStyle, CW_USEDEFAULT, CW_USEDEFAULT,
                             kClientWidth, ClientHeight(WindowHeight::Full), nullptr, nullptr, instance, nullptr);
   SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));  // its messages reach Handle from here on
+  // The window's own icons, as the title bar and the taskbar show them (and WM_GETICON answers).
+  SendMessageW(window_, WM_SETICON, ICON_BIG, GetClassLongPtrW(window_, GCLP_HICON));
+  SendMessageW(window_, WM_SETICON, ICON_SMALL, GetClassLongPtrW(window_, GCLP_HICONSM));
   dpi_ = GetDpiForWindow(window_);
   CreateControls();
   LayOut();

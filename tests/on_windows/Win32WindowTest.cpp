@@ -159,6 +159,8 @@ TEST(Win32Window, StartsCompactWithOnlyTheOpenButtonInViewAndEveryControlAtItsPl
   EXPECT_FALSE(style & WS_THICKFRAME);  // fixed border
   EXPECT_FALSE(style & WS_MAXIMIZEBOX);
   EXPECT_TRUE(style & WS_MINIMIZEBOX);
+  EXPECT_NE(SendMessageW(f.form.Handle(), WM_GETICON, ICON_BIG, 0), 0);
+  EXPECT_NE(SendMessageW(f.form.Handle(), WM_GETICON, ICON_SMALL, 0), 0);
   const struct {
     HWND control;
     RECT place;

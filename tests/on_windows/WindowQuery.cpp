@@ -69,6 +69,15 @@ int main() {
   std::printf("List1 selected\t%s\n", ItemText(list, LB_GETTEXTLEN, LB_GETTEXT, SendMessageW(list, LB_GETCURSEL, 0, 0)).c_str());
   HWND combo = GetDlgItem(form, kCombo1);
   std::printf("Combo1 entries\t%ld\n", static_cast<long>(SendMessageW(combo, CB_GETCOUNT, 0, 0)));
+  if (SendMessageW(combo, CB_GETDROPPEDSTATE, 0, 0)) {  // its list, dropped below the box
+    RECT box{};
+    GetWindowRect(combo, &box);
+    const long row = static_cast<long>(SendMessageW(combo, CB_GETITEMHEIGHT, 0, 0));
+    for (LRESULT i = 0, count = SendMessageW(combo, CB_GETCOUNT, 0, 0); i < count; ++i) {
+      std::printf("centre\tCombo1 %s\t%ld %ld\n", ItemText(combo, CB_GETLBTEXTLEN, CB_GETLBTEXT, i).c_str(),
+                  (box.left + box.right) / 2, box.bottom + 1 + static_cast<long>(i) * row + row / 2);
+    }
+  }
   std::printf("Combo1 selected\t%s\n", ItemText(combo, CB_GETLBTEXTLEN, CB_GETLBTEXT, SendMessageW(combo, CB_GETCURSEL, 0, 0)).c_str());
   HWND bar = GetDlgItem(form, kPB1);
   std::printf("PB1\t%ld of %ld\n", static_cast<long>(SendMessageW(bar, PBM_GETPOS, 0, 0)),
