@@ -266,6 +266,20 @@ TEST(Win32Window, ACancelBeforeAnyMapChangesNothingAndTheFilterIsTheMapsOne) {
   EXPECT_EQ(ClientSize(f.form.Handle()).cy, 39);
 }
 
+// The map named at start, in a folder whose name the ANSI code page may not hold.
+TEST(Win32Window, OpensAMapGivenAtStartByItsWideName) {
+  TempFolder folder;
+  const std::filesystem::path zoe = folder.path() / L"Zo\u00eb \u0416";
+  std::filesystem::create_directories(zoe);
+  const auto map = BuildMap(SampleSpec()).WriteTo(zoe, "sample.map");
+  Form1 form{std::make_unique<FakePrompter>()};
+  form.Load();
+  form.OpenAtStart(map.wstring());
+  EXPECT_EQ(TextOf(form.Handle()), L"Sablewren - sample - Kestrune");
+  EXPECT_EQ(ListEntries(form.list1).size(), 5u);
+  EXPECT_EQ(form.FileName(Dialog::CMD1), Utf8(map.wstring()));
+}
+
 TEST(Win32Window, InternalizesAChunkPickedWithMouseAndKeysAsTheCoreDoes) {
   Fixture f;
   f.prompter->files.push_back(f.Path("sample.map"));
