@@ -4,7 +4,6 @@
 #include <commdlg.h>
 
 #include <algorithm>
-
 #include <vector>
 
 #include "win32/WideText.h"
