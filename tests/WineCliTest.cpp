@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -89,6 +90,7 @@ struct Case {
   std::function<std::vector<std::string>(const fs::path& folder)> prepare;
   int status = 0;
   bool windowsPaths = false;  // the Windows run is given its paths as Z:\...
+  bool joinsNames = false;    // the output names files made in a folder of the arguments, joined with "\"
 };
 
 }  // namespace
@@ -130,6 +132,9 @@ TEST(WindowsCli, UnderWineEveryCaseGivesWhatTheLinuxBuildGives) {
          return std::vector<std::string>{"extract", Sample(f).string(), "--bitmap", kRifle, "--chunk", "2", "--output",
                                          (f / "rifle.png").string()};
        }},
+      {"extract --all", [](const fs::path& f) {
+         return std::vector<std::string>{"extract", Sample(f).string(), "--all", "--output-dir", (f / "pictures").string()};
+       }, 0, false, true},
       {"a missing map", [](const fs::path& f) {
          (void)Sample(f);
          return std::vector<std::string>{"internalize", (f / "none.map").string(), "--all"};
@@ -189,6 +194,7 @@ TEST(WindowsCli, UnderWineEveryCaseGivesWhatTheLinuxBuildGives) {
       ReplaceAll(out, from, to);
       ReplaceAll(err, from, to);
     }
+    if (c.joinsNames) std::replace(out.begin(), out.end(), '\\', '/');
     EXPECT_EQ(linux.status, c.status) << linux.err;
     EXPECT_EQ(windows.status, linux.status);
     EXPECT_EQ(out, linux.out);

@@ -147,10 +147,13 @@ using Fill = std::function<bool(HANDLE out, std::string& why)>;
 constexpr DWORD kKeptAttributes =
     FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
 
+// Whether a save sweeps its folder of leftovers first, or a batch has done it once already.
+enum class Leftovers { Sweep, Swept };
+
 // The steps every replacement shares: the checks, the temporary file, the content, the flush,
 // the stamp checked as late as it can be, and ReplaceFileW (or MoveFileExW for a new file).
 FileStamp Replace(const fs::path& targetPath, ExistingTarget mode, const std::string& shown, const FileStamp* expected,
-                  const Fill& fill) {
+                  const Fill& fill, Leftovers leftovers = Leftovers::Sweep) {
   const fs::path target = ResolveTarget(targetPath);
   const fs::path folder = target.parent_path();
   const std::string prefix = TempPrefix(target);
@@ -163,7 +166,7 @@ FileStamp Replace(const fs::path& targetPath, ExistingTarget mode, const std::st
   }
   if (expected) RequireStamp(target, *expected);
 
-  RemoveStaleTemps(folder);
+  if (leftovers == Leftovers::Sweep) RemoveStaleTemps(folder);
   fs::path temp;
   HANDLE out = MakeTemp(folder, prefix, GENERIC_READ | GENERIC_WRITE, FILE_ATTRIBUTE_NORMAL, &temp);
   if (out == INVALID_HANDLE_VALUE) {
@@ -218,9 +221,12 @@ HANDLE OpenToRead(const fs::path& file) {
 // Windows stages nothing: the bytes are kept, and written as any file is when placed.
 void StagedFile::Drop() noexcept {}
 
-// Windows writes each picture when it is placed, as any file is saved (its folder swept, the
-// file flushed through): nothing is left for the batch to do.
-void NewFileFolders::SweepOnce(const fs::path&) {}
+// Windows writes each picture when it is placed, as any file is saved (flushed through), its
+// folder swept once for the batch.
+void NewFileFolders::SweepOnce(const fs::path& folder) {
+  const std::lock_guard<std::mutex> hold(sweeping_);
+  if (swept_.insert(folder).second) RemoveStaleTemps(folder);
+}
 void NewFileFolders::SyncPlacedNames() {}
 NewFileFolders::~NewFileFolders() = default;
 
@@ -231,10 +237,12 @@ StagedFile StageNewFile(NewFileFolders&, const fs::path& folder, std::vector<std
   return staged;
 }
 
-FileStamp PlaceStaged(NewFileFolders&, StagedFile& staged, const fs::path& targetPath, bool replace,
+FileStamp PlaceStaged(NewFileFolders& folders, StagedFile& staged, const fs::path& targetPath, bool replace,
                       const std::string& shown) {
-  return WriteFileAtomically(targetPath, staged.bytes_, replace ? ExistingTarget::Replace : ExistingTarget::MustNotExist,
-                             shown);
+  folders.SweepOnce(ResolveTarget(targetPath).parent_path());
+  const std::vector<std::uint8_t>& bytes = staged.bytes_;
+  return Replace(targetPath, replace ? ExistingTarget::Replace : ExistingTarget::MustNotExist, shown, nullptr,
+                 [&](HANDLE out, std::string&) { return WriteAt(out, bytes.data(), bytes.size(), 0); }, Leftovers::Swept);
 }
 
 FileStamp WriteFileAtomically(const fs::path& targetPath, std::span<const std::uint8_t> bytes, ExistingTarget mode,
