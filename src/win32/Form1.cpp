@@ -34,6 +34,7 @@ constexpr Placement kPlaces[] = {
 };
 
 constexpr int kCombo1ListRows = 12;  // the dropped list's room, below the closed box
+constexpr UINT kDrawList1Again = WM_APP + 1;
 
 void RegisterFormClass(HINSTANCE instance, WNDPROC procedure) {
   static bool registered = false;
@@ -274,6 +275,13 @@ LRESULT Form1::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
       ResizeTo(&topLeft, height_);
       return 0;
     }
+    case kDrawList1Again:
+      SendMessageW(list1, WM_SETREDRAW, TRUE, 0);
+      ShowWindow(list1, SW_SHOWNA);
+      InvalidateRect(list1, nullptr, TRUE);
+      if (list1HadFocus_ && (GetFocus() == nullptr || GetFocus() == window_)) SetFocus(list1);
+      list1Held_ = false;
+      return 0;
     case WM_DESTROY:
       if (endsProgram_) PostQuitMessage(0);
       return 0;
@@ -351,12 +359,30 @@ void Form1::SetEnabled(Control control, bool enabled) {
   if (!enabled && focused) SetFocus(NextInTabOrder(window, false));  // a disabled control takes no keys
 }
 
+// A map of thousands of bitmaps fills List1 one entry at a time, and the list box would redraw
+// its scroll bar for each (a 20,000-bitmap map took 70 s to open under Wine, 4 s so): it is
+// hidden and draws nothing until the window takes its messages again, which is when the filling
+// command has ended, and then takes the focus back if it had it.
+void Form1::HoldList1Drawing() {
+  if (list1Held_) return;
+  list1HadFocus_ = GetFocus() == list1;
+  SendMessageW(list1, WM_SETREDRAW, FALSE, 0);
+  ShowWindow(list1, SW_HIDE);
+  list1Held_ = PostMessageW(window_, kDrawList1Again, 0, 0) != FALSE;
+  if (!list1Held_) {
+    SendMessageW(list1, WM_SETREDRAW, TRUE, 0);
+    ShowWindow(list1, SW_SHOWNA);
+  }
+}
+
 void Form1::ClearList1() {
+  HoldList1Drawing();
   SendMessageW(list1, LB_RESETCONTENT, 0, 0);
   list1Texts_.clear();
 }
 
 void Form1::AddList1(const std::string& text) {
+  HoldList1Drawing();
   // The boundary's order, not the list box's own sorting, which orders otherwise.
   const auto at = std::upper_bound(list1Texts_.begin(), list1Texts_.end(), text,
                                    [](const std::string& a, const std::string& b) { return List1Before(a, b); });

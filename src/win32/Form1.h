@@ -91,6 +91,7 @@ class Form1 : public WindowOperations {
   [[nodiscard]] HWND ControlWindow(Control control) const;
   [[nodiscard]] int Scaled(int pixels) const;
   [[nodiscard]] SIZE OuterSize(WindowHeight height) const;
+  void HoldList1Drawing();
   // The window sized for `height` at the present DPI, moved to `topLeft` unless it is null.
   void ResizeTo(const POINT* topLeft, WindowHeight height);
 
@@ -105,6 +106,8 @@ class Form1 : public WindowOperations {
   std::array<std::wstring, 2> fileNames_;
   std::vector<std::string> list1Texts_;  // List1's entries in its order, as the core gave them
   LRESULT selectedAtPress_ = LB_ERR;     // List1's selection when the mouse button went down
+  bool list1Held_ = false;               // List1 draws nothing until the window takes its messages
+  bool list1HadFocus_ = false;
   // The progress bar counts in int: a larger range is shown scaled down.
   std::int64_t pb1Divisor_ = 1;
 };

@@ -119,7 +119,15 @@ struct Fixture {
   Fixture() { form.Load(); }
 
   std::wstring Path(const char* file) const { return (folder / file).wstring(); }
-  void Click(HWND button) { SendMessageW(button, BM_CLICK, 0, 0); }
+  // The messages posted meanwhile taken, as the window's loop takes them between two events.
+  static void Pump() {
+    MSG message{};
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+  }
+  void Click(HWND button) {
+    SendMessageW(button, BM_CLICK, 0, 0);
+    Pump();
+  }
   // A mouse click in the middle of List1's entry `text`.
   void ClickEntry(const std::string& text) {
     const auto entries = ListEntries(form.list1);
@@ -130,12 +138,14 @@ struct Fixture {
       const LPARAM at = MAKELPARAM((item.left + item.right) / 2, (item.top + item.bottom) / 2);
       SendMessageW(form.list1, WM_LBUTTONDOWN, MK_LBUTTON, at);
       SendMessageW(form.list1, WM_LBUTTONUP, 0, at);
+      Pump();
       return;
     }
     ADD_FAILURE() << "no entry " << text;
   }
   void PressDown(HWND control, int times) {
     for (int i = 0; i < times; ++i) SendMessageW(control, WM_KEYDOWN, VK_DOWN, 0);
+    Pump();
   }
 };
 
@@ -287,6 +297,7 @@ TEST(Win32Window, InternalizesAChunkPickedWithMouseAndKeysAsTheCoreDoes) {
   EXPECT_EQ(TextOf(f.form.Handle()), L"Sablewren - sample - Kestrune");
   EXPECT_EQ(ClientSize(f.form.Handle()).cy, 334);
   EXPECT_EQ(ListEntries(f.form.list1).size(), 5u);
+  EXPECT_TRUE(GetWindowLongPtrW(f.form.list1, GWL_STYLE) & WS_VISIBLE);  // shown again once the command has ended
   f.ClickEntry("objects\\weapons\\rifle\\bitmaps\\rifle");
   EXPECT_TRUE(IsWindowEnabled(f.form.combo1));
   EXPECT_FALSE(IsWindowEnabled(f.form.command2));
