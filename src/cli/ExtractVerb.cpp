@@ -217,7 +217,7 @@ namespace {
 // and made into a PNG on a worker, written in order.
 struct ChunkToWrite {
   std::string chunk;  // "Bitmap NAME, reflexive number N"
-  std::filesystem::path stem;
+  std::filesystem::path file;  // the picture's file, before a second bitmap of one name is told apart
   ChunkPicture picture;
   ChunkFields needed;      // the part of the raw data the picture takes
   std::string sharedPath;  // the shared map it may lie in
@@ -253,7 +253,7 @@ int ExtractVerb::RunAll() {
           std::string why;
           const auto stem = ChunkFileStem(name, number, why);
           if (!stem) throw MapError("its name cannot be a file's: " + why + ".");
-          c.stem = *stem;
+          c.file = WithEnding(folder / *stem, ".png");
           const ChunkToExtract chunk = ChunkOf(map, entry, number);
           c.picture = chunk.picture;
           c.needed = PictureDataOf(chunk.picture, chunk.fields, 0);
@@ -268,11 +268,11 @@ int ExtractVerb::RunAll() {
           try {
             std::vector<std::uint8_t> png =
                 ChunkPng(c.picture, ReadChunkRawFromFiles(map.file.image(), map.file.stamp(), c.needed, c.sharedPath).bytes(), 0);
-            const fs::path file = WithEnding(folder / c.stem, ".png");
+            const fs::path into = c.file.parent_path();
             std::error_code ec;
-            fs::create_directories(file.parent_path(), ec);
-            if (ec) throw MapError("the folder " + Quoted(PathToUtf8(file.parent_path())) + " could not be made (" + FileReason(ec.value()) + ").");
-            c.png = StageNewFile(folders, file.parent_path(), std::move(png), PathToUtf8(file));
+            fs::create_directories(into, ec);
+            if (ec) throw MapError("the folder " + Quoted(PathToUtf8(into)) + " could not be made (" + FileReason(ec.value()) + ").");
+            c.png = StageNewFile(folders, into, std::move(png), PathToUtf8(c.file));
           } catch (const MapError& e) {
             c.refused = e.what();
           }
@@ -282,7 +282,7 @@ int ExtractVerb::RunAll() {
       [&](std::size_t, ChunkToWrite& c) {
         try {
           if (!c.refused.empty()) throw MapError(c.refused);
-          const fs::path file = DistinctFrom(WithEnding(folder / c.stem, ".png"), written);
+          const fs::path file = DistinctFrom(c.file, written);
           RequireNoInput(PathToUtf8(file), inputs);
           written.Add(PlaceOutput(folders, PathToUtf8(file), c.png, force_));
           report.Add(stdout, "Wrote " + PathToUtf8(file));

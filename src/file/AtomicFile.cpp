@@ -102,6 +102,11 @@ StagedFile& StagedFile::operator=(StagedFile&& other) noexcept {
 
 StagedFile::~StagedFile() { Drop(); }
 
+void NewFileFolders::SweepOnce(const fs::path& folder) {
+  const std::lock_guard<std::mutex> hold(sweeping_);
+  if (swept_.insert(folder).second) atomic_file::RemoveStaleTemps(folder);
+}
+
 void RequireStamp(const fs::path& target, const FileStamp& expected) {
   const auto now = StampOf(target);
   if (!now || !(*now == expected)) throw MapChangedOnDisk();

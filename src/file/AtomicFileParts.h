@@ -32,6 +32,10 @@ inline constexpr const char* kTempSuffix = ".tmp";
 // and then the process id P it bears.
 [[nodiscard]] std::optional<unsigned long> TempFilePid(const std::string& name);
 
+// Removes the temporary files that saves killed before their end left in `folder` (each
+// platform tells a leftover from a live save its own way).
+void RemoveStaleTemps(const std::filesystem::path& folder);
+
 // A temporary file's path, new to this process: <folder>/<prefix><pid>-<counter>.tmp
 [[nodiscard]] std::filesystem::path TempPath(const std::filesystem::path& folder, const std::string& prefix,
                                              unsigned long pid);

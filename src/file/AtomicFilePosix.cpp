@@ -78,9 +78,11 @@ bool LockedForUs(int fd, const fs::path& path) {
          held.st_ino == named.st_ino;
 }
 
+}  // namespace
+
 // Temporary files left in `folder` by saves that were killed before they could remove them (of
 // the target, of a backup, of any file saved there): those nobody holds locked.
-void RemoveStaleTemps(const fs::path& folder) {
+void atomic_file::RemoveStaleTemps(const fs::path& folder) {
   DIR* dir = ::opendir(folder.c_str());
   if (dir == nullptr) return;
   while (const dirent* entry = ::readdir(dir)) {
@@ -94,6 +96,9 @@ void RemoveStaleTemps(const fs::path& folder) {
   }
   ::closedir(dir);
 }
+
+namespace {
+
 
 // A temporary file made anew in `folder`, open for reading and writing, and locked through a
 // second descriptor (`lock`), so that the first can be closed to report deferred write errors
@@ -471,10 +476,6 @@ void StagedFile::Drop() noexcept {
   lock_ = -1;
 }
 
-void NewFileFolders::SweepOnce(const fs::path& folder) {
-  const std::lock_guard<std::mutex> hold(sweeping_);
-  if (swept_.insert(folder).second) RemoveStaleTemps(folder);
-}
 
 void NewFileFolders::SyncPlacedNames() {
   for (const fs::path& folder : unsynced_) SyncFolder(folder);

@@ -59,10 +59,12 @@ HANDLE MakeTemp(const fs::path& folder, const std::string& prefix, DWORD access,
   return INVALID_HANDLE_VALUE;
 }
 
+}  // namespace
+
 // Temporary files of saves in `folder` (of any file: the target, a backup) whose process has
 // ended: a live process's file is open without sharing, so removing it fails while it is
 // written, and its process still runs between that and its rename.
-void RemoveStaleTemps(const fs::path& folder) {
+void atomic_file::RemoveStaleTemps(const fs::path& folder) {
   std::error_code ec;
   for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
     const auto pid = TempFilePid(PathToUtf8(it->path().filename()));
@@ -75,6 +77,9 @@ void RemoveStaleTemps(const fs::path& folder) {
     if (!running) DeleteFileW(it->path().c_str());
   }
 }
+
+namespace {
+
 
 // The names of Wine's own temporary files of ReplaceFileW in `folder`: "rf", up to 8 hex digits,
 // ".tmp".
@@ -223,10 +228,6 @@ void StagedFile::Drop() noexcept {}
 
 // Windows writes each picture when it is placed, as any file is saved (flushed through), its
 // folder swept once for the batch.
-void NewFileFolders::SweepOnce(const fs::path& folder) {
-  const std::lock_guard<std::mutex> hold(sweeping_);
-  if (swept_.insert(folder).second) RemoveStaleTemps(folder);
-}
 void NewFileFolders::SyncPlacedNames() {}
 NewFileFolders::~NewFileFolders() = default;
 

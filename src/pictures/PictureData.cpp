@@ -17,11 +17,22 @@
 
 namespace sablewren {
 
+namespace {
+
+// Where the raw data of a chunk in the map itself begins, once it is checked to lie inside it.
+std::int64_t InsideTheMap(const ByteImage& mapBytes, const ChunkFields& chunk) {
+  const std::int64_t position = chunk.rawOffset.position();
+  RequireInside(mapBytes, position, chunk.rawSize, "the raw data of the chunk at " + HexOffset(chunk.offset));
+  return position;
+}
+
+}  // namespace
+
 ByteImage ReadChunkRaw(const ByteImage& mapBytes, const FileStamp& mapStamp, const ChunkFields& chunk,
                        const std::string& sharedPath) {
   const std::int64_t position = chunk.rawOffset.position();
   if (chunk.rawOffset.internal()) {
-    RequireInside(mapBytes, position, chunk.rawSize, "the raw data of the chunk at " + HexOffset(chunk.offset));
+    (void)InsideTheMap(mapBytes, chunk);
     ByteImage raw(chunk.rawSize);
     mapBytes.Ensure(static_cast<std::size_t>(position), chunk.rawSize);
     if (chunk.rawSize != 0) std::memcpy(raw.data(), mapBytes.data() + position, chunk.rawSize);
@@ -40,8 +51,7 @@ ByteImage ReadChunkRaw(const ByteImage& mapBytes, const FileStamp& mapStamp, con
 ByteImage ReadChunkRawFromFiles(const ByteImage& mapBytes, const FileStamp& mapStamp, const ChunkFields& chunk,
                                 const std::string& sharedPath) {
   if (!chunk.rawOffset.internal() || !mapBytes.source()) return ReadChunkRaw(mapBytes, mapStamp, chunk, sharedPath);
-  const std::int64_t position = chunk.rawOffset.position();
-  RequireInside(mapBytes, position, chunk.rawSize, "the raw data of the chunk at " + HexOffset(chunk.offset));
+  const std::int64_t position = InsideTheMap(mapBytes, chunk);
   ByteImage raw(chunk.rawSize);
   mapBytes.source()->Read(position, raw.data(), chunk.rawSize);
   return raw;

@@ -17,7 +17,6 @@ namespace sablewren {
 
 namespace {
 
-constexpr int kClientWidth = kForm1ClientWidth;
 constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;  // fixed border
 constexpr DWORD kExStyle = 0;
 constexpr int kIconResource = 1;
@@ -71,7 +70,7 @@ Form1::Form1(std::unique_ptr<Prompter> prompter) : prompter_(std::move(prompter)
   const HINSTANCE instance = GetModuleHandleW(nullptr);
   RegisterFormClass(instance, &Form1::Procedure);
   window_ = CreateWindowExW(kExStyle, kForm1ClassName, L"Sablewren - Kestrune", kStyle, CW_USEDEFAULT, CW_USEDEFAULT,
-                            kClientWidth, ClientHeight(WindowHeight::Full), nullptr, nullptr, instance, nullptr);
+                            kForm1ClientWidth, ClientHeight(WindowHeight::Full), nullptr, nullptr, instance, nullptr);
   SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));  // its messages reach Handle from here on
   // The window's own icons, as the title bar and the taskbar show them (and WM_GETICON answers).
   SendMessageW(window_, WM_SETICON, ICON_BIG, GetClassLongPtrW(window_, GCLP_HICON));
@@ -210,7 +209,7 @@ void Form1::LayOut() {
 int Form1::ClientHeight(WindowHeight height) { return Form1ClientHeight(height); }
 
 SIZE Form1::OuterSize(WindowHeight height) const {
-  RECT frame{0, 0, Scaled(kClientWidth), Scaled(ClientHeight(height))};
+  RECT frame{0, 0, Scaled(kForm1ClientWidth), Scaled(ClientHeight(height))};
   AdjustWindowRectExForDpi(&frame, kStyle, FALSE, kExStyle, dpi_);
   return {frame.right - frame.left, frame.bottom - frame.top};
 }
@@ -343,7 +342,7 @@ void Form1::ResizeTo(const POINT* topLeft, WindowHeight height) {
   // of another height): the client area is what must come out right.
   RECT client{};
   GetClientRect(window_, &client);
-  const LONG wide = Scaled(kClientWidth) - client.right;
+  const LONG wide = Scaled(kForm1ClientWidth) - client.right;
   const LONG high = Scaled(ClientHeight(height)) - client.bottom;
   if (wide != 0 || high != 0) {
     SetWindowPos(window_, nullptr, at.x, at.y, outer.cx + wide, outer.cy + high, keep);
