@@ -30,7 +30,7 @@ int main(int argc, char** argv) {
     const std::string folder = SharedMapFolder(argv[1]);
     libdeflate_compressor* compressor = libdeflate_alloc_compressor(1);
     std::size_t bytes = 0;
-    for (const std::size_t entry : BitmapEntries(map.view.tags.tagClasses, map.view.layout.tagCount)) {
+    for (const std::size_t entry : BitmapEntries(map.view.tags, map.view.layout.tagCount)) {
       for (const ChunkFields& fields :
            ReadChunkTable(map.file.image(), map.view.tags.tagMetaOffsets[entry], map.view.layout.metaMagic)) {
         const ChunkPicture picture = ReadChunkPicture(map.file.image(), fields.offset);

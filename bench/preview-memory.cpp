@@ -29,7 +29,7 @@ int main(int argc, char** argv) {
   try {
     MapState state;
     TakeMap(state, ReadMapFile(argv[1]));
-    const auto entry = LastBitmapNamed(state.tags.tagClasses, state.tags.tagNames, argv[2]);
+    const auto entry = LastBitmapNamed(state.tags, argv[2]);
     if (!entry) throw std::runtime_error(std::string("no bitmap ") + argv[2]);
     if (argc > 3 && std::string(argv[3]) == "--decode-only") {
       for (const ChunkFields& fields : ReadChunkTable(state.mapBytes(), state.tags.tagMetaOffsets[*entry], state.layout.metaMagic)) {

@@ -82,7 +82,7 @@ void ExtractEveryChunk(const fs::path& map) {
     return;
   }
   const TagTable& tags = opened.view.tags;
-  for (const std::size_t entry : BitmapEntries(tags.tagClasses, opened.view.layout.tagCount)) {
+  for (const std::size_t entry : BitmapEntries(tags, opened.view.layout.tagCount)) {
     try {
       for (const ChunkFields& chunk : ReadChunkTable(opened.file.image(), tags.tagMetaOffsets[entry], opened.view.layout.metaMagic)) {
         try {

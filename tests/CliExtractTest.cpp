@@ -182,7 +182,7 @@ TEST(CliExtract, RefusalsWriteNoFileAndMalformedArgumentsAreUsageErrors) {
   Sample s;
   TempFolder odd;
   MapSpec spec;
-  PictureSpec palettized{kP8, 4, 4, 1, 0, 0, false, std::vector<std::uint8_t>(16, 7)};
+  PictureSpec palettized{kP8, 4, 4, 1, 0, 0, false, std::vector<std::uint8_t>(16, 7), {}};
   spec.tags = {Bitmap("palette", {Chunk(RawHome::Internal, palettized)}),
                Bitmap("short", {Chunk(RawHome::Internal, MakePicture(kA8R8G8B8, 8, 8))})};
   spec.tags[1].chunks[0].rawSizeStored = 100;

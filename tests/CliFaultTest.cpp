@@ -90,7 +90,7 @@ TEST(CliFaults, EveryBadInputIsRefusedClearlyAndLosesNothing) {
            s.namesLast = true;
            s.unterminatedNames = true;
          }));
-       }, "holds only 0 of the 7 tag names before the file ends"},
+       }, "holds only 0 of the 10 tag names before the file ends"},
       {"a chunk count of 4294967295", [](const fs::path& f, std::string&, std::unique_ptr<ScopedMount>&) {
          const auto args = WriteBad(f, With([](MapSpec& s) { s.tags[6].chunkCount = 0xFFFFFFFF; }));
          return InternalizeCrosshair(args[1]);

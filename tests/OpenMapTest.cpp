@@ -106,17 +106,27 @@ TEST(OpenMap, DisablesTheFourSelectionControlsThenSetsTheCaptionThenRefillsList1
                               "SetEnabled(Option2, false)", "SetCaption(Sablewren -  - Kestrune)", "ClearList1()"}));
 }
 
-TEST(GetTags, ListsEveryEntryOfClassBitmByNameIncludingTheOneBehindTheIndex) {
+TEST(GetTags, ListsEveryEntryOfClassBitmWithAMetaByNameIncludingTheOneBehindTheIndex) {
   MapState state;
   ScriptedWindow window;
   state.mapBytes() = WorkedExample();
   // Entries 0 to 2, then entry 3: the 16 bytes at the tag index end.
   SetBytes(state.mapBytes(), 65592, {0x6D, 0x74, 0x69, 0x62});       // bitm: "a"
   SetBytes(state.mapBytes(), 65592 + 16, {0x6D, 0x74, 0x69, 0x62});  // bitm: ""
+  Write32(state.mapBytes(), 65592 + 16 + 8, 2147549184u + 16);
   SetBytes(state.mapBytes(), 65592 + 32, {0x62, 0x69, 0x74, 0x6D});  // mtib: "bc" not listed
   SetBytes(state.mapBytes(), 65640, {0x6D, 0x74, 0x69, 0x62});       // bitm behind the index: ""
+  Write32(state.mapBytes(), 65640 + 8, 2147549184u + 32);
   RefreshMapView(state, window);
   EXPECT_EQ(window.list1, (std::vector<std::string>{"", "", "a"}));
+
+  // An entry at meta address 0 (or 0xFFFFFFFF) with size 0 has no meta: no bitmap of this map.
+  Write32(state.mapBytes(), 65592 + 16 + 8, 0xFFFFFFFFu);
+  Write32(state.mapBytes(), 65640 + 8, 0);
+  RefreshMapView(state, window);
+  EXPECT_EQ(window.list1, (std::vector<std::string>{"a"}));
+  Write32(state.mapBytes(), 65592 + 16 + 8, 2147549184u + 16);
+  Write32(state.mapBytes(), 65640 + 8, 2147549184u + 32);
   EXPECT_EQ(state.tags.tagClasses.size(), 4u);
   EXPECT_EQ(state.tags.tagNames.size(), 5u);
 
@@ -154,7 +164,8 @@ TEST(OpenCommand, OpensTheChosenMapAtFullHeightWithItsBitmapsSorted) {
   EXPECT_EQ(s.state.layout.fileSize, built.fileSize);
   EXPECT_EQ(s.state.layout.indexOffset, built.indexOffset);
   EXPECT_EQ(s.state.layout.metaMagic, built.metaMagic);
-  EXPECT_EQ(std::vector<std::int64_t>(s.state.tags.tagMetaOffsets.begin(), s.state.tags.tagMetaOffsets.end() - 1),
+  EXPECT_EQ(std::vector<std::int64_t>(s.state.tags.tagMetaOffsets.begin(),
+                                      s.state.tags.tagMetaOffsets.begin() + static_cast<std::ptrdiff_t>(built.metaOffsets.size())),
             built.metaOffsets);
 }
 
@@ -206,7 +217,7 @@ TEST(OpenCommand, DamagedMapIsRefusedClearlyAndTheOpenMapStaysAsItWas) {
          s.namesLast = true;
          s.unterminatedNames = true;
        }),
-       "holds only 0 of the 7 tag names before the file ends"},
+       "holds only 0 of the 10 tag names before the file ends"},
       {"shorter than a header", Damaged([](MapSpec& s) { s.truncateAt = 440; }),
        "the map name in the header would end at offset 0x000001B9"},
   };

@@ -204,11 +204,11 @@ TEST(ChunkPicture, MipmapsCubeMapsAndVolumesAreReadInTheirStoredOrder) {
 
 TEST(ChunkPicture, DataThatDoesNotFitIsRefusedNamingBothSizes) {
   const PictureSpec spec = MakePicture(PictureFormatCode::kDXT1, 8, 8, 3);
-  std::vector<std::uint8_t> shortRaw(spec.raw.begin(), spec.raw.end() - 1);
+  std::vector<std::uint8_t> shortRaw(spec.packed.begin(), spec.packed.end() - 1);
   EXPECT_EQ(MapErrorOf([&] { (void)DecodeChunkPicture(PictureFor(spec), shortRaw, 0); }),
             "The chunk's data is too short: its raw data is 55 bytes, and its 8x8 DXT1 3 mips picture takes 56.");
   const PictureSpec cube = MakePicture(PictureFormatCode::kA8, 4, 4, 0, false, PictureTypeCode::kCube);
-  std::vector<std::uint8_t> shortCube(cube.raw.begin(), cube.raw.end() - 1);
+  std::vector<std::uint8_t> shortCube(cube.packed.begin(), cube.packed.end() - 1);
   EXPECT_NE(MapErrorOf([&] { (void)ChunkDds(PictureFor(cube), shortCube); }).find("picture takes 96."), std::string::npos);
   ChunkPicture unknown = PictureFor(spec);
   unknown.format = 4;
@@ -232,7 +232,7 @@ TEST(ChunkPicture, DdsCarriesTheDataAsStoredUnderAStandardHeader) {
   EXPECT_EQ(Le32(dds, 88), 32u);
   EXPECT_EQ(Le32(dds, 104), 0xFF000000u);  // the alpha mask
   EXPECT_EQ(Le32(dds, 112), 0xFE00u);      // caps 2: a cube map with all six faces
-  ASSERT_EQ(dds.size(), 128 + cube.raw.size());
+  ASSERT_EQ(dds.size(), 128 + cube.packed.size());  // the faces' padding left out
   // The data as stored, unswizzled: face 0's first level, row by row in A8R8G8B8's byte order.
   const KnownPicture first = PictureOf(cube, 0, 0);
   for (int texel = 0; texel < 16; ++texel) {
@@ -243,21 +243,21 @@ TEST(ChunkPicture, DdsCarriesTheDataAsStoredUnderAStandardHeader) {
   const std::vector<std::uint8_t> compressed = ChunkDds(PictureFor(dxt), dxt.raw);
   EXPECT_EQ(Le32(compressed, 84), 0x35545844u);  // "DXT5"
   EXPECT_EQ(Le32(compressed, 20), 64u);          // the full level's size
-  EXPECT_EQ(std::vector<std::uint8_t>(compressed.begin() + 128, compressed.end()), dxt.raw);
+  EXPECT_EQ(std::vector<std::uint8_t>(compressed.begin() + 128, compressed.end()), dxt.packed);
 }
 
 TEST(ChunkPicture, ACubeWhoseFacesArePaddedIsReadAtEqualStridesAndTrailingBytesAreAllowed) {
   for (const bool swizzled : {false, true}) {
     const PictureSpec cube = MakePicture(PictureFormatCode::kA8R8G8B8, 4, 4, 2, swizzled, PictureTypeCode::kCube);
-    const std::size_t chain = cube.raw.size() / 6;  // 84 bytes a face
+    const std::size_t chain = cube.packed.size() / 6;  // 84 bytes a face
     // As real maps hold them: each face's chain padded to 128 bytes.
     std::vector<std::uint8_t> padded(6 * 128, 0xEE);
     for (std::size_t face = 0; face < 6; ++face) {
-      std::copy(cube.raw.begin() + face * chain, cube.raw.begin() + (face + 1) * chain, padded.begin() + face * 128);
+      std::copy(cube.packed.begin() + face * chain, cube.packed.begin() + (face + 1) * chain, padded.begin() + face * 128);
     }
-    EXPECT_EQ(ChunkDds(PictureFor(cube), padded), ChunkDds(PictureFor(cube), cube.raw)) << swizzled;
+    EXPECT_EQ(ChunkDds(PictureFor(cube), padded), ChunkDds(PictureFor(cube), cube.packed)) << swizzled;
     for (int mip = 0; mip < 3; ++mip) {
-      EXPECT_EQ(DecodeChunkPicture(PictureFor(cube), padded, mip).rgba, DecodeChunkPicture(PictureFor(cube), cube.raw, mip).rgba)
+      EXPECT_EQ(DecodeChunkPicture(PictureFor(cube), padded, mip).rgba, DecodeChunkPicture(PictureFor(cube), cube.packed, mip).rgba)
           << swizzled << mip;
     }
   }
@@ -426,7 +426,7 @@ TEST(PictureInput, ADdsThatExtractWritesReadsBackAsItsFormatLevelsFacesAndData) 
     EXPECT_EQ(read.type, spec.type);
     EXPECT_EQ(read.depth, spec.type == PictureTypeCode::kVolume ? spec.depth : 1);
     EXPECT_EQ(read.levels, LayoutOf(chunk).levels);
-    EXPECT_EQ(read.data, LinearData(chunk, LayoutOf(chunk), spec.raw));
+    EXPECT_EQ(read.data, LinearData(chunk, LayoutOf(chunk, static_cast<std::int64_t>(spec.raw.size())), spec.raw));
   }
 }
 

@@ -21,7 +21,7 @@ namespace {
 
 std::vector<ChunkRef> ChunksInSharedMaps(const MapState& state) {
   std::vector<ChunkRef> todo;
-  for (const std::size_t k : BitmapEntries(state.tags.tagClasses, state.layout.tagCount)) {
+  for (const std::size_t k : BitmapEntries(state.tags, state.layout.tagCount)) {
     try {
       for (const ChunkFields& c : ReadChunkTable(state.mapBytes(), state.tags.tagMetaOffsets[k], state.layout.metaMagic)) {
         if (!c.rawOffset.internal()) todo.push_back({k, c.number});

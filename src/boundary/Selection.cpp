@@ -15,7 +15,7 @@ CommandOutcome SelectBitmap(MapState& state, WindowOperations& window) {
     window.SetEnabled(Control::Option1, true);
     window.SetEnabled(Control::Option2, true);
   }
-  if (const auto entry = LastBitmapNamed(state.tags.tagClasses, state.tags.tagNames, name)) {  // none: the last choice stays
+  if (const auto entry = LastBitmapNamed(state.tags, name)) {  // none: the last choice stays
     state.bitmapEntry = *entry;
     state.bitmapMeta = state.tags.tagMetaOffsets[*entry];
   }

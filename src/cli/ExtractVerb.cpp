@@ -234,7 +234,7 @@ int ExtractVerb::RunAll() {
   const std::string sharedFolder = SharedMapFolder(map_, sharedDir_);
   const std::vector<Input> inputs = InputsOf(map_, sharedFolder);
   std::vector<std::pair<std::size_t, std::int64_t>> chunks;  // every bitmap's every chunk, in order
-  for (const std::size_t entry : BitmapEntries(tags.tagClasses, map.view.layout.tagCount)) {
+  for (const std::size_t entry : BitmapEntries(tags, map.view.layout.tagCount)) {
     const std::int64_t count = ReadCheckedChunkCount(map.file.image(), tags.tagMetaOffsets[entry], map.view.layout.metaMagic);
     for (std::int64_t number = 1; number <= count; ++number) chunks.emplace_back(entry, number);
   }

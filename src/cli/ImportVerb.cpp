@@ -42,7 +42,7 @@ std::vector<ImportItem> PicturesInFolder(const MapState& state, const std::strin
   if (!fs::is_directory(folder, ec)) throw MapError(Quoted(folderText) + " is no folder.");
   std::vector<ImportItem> items;
   std::map<fs::path, int> taken;  // each stem, and how many bitmaps had it
-  for (const std::size_t entry : BitmapEntries(state.tags.tagClasses, state.layout.tagCount)) {
+  for (const std::size_t entry : BitmapEntries(state.tags, state.layout.tagCount)) {
     const std::string& name = state.tags.tagNames[entry + 1];
     const std::int64_t count = ReadCheckedChunkCount(state.mapBytes(), state.tags.tagMetaOffsets[entry], state.layout.metaMagic);
     for (std::int64_t number = 1; number <= count; ++number) {

@@ -35,9 +35,9 @@ struct ListedBitmap {
 // Every entry of class "bitm" in index order, each with its own meta (no lookup by name).
 std::vector<ListedBitmap> ListBitmaps(const OpenedMap& map) {
   const TagTable& tags = map.view.tags;
-  const std::vector<bool> reached = ReachedByName(tags.tagClasses, tags.tagNames);
+  const std::vector<bool> reached = ReachedByName(tags);
   std::vector<ListedBitmap> bitmaps;
-  for (const std::size_t i : BitmapEntries(tags.tagClasses, map.view.layout.tagCount)) {
+  for (const std::size_t i : BitmapEntries(tags, map.view.layout.tagCount)) {
     std::vector<ListedChunk> chunks;
     for (const ChunkFields& c : ReadChunkTable(map.file.image(), tags.tagMetaOffsets[i], map.view.layout.metaMagic)) {
       chunks.push_back({c, ReadChunkPicture(map.file.image(), c.offset)});

@@ -107,7 +107,7 @@ std::vector<std::unique_ptr<Verb>> MakeVerbs() {
 
 std::size_t BitmapWithChunk(const std::string& map, const ByteImage& mapBytes, const MapLayout& layout,
                             const TagTable& tags, const std::string& bitmap, std::int64_t number) {
-  const auto entry = LastBitmapNamed(tags.tagClasses, tags.tagNames, bitmap);
+  const auto entry = LastBitmapNamed(tags, bitmap);
   if (!entry) throw MapError(map + " has no bitmap named \"" + bitmap + "\".");
   const std::int64_t count = ReadCheckedChunkCount(mapBytes, tags.tagMetaOffsets[*entry], layout.metaMagic);
   if (number < 1 || number > count) {

@@ -15,6 +15,7 @@
 #include "map/MapCheck.h"
 #include "map/MapLayout.h"
 #include "map/SharedMap.h"
+#include "map/StructureBsps.h"
 #include "map/Signature.h"
 #include "map/TagTable.h"
 
@@ -48,6 +49,7 @@ void RequireNothingAddressedStaysOrMoves(const MapState& state) {
   const std::string useNonProper = " Use the non-proper method for this map.";
   const std::string index = "the tag index at " + HexOffset(state.layout.indexOffset);
   for (std::int64_t k = 0; k < state.layout.tagCount; ++k) {
+    if (!state.tags.tagHasMeta[static_cast<std::size_t>(k)]) continue;  // its meta, if any, is in a BSP block
     const FileOffset meta = state.tags.tagMetaOffsets[static_cast<std::size_t>(k)];
     if (meta < state.layout.indexOffset) {
       throw MapError("The proper method would move the address of the meta of tag " + state.tags.tagNames[static_cast<std::size_t>(k) + 1] +
@@ -55,7 +57,15 @@ void RequireNothingAddressedStaysOrMoves(const MapState& state) {
                      ", and would not move." + useNonProper);
     }
   }
-  for (const std::size_t k : BitmapEntries(state.tags.tagClasses, state.layout.tagCount)) {
+  // The scenario gives its BSP blocks by file offset, which stays while the block would move.
+  for (const StructureBsp& block : ReadStructureBsps(state.mapBytes(), state.layout, state.tags, state.layout.fileSize)) {
+    if (block.offset + block.size > state.layout.indexOffset) {
+      throw MapError("The proper method would move structure BSP block " + std::to_string(block.number) +
+                     " of the scenario, which lies at " + HexOffset(block.offset) + ", behind " + index +
+                     ", away from where the scenario points." + useNonProper);
+    }
+  }
+  for (const std::size_t k : BitmapEntries(state.tags, state.layout.tagCount)) {
     const std::int64_t count = ReadCheckedChunkCount(state.mapBytes(), state.tags.tagMetaOffsets[k], state.layout.metaMagic);
     const FileOffset table = ChunkOffsetOf(state.mapBytes(), state.tags.tagMetaOffsets[k], state.layout.metaMagic, 1);
     if (count > 0 && table < state.layout.indexOffset) {

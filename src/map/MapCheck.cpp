@@ -8,9 +8,11 @@
 #include "map/ImageAccess.h"
 #include "file/MapError.h"
 #include "map/MapFault.h"
+#include "map/MapKind.h"
 #include "map/MapLayout.h"
 #include "map/RawOffset.h"
 #include "map/Signature.h"
+#include "map/StructureBsps.h"
 #include "map/TagTable.h"
 
 namespace sablewren {
@@ -48,6 +50,7 @@ class Checker {
       Add("header", "the file is " + std::to_string(Length()) + " bytes long, shorter than a map's 2048-byte header");
       return std::nullopt;
     }
+    RequireXboxMap(image_);  // not a fault of the map: a kind this version does not read
     Header();
     MapLayout layout;
     try {
@@ -75,6 +78,13 @@ class Checker {
                        ", past the map's file size " + HexOffset(bound));
     }
     Metas(layout, tags_ ? &*tags_ : nullptr);
+    if (tags_) {
+      try {
+        (void)ReadStructureBsps(image_, layout, *tags_, bound);
+      } catch (const MapError& e) {
+        Add("bsp", e.what());
+      }
+    }
     return layout;
   }
 
@@ -102,6 +112,7 @@ class Checker {
       const std::int64_t entry = layout.tagIndexStart + MapIndex::kTagEntrySize * k;
       const FileOffset meta = OffsetOf(MetaAddressAt(image_, entry + MapIndex::kEntryMetaAddress), layout.metaMagic);
       const std::int64_t size = Load4Value(image_, entry + MapIndex::kEntryMetaSize);
+      if (HasNoMeta(MetaAddressAt(image_, entry + MapIndex::kEntryMetaAddress), size)) continue;  // a BSP's tag, an empty slot
       if (meta < 0 || meta + size > bound) {
         Add("tag", TagLabel(tags, static_cast<std::size_t>(k)) + ": its meta (" + std::to_string(size) +
                        " bytes at offset " + HexOffset(meta) + ") does not lie inside the map's " +
@@ -112,7 +123,7 @@ class Checker {
 
   void Bitmaps(const MapLayout& layout, const TagTable& tags) {
     std::set<std::string> missing;
-    for (const std::size_t k : BitmapEntries(tags.tagClasses, layout.tagCount)) {
+    for (const std::size_t k : BitmapEntries(tags, layout.tagCount)) {
       std::vector<ChunkFields> chunks;
       try {
         chunks = ReadChunkTable(image_, tags.tagMetaOffsets[k], layout.metaMagic);

@@ -2,6 +2,7 @@
 #include "map/MapLayout.h"
 
 #include "map/ImageAccess.h"
+#include "map/MapKind.h"
 #include "text/Latin1.h"
 
 namespace sablewren {
@@ -11,6 +12,7 @@ MetaAddress MetaAddressAt(const ByteImage& mapBytes, FileOffset offset) { return
 MapLayout ReadMapLayout(const ByteImage& mapBytes) {
   auto V = [&](FileOffset offset) -> std::int64_t { return Load4Value(mapBytes, offset); };
   MapLayout m;
+  RequireXboxMap(mapBytes);
   RequireInside(mapBytes, MapHeader::kMapName, MapHeader::kMapNameLength, "the map name in the header");
   for (std::int64_t i = 0; i < MapHeader::kMapNameLength; ++i) {
     const std::uint8_t byte = mapBytes[static_cast<std::size_t>(MapHeader::kMapName + i)];
@@ -26,6 +28,7 @@ MapLayout ReadMapLayout(const ByteImage& mapBytes) {
   m.tagCount = V(m.indexOffset + MapIndex::kTagCount);
   m.tagIndexEnd = m.tagCount * MapIndex::kTagEntrySize + m.tagIndexStart;
   m.namesOffset = V(MapHeader::kNamesOffset);
+  m.scenarioDatum = Load4Value(mapBytes, m.indexOffset + MapIndex::kScenarioDatum);
 
   RequireInside(mapBytes, m.indexOffset, m.tagIndexStart - m.indexOffset,
                 "the index header with its " + std::to_string(m.classCount) + " tag classes");

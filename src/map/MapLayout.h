@@ -19,6 +19,16 @@ inline constexpr FileOffset kVersion = 4;  // 8 for Halo 2 on the Xbox
 inline constexpr FileOffset kFileSize = 8;
 inline constexpr FileOffset kIndexOffset = 16;
 inline constexpr FileOffset kIndexSize = 20;  // the first tag's meta begins this far after the index
+inline constexpr FileOffset kPcSign = 0x24;    // 0 on the Xbox, kPcSignValue on the PC
+inline constexpr std::uint32_t kPcSignValue = 0xFFFFFFFF;
+inline constexpr FileOffset kPcBuild = 0x12C;  // the PC's build string; the Xbox's stands at 0x120
+// Tables the header names, each the map's own structure: {offset, bytes} where the bytes are a
+// size field, or a count of fixed-size elements.
+inline constexpr FileOffset kLowDetailOffset = 0x158, kLowDetailSize = 0x15C;
+inline constexpr FileOffset kStringIdsOffset = 0x160, kStringIdCount = 0x164, kStringTableSize = 0x168,
+                            kStringIndexOffset = 0x16C, kStringTableOffset = 0x170;
+inline constexpr std::int64_t kStringIdBytes = 0x80;  // one string id's block
+inline constexpr FileOffset kNamesCount = 0x2C0, kNamesSize = 0x2C8, kNamesIndexOffset = 0x2CC;
 inline constexpr FileOffset kMapType = 320;   // 0 campaign, 1 multiplayer, 2 main menu, 3 shared, 4 single-player shared
 inline constexpr FileOffset kMapName = 408;
 inline constexpr std::int64_t kMapNameLength = 33;  // 408 to 440 inclusive
@@ -33,12 +43,14 @@ namespace MapIndex {
 inline constexpr std::int64_t kBaseAddress = 0;  // the address of file offset indexOffset + 32
 inline constexpr std::int64_t kClassCount = 4;
 inline constexpr std::int64_t kTagIndexAddress = 8;
+inline constexpr std::int64_t kScenarioDatum = 12;  // the scenario tag's datum index; 0xFFFFFFFF: none
 inline constexpr std::int64_t kTagCount = 24;
 inline constexpr std::int64_t kTagsMagic = 28;  // "tags", stored last letter first
 inline constexpr std::int64_t kHeaderSize = 32;
 inline constexpr std::int64_t kClassEntrySize = 12;
 inline constexpr std::int64_t kTagEntrySize = 16;
 inline constexpr std::int64_t kEntryClass = 0;  // four letters, last letter first
+inline constexpr std::int64_t kEntryDatum = 4;  // its datum index: the entry's position in the low 16 bits
 inline constexpr std::int64_t kEntryMetaAddress = 8;
 inline constexpr std::int64_t kEntryMetaSize = 12;
 }  // namespace MapIndex
@@ -82,6 +94,13 @@ struct MetaAddress {
 // The address stored at `offset`.
 [[nodiscard]] MetaAddress MetaAddressAt(const ByteImage& mapBytes, FileOffset offset);
 
+// Whether a tag index entry says its tag has no meta in the meta area: address 0 or 0xFFFFFFFF and
+// size 0. Retail maps hold the structure BSP's tags (sbsp, ltmp) so, their metas in the scenario's
+// BSP blocks; an empty slot is such an entry too.
+[[nodiscard]] constexpr bool HasNoMeta(MetaAddress address, std::int64_t metaSize) {
+  return (address.value == 0 || address.value == 0xFFFFFFFF) && metaSize == 0;
+}
+
 // The header and index values of a map image.
 struct MapLayout {
   std::string mapName;
@@ -94,10 +113,12 @@ struct MapLayout {
   std::int64_t tagCount = 0;
   FileOffset tagIndexEnd = 0;
   FileOffset namesOffset = 0;
+  std::uint32_t scenarioDatum = 0;  // 0xFFFFFFFF: none
 };
 
-// Reads the header and index values, refusing a map whose class count or tag count would put the
-// tag index (and the 16 bytes read behind it) past the image's end. Changes nothing.
+// Reads the header and index values, refusing a map of a kind this version does not edit (a PC
+// map) and one whose class count or tag count would put the tag index (and the 16 bytes read
+// behind it) past the image's end. Changes nothing.
 [[nodiscard]] MapLayout ReadMapLayout(const ByteImage& mapBytes);
 
 }  // namespace sablewren

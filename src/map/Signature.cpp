@@ -9,6 +9,7 @@
 #include "map/ImageAccess.h"
 #include "file/MapError.h"
 #include "map/MapFault.h"
+#include "map/MapKind.h"
 #include "map/MapLayout.h"
 
 namespace sablewren {
@@ -66,6 +67,7 @@ std::uint32_t ComputeSignature(const ByteImage& mapBytes, std::int64_t fileSize)
 }
 
 FileSignature ReadSignature(const ByteImage& mapBytes) {
+  RequireXboxMap(mapBytes);  // a PC map keeps its name table's offset where the Xbox keeps the signature
   FileSignature s;
   s.fileSize = Load4Value(mapBytes, MapHeader::kFileSize);
   s.stored = Load4Value(mapBytes, MapHeader::kSignature);

@@ -20,8 +20,8 @@ namespace sablewren {
 // file size is below 2048 or past the image's end.
 [[nodiscard]] std::uint32_t ComputeSignature(const ByteImage& mapBytes, std::int64_t fileSize);
 
-// The header's file size, the signature stored at 720 and the one the words give. An image of a
-// file is streamed, not held: one pass over the file, and no memory.
+// The header's file size, the signature stored at 720 and the one the words give (a PC map is
+// refused). An image of a file is streamed, not held: one pass over the file, and no memory.
 struct FileSignature {
   std::int64_t fileSize = 0;
   std::uint32_t stored = 0;

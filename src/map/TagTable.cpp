@@ -18,10 +18,16 @@ TagTable ReadTagTable(const ByteImage& mapBytes, const MapLayout& layout) {
   TagTable t;
   t.tagClasses.reserve(count + 1);
   t.tagMetaOffsets.reserve(count + 1);
+  t.tagMetaSizes.reserve(count + 1);
+  t.tagHasMeta.reserve(count + 1);
   for (std::size_t k = 0; k <= count; ++k) {
     const std::int64_t p = layout.tagIndexStart + MapIndex::kTagEntrySize * static_cast<std::int64_t>(k);
     t.tagClasses.push_back(Load4Chars(mapBytes, p + MapIndex::kEntryClass));
-    t.tagMetaOffsets.push_back(OffsetOf(MetaAddressAt(mapBytes, p + MapIndex::kEntryMetaAddress), layout.metaMagic));
+    const MetaAddress address = MetaAddressAt(mapBytes, p + MapIndex::kEntryMetaAddress);
+    const std::int64_t size = Load4Value(mapBytes, p + MapIndex::kEntryMetaSize);
+    t.tagMetaOffsets.push_back(OffsetOf(address, layout.metaMagic));
+    t.tagMetaSizes.push_back(size);
+    t.tagHasMeta.push_back(!HasNoMeta(address, size));
   }
 
   RequireInside(mapBytes, layout.namesOffset, 0, "the tag name table");
@@ -56,30 +62,33 @@ TagTable ReadTagTable(const ByteImage& mapBytes, const MapLayout& layout) {
   return t;
 }
 
-std::vector<std::size_t> BitmapEntries(const std::vector<std::string>& tagClasses, std::int64_t tagCount) {
+bool IsBitmap(const TagTable& tags, std::size_t k) {
+  return k < tags.tagClasses.size() && tags.tagClasses[k] == kBitmapClass && k < tags.tagHasMeta.size() && tags.tagHasMeta[k];
+}
+
+std::vector<std::size_t> BitmapEntries(const TagTable& tags, std::int64_t tagCount) {
   std::vector<std::size_t> entries;
-  const std::size_t end = std::min(tagClasses.size(), static_cast<std::size_t>(std::max<std::int64_t>(tagCount, 0)));
+  const std::size_t end = std::min(tags.tagClasses.size(), static_cast<std::size_t>(std::max<std::int64_t>(tagCount, 0)));
   for (std::size_t k = 0; k < end; ++k) {
-    if (tagClasses[k] == kBitmapClass) entries.push_back(k);
+    if (IsBitmap(tags, k)) entries.push_back(k);
   }
   return entries;
 }
 
-std::optional<std::size_t> LastBitmapNamed(const std::vector<std::string>& tagClasses,
-                                           const std::vector<std::string>& tagNames, const std::string& name) {
+std::optional<std::size_t> LastBitmapNamed(const TagTable& tags, const std::string& name) {
   std::optional<std::size_t> found;
-  for (std::size_t i = 0; i < tagClasses.size() && i + 1 < tagNames.size(); ++i) {
-    if (tagClasses[i] == kBitmapClass && tagNames[i + 1] == name) found = i;
+  for (std::size_t i = 0; i < tags.tagClasses.size() && i + 1 < tags.tagNames.size(); ++i) {
+    if (IsBitmap(tags, i) && tags.tagNames[i + 1] == name) found = i;
   }
   return found;
 }
 
-std::vector<bool> ReachedByName(const std::vector<std::string>& tagClasses, const std::vector<std::string>& tagNames) {
+std::vector<bool> ReachedByName(const TagTable& tags) {
   std::unordered_map<std::string_view, std::size_t> last;
-  for (std::size_t i = 0; i < tagClasses.size() && i + 1 < tagNames.size(); ++i) {
-    if (tagClasses[i] == kBitmapClass) last[tagNames[i + 1]] = i;
+  for (std::size_t i = 0; i < tags.tagClasses.size() && i + 1 < tags.tagNames.size(); ++i) {
+    if (IsBitmap(tags, i)) last[tags.tagNames[i + 1]] = i;
   }
-  std::vector<bool> reached(tagClasses.size(), false);
+  std::vector<bool> reached(tags.tagClasses.size(), false);
   for (const auto& [name, entry] : last) reached[entry] = true;
   return reached;
 }

@@ -18,6 +18,8 @@ struct TagTable {
   std::vector<std::string> tagClasses;       // 0 to tagCount (entry tagCount: the 16 bytes behind the index)
   std::vector<std::string> tagNames;         // 0 to tagCount + 1; entry k's name at k + 1
   std::vector<FileOffset> tagMetaOffsets;    // 0 to tagCount
+  std::vector<std::int64_t> tagMetaSizes;    // 0 to tagCount
+  std::vector<bool> tagHasMeta;              // 0 to tagCount: false where HasNoMeta (a BSP's tag, an empty slot)
   FileOffset namesEnd = 0;                   // the offset just past the last name's zero byte
 };
 
@@ -25,20 +27,21 @@ struct TagTable {
 // before it holds tagCount names. Changes nothing.
 [[nodiscard]] TagTable ReadTagTable(const ByteImage& mapBytes, const MapLayout& layout);
 
-// Positions of the index entries 0 to tagCount - 1 of class "bitm", in index order: the bitmaps
-// that listing, checking and the batch walk, each with its own meta.
-[[nodiscard]] std::vector<std::size_t> BitmapEntries(const std::vector<std::string>& tagClasses, std::int64_t tagCount);
+// Whether entry k is a bitmap of this map: of class "bitm", with a meta of its own (an entry with
+// none has no chunks to read).
+[[nodiscard]] bool IsBitmap(const TagTable& tags, std::size_t k);
 
-// The entry of the last bitmap tag (of all tagCount + 1 entries read) that bears `name` exactly;
+// Positions of the bitmap entries among 0 to tagCount - 1, in index order: the bitmaps that
+// listing, checking and the batch walk, each with its own meta.
+[[nodiscard]] std::vector<std::size_t> BitmapEntries(const TagTable& tags, std::int64_t tagCount);
+
+// The entry of the last bitmap (of all tagCount + 1 entries read) that bears `name` exactly;
 // nullopt when none does. Tags of other classes are never chosen: a shader or a model often
 // bears a bitmap's path too.
-[[nodiscard]] std::optional<std::size_t> LastBitmapNamed(const std::vector<std::string>& tagClasses,
-                                                         const std::vector<std::string>& tagNames,
-                                                         const std::string& name);
+[[nodiscard]] std::optional<std::size_t> LastBitmapNamed(const TagTable& tags, const std::string& name);
 
 // For every entry, whether LastBitmapNamed finds it by its name: false for a bitmap whose name a
 // later bitmap bears too (and for tags of other classes).
-[[nodiscard]] std::vector<bool> ReachedByName(const std::vector<std::string>& tagClasses,
-                                              const std::vector<std::string>& tagNames);
+[[nodiscard]] std::vector<bool> ReachedByName(const TagTable& tags);
 
 }  // namespace sablewren

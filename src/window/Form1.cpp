@@ -128,7 +128,7 @@ void Form1::OfferPreview(const QPoint& at) {
   if (item == nullptr) return;
   const QString preview = QStringLiteral("Preview Bitmap...");
   if (prompter_->ChooseAction(this, {preview}, list1->viewport()->mapToGlobal(at)) != preview) return;
-  const auto entry = LastBitmapNamed(state_.tags.tagClasses, state_.tags.tagNames, item->text().toStdString());
+  const auto entry = LastBitmapNamed(state_.tags, item->text().toStdString());
   if (!entry) return;
   try {
     auto* window = new PreviewWindow(this, state_, *entry, *prompter_);

@@ -97,8 +97,6 @@ std::filesystem::path BuiltMap::WriteTo(const std::filesystem::path& folder, con
 BuiltMap BuildMap(const MapSpec& spec) {
   Noise noise(spec.seed);
   BuiltMap built;
-  const auto tagCount = static_cast<std::int64_t>(spec.tags.size());
-
   // Chunks and their raw data first: the map's own raw data follows the header.
   std::int64_t internalEnd = kHeaderSize;
   std::array<SharedPlan, 4> sharedPlans;
@@ -145,27 +143,68 @@ BuiltMap BuildMap(const MapSpec& spec) {
     }
   }
 
+  // The structure BSP blocks: a 16-byte header (size, sbsp address, ltmp address, "sbsp"), then the
+  // sbsp's meta and the ltmp's. Every block is read at the same address, as only one is loaded at
+  // a time.
+  constexpr std::uint32_t kBspBlockSize = 0x400, kBspAddress = 0x81000000, kLightmapAt = 0x300;
+  for (std::uint32_t b = 0; b < spec.structureBsps; ++b) {
+    BuiltBsp bsp;
+    bsp.size = kBspBlockSize;
+    bsp.address = kBspAddress;
+    if (!(spec.bspBehindIndex && b + 1 == spec.structureBsps)) {
+      bsp.offset = AlignUp(internalEnd, 512);
+      internalEnd = bsp.offset + bsp.size;
+    }
+    built.bsps.push_back(bsp);
+  }
+
+  // Every tag of the index: the spec's, then the scenario and each block's sbsp and ltmp.
+  std::vector<TagSpec> tags = spec.tags;
+  std::vector<bool> hasMeta(tags.size(), true);
+  const std::string scenarioPath = "scenarios\\multi\\" + spec.mapName + "\\" + spec.mapName;
+  if (spec.structureBsps > 0) {
+    built.scenarioEntry = tags.size();
+    tags.push_back(OtherTag(scenarioPath, "scnr", 0x400 + 0x44 * spec.structureBsps));
+    hasMeta.push_back(true);
+    for (std::uint32_t b = 0; b < spec.structureBsps; ++b) {
+      const std::string bsp = scenarioPath + (b == 0 ? "" : "_" + std::to_string(b + 1));
+      tags.push_back(OtherTag(bsp, "sbsp", 0));
+      tags.push_back(OtherTag(bsp + "_lightmap", "ltmp", 0));
+      hasMeta.insert(hasMeta.end(), {false, false});
+    }
+  }
+  const auto entryCount = static_cast<std::int64_t>(tags.size());
+
   // Name table, index, metas.
   std::string names;
-  for (const auto& tag : spec.tags) names += tag.name + '\0';
+  for (const auto& tag : tags) names += tag.name + '\0';
   const std::int64_t namesSize = static_cast<std::int64_t>(names.size());
   const std::int64_t namesBefore = spec.namesLast ? 0 : AlignUp(namesSize, 512);
   built.namesOffset = spec.namesLast ? 0 : AlignUp(internalEnd, 512);
   built.indexOffset = AlignUp(spec.namesLast ? internalEnd : built.namesOffset + namesBefore, 512);
   const std::int64_t entriesStart = built.indexOffset + 32 + 12 * spec.classCount;
-  const std::int64_t indexSize = AlignUp(32 + 12 * spec.classCount + 16 * tagCount, 16) + 32;
+  const std::int64_t indexSize = AlignUp(32 + 12 * spec.classCount + 16 * entryCount, 16) + 32;
   const std::int64_t firstMeta = built.indexOffset + indexSize;
   built.metaMagic = std::int64_t{spec.firstMetaAddress} - firstMeta;
 
+  auto metaSizeOf = [&](std::size_t t) -> std::int64_t {
+    if (!hasMeta[t]) return 0;
+    const TagSpec& tag = tags[t];
+    return tag.tagClass == "bitm" ? kBitmapMetaSize + kChunkSize * static_cast<std::int64_t>(tag.chunks.size()) : tag.metaSize;
+  };
   std::int64_t metaEnd = firstMeta;
-  for (const auto& tag : spec.tags) {
-    built.metaOffsets.push_back(metaEnd);
-    const std::int64_t size = tag.tagClass == "bitm" ? kBitmapMetaSize + kChunkSize * static_cast<std::int64_t>(tag.chunks.size())
-                                                     : tag.metaSize;
-    metaEnd = AlignUp(metaEnd + size, 16);
+  std::vector<std::int64_t> metaOffsets;
+  for (std::size_t t = 0; t < tags.size(); ++t) {
+    metaOffsets.push_back(hasMeta[t] ? metaEnd : 0);
+    metaEnd = AlignUp(metaEnd + metaSizeOf(t), 16);
   }
+  built.metaOffsets.assign(metaOffsets.begin(), metaOffsets.begin() + static_cast<std::ptrdiff_t>(spec.tags.size()));
   if (spec.namesLast) built.namesOffset = metaEnd;
   built.fileSize = spec.namesLast ? built.namesOffset + namesSize : metaEnd;
+  if (spec.bspBehindIndex && !built.bsps.empty()) {
+    built.bsps.back().offset = AlignUp(built.fileSize, 512);
+    built.fileSize = built.bsps.back().offset + built.bsps.back().size;
+  }
 
   ByteImage& map = built.map;
   map = ByteImage(static_cast<std::size_t>(built.fileSize + spec.tailBytes));
@@ -194,21 +233,51 @@ BuiltMap BuildMap(const MapSpec& spec) {
 
   // Index header, class entries and tag entries.
   const std::int64_t io = built.indexOffset;
+  auto datumOf = [](std::size_t t) { return 0xE1740000u + static_cast<std::uint32_t>(t); };
   Write32(map, io + 0, spec.indexBaseAddress);
   Write32(map, io + 4, spec.classCount);
   Write32(map, io + 8, spec.indexBaseAddress + 12 * spec.classCount);
-  Write32(map, io + 24, static_cast<std::uint32_t>(tagCount));
+  Write32(map, io + 12, spec.structureBsps > 0 ? datumOf(built.scenarioEntry) : 0xFFFFFFFFu);
+  Write32(map, io + 16, 0xFFFFFFFFu);
+  for (std::size_t t = 0; t < spec.tags.size(); ++t) {
+    if (spec.tags[t].tagClass == "matg") Write32(map, io + 16, datumOf(t));
+  }
+  Write32(map, io + 24, static_cast<std::uint32_t>(entryCount));
   WriteReversed(map, io + 28, "tags");
   for (std::uint32_t c = 0; c < spec.classCount; ++c) WriteReversed(map, io + 32 + 12 * c, c == 0 ? "bitm" : "shad");
-  for (std::int64_t t = 0; t < tagCount; ++t) {
-    const TagSpec& tag = spec.tags[static_cast<std::size_t>(t)];
-    const std::int64_t entry = entriesStart + 16 * t;
-    WriteReversed(map, entry, tag.tagClass);
-    Write32(map, entry + 4, 0xE1740000u + static_cast<std::uint32_t>(t));
-    Write32(map, entry + 8, static_cast<std::uint32_t>(built.metaOffsets[static_cast<std::size_t>(t)] + built.metaMagic));
-    const std::int64_t metaSize = tag.tagClass == "bitm" ? kBitmapMetaSize + kChunkSize * static_cast<std::int64_t>(tag.chunks.size())
-                                                         : tag.metaSize;
-    Write32(map, entry + 12, static_cast<std::uint32_t>(metaSize));
+  for (std::size_t t = 0; t < tags.size(); ++t) {
+    const std::int64_t entry = entriesStart + 16 * static_cast<std::int64_t>(t);
+    WriteReversed(map, entry, tags[t].tagClass);
+    Write32(map, entry + 4, datumOf(t));
+    Write32(map, entry + 8, hasMeta[t] ? static_cast<std::uint32_t>(metaOffsets[t] + built.metaMagic) : 0);
+    Write32(map, entry + 12, static_cast<std::uint32_t>(metaSizeOf(t)));
+  }
+
+  // The scenario's list of structure BSPs (at +0x210: count, address; 0x44 bytes an element:
+  // block offset, size, address, then the sbsp and the ltmp reference) and the blocks.
+  if (spec.structureBsps > 0) {
+    const std::int64_t scenario = metaOffsets[built.scenarioEntry];
+    std::fill(map.begin() + scenario, map.begin() + scenario + metaSizeOf(built.scenarioEntry), 0);
+    const std::int64_t list = scenario + 0x400;
+    Write32(map, scenario + 0x210, spec.structureBsps);
+    Write32(map, scenario + 0x214, static_cast<std::uint32_t>(list + built.metaMagic));
+    for (std::size_t b = 0; b < built.bsps.size(); ++b) {
+      const BuiltBsp& bsp = built.bsps[b];
+      const std::int64_t element = list + 0x44 * static_cast<std::int64_t>(b);
+      const std::size_t sbsp = built.scenarioEntry + 1 + 2 * b;
+      Write32(map, element + 0, static_cast<std::uint32_t>(bsp.offset));
+      Write32(map, element + 4, bsp.size);
+      Write32(map, element + 8, bsp.address);
+      WriteReversed(map, element + 0x10, "sbsp");
+      Write32(map, element + 0x14, datumOf(sbsp));
+      WriteReversed(map, element + 0x18, "ltmp");
+      Write32(map, element + 0x1C, datumOf(sbsp + 1));
+      std::fill(map.begin() + bsp.offset, map.begin() + bsp.offset + bsp.size, 0);
+      Write32(map, bsp.offset + 0, bsp.size);
+      Write32(map, bsp.offset + 4, bsp.address + 16);
+      Write32(map, bsp.offset + 8, bsp.address + kLightmapAt);
+      WriteReversed(map, bsp.offset + 12, "sbsp");
+    }
   }
 
   // Bitmap metas and their chunks.

@@ -1,6 +1,8 @@
-// Builds small Halo 2 maps and their shared maps in memory: header, index, tag entries, name
-// table, metas and bitmap metas with chunks whose raw data lies in the map or in one of the three
-// shared maps, with knobs for every kind of damage. The offsets are written out here on their
+// Builds small Halo 2 maps and their shared maps in memory, laid out as retail maps are: header,
+// raw data (bitmap chunks in the map, the structure BSP blocks), name table, index, tag entries,
+// metas (bitmap metas with chunks whose raw data lies in the map or in one of the three shared
+// maps; the scenario listing the BSP blocks, whose sbsp and ltmp tags' entries hold meta address 0
+// and size 0), with knobs for every kind of damage. The offsets are written out here on their
 // own, not taken from the core, so that a test checks the core against the format.
 #pragma once
 
@@ -46,6 +48,10 @@ struct MapSpec {
   std::uint32_t rawPadding = 512;   // internal raw data starts at multiples of this
   std::uint32_t tailBytes = 0;      // bytes past the header's file size
   std::uint32_t seed = 1;           // of the pseudo-random raw and meta bytes
+  // Structure BSP blocks in front of the index, listed by a scenario tag behind the spec's tags;
+  // each block's sbsp and ltmp tags follow it, their index entries at meta address 0, size 0.
+  std::uint32_t structureBsps = 1;
+  bool bspBehindIndex = false;      // the last block placed behind the metas (past the index)
 
   bool sign = true;  // the signature at 720: the XOR of the words from 2048 to the file size
   // Damage, written over the finished map.
@@ -71,10 +77,18 @@ struct BuiltChunk {
   std::vector<std::uint8_t> raw;  // the raw data, wherever it lies
 };
 
+struct BuiltBsp {
+  std::int64_t offset = 0;  // of the block in the map
+  std::uint32_t size = 0;
+  std::uint32_t address = 0;
+};
+
 struct BuiltMap {
   ByteImage map;
   std::array<ByteImage, 4> shared;  // by RawHome, each with a Halo 2 header naming its type; [Internal] stays empty
-  std::vector<std::int64_t> metaOffsets;  // by tag
+  std::vector<std::int64_t> metaOffsets;  // by tag of the spec
+  std::size_t scenarioEntry = 0;          // the index entries behind the spec's tags: the scenario,
+  std::vector<BuiltBsp> bsps;             // then each block's sbsp and ltmp
   std::vector<BuiltChunk> chunks;         // every chunk, tag by tag
   std::int64_t indexOffset = 0;
   std::int64_t namesOffset = 0;

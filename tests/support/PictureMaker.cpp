@@ -130,17 +130,23 @@ KnownPicture PictureOf(const PictureSpec& spec, int face, int level) {
 
 PictureSpec MakePicture(std::uint16_t format, std::uint16_t width, std::uint16_t height, std::uint16_t mipmaps,
                         bool swizzled, std::uint16_t type, std::uint8_t depth) {
-  PictureSpec spec{format, width, height, depth, type, mipmaps, swizzled, {}};
+  PictureSpec spec{format, width, height, depth, type, mipmaps, swizzled, {}, {}};
   const int faces = type == 2 ? 6 : 1;
+  // As retail maps hold them: each cube face's chain padded to 128 bytes (256 for DXT1), the
+  // whole raw data to 128.
+  const std::size_t faceAlignment = format == DXT1 ? 256 : 128;
   for (int face = 0; face < faces; ++face) {
     for (int level = 0; level <= mipmaps; ++level) {
       const int slices = type == 1 ? std::max(depth >> level, 1) : 1;
       for (int z = 0; z < slices; ++z) {
         const std::vector<std::uint8_t> texels = StoreTexels(format, PictureOf(spec, face + z, level), swizzled);
         spec.raw.insert(spec.raw.end(), texels.begin(), texels.end());
+        spec.packed.insert(spec.packed.end(), texels.begin(), texels.end());
       }
     }
+    if (faces > 1) spec.raw.resize((spec.raw.size() + faceAlignment - 1) / faceAlignment * faceAlignment);
   }
+  spec.raw.resize((spec.raw.size() + 127) / 128 * 128);
   return spec;
 }
 

@@ -32,7 +32,8 @@ struct KnownPicture {
 [[nodiscard]] std::uint32_t TestSwizzle(std::uint32_t x, std::uint32_t y, std::uint32_t width, std::uint32_t height);
 
 // A chunk's picture and the raw data that holds it: the full picture and `mipmaps` smaller ones
-// (each face's, one face after another for a cube map), each a TestPicture of its own.
+// (each face's, one face after another for a cube map), each a TestPicture of its own, laid out as
+// retail maps hold them: a cube face's chain padded to 128 bytes (256 for DXT1), the whole to 128.
 struct PictureSpec {
   std::uint16_t format = 11;  // A8R8G8B8
   std::uint16_t width = 8;
@@ -41,7 +42,8 @@ struct PictureSpec {
   std::uint16_t type = 0;  // 0 2D, 1 3D, 2 cube
   std::uint16_t mipmaps = 0;
   bool swizzled = false;
-  std::vector<std::uint8_t> raw;
+  std::vector<std::uint8_t> raw;     // as a chunk holds it, padded
+  std::vector<std::uint8_t> packed;  // every level right after the one before, as a DDS holds it
 };
 
 // The picture with its raw data made: every face's every level stored in turn. For a 3D texture, the

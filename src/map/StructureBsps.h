@@ -1,0 +1,47 @@
+// The scenario's structure BSP blocks, which hold the metas of the map's sbsp and ltmp tags (whose
+// index entries hold none): where each block lies in the file and the address its metas are read
+// at. The scenario is found through the index header's scenario datum index.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "file/ByteImage.h"
+#include "map/MapLayout.h"
+#include "map/TagTable.h"
+
+namespace sablewren {
+
+inline constexpr const char* kScenarioClass = "scnr";
+
+namespace ScenarioMeta {
+inline constexpr std::int64_t kStructureBsps = 0x210;  // the block's count, then its address
+inline constexpr std::int64_t kBspElementSize = 0x44;
+inline constexpr std::int64_t kBspOffset = 0;  // a file offset; 0: the block is not in the file
+inline constexpr std::int64_t kBspSize = 4;
+inline constexpr std::int64_t kBspAddress = 8;  // of the block's first byte, for its metas' addresses
+}  // namespace ScenarioMeta
+
+struct StructureBsp {
+  std::int64_t number = 0;  // from 1, in the scenario's order
+  FileOffset offset = 0;
+  std::int64_t size = 0;
+  MetaAddress address;
+};
+
+// The scenario's entry; nullopt when the index names none, or names no scnr tag with a meta.
+[[nodiscard]] std::optional<std::size_t> ScenarioEntry(const ByteImage& mapBytes, const MapLayout& layout,
+                                                       const TagTable& tags);
+
+// Every block the scenario lists that is in the file; none without a scenario. MapDamaged when the
+// scenario's list does not lie inside its meta or a block does not lie inside the map's first
+// `bound` bytes (past its header).
+[[nodiscard]] std::vector<StructureBsp> ReadStructureBsps(const ByteImage& mapBytes, const MapLayout& layout,
+                                                          const TagTable& tags, std::int64_t bound);
+
+// Whether the map has sbsp or ltmp entries without a meta while no scenario can be read that would
+// hold theirs: then where their metas lie is not known.
+[[nodiscard]] bool BspMetasUnknown(const ByteImage& mapBytes, const MapLayout& layout, const TagTable& tags);
+
+}  // namespace sablewren
