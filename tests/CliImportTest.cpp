@@ -19,6 +19,7 @@
 #include "PictureMaker.h"
 #include "RunProgram.h"
 #include "TempFolder.h"
+#include "map/MapFault.h"
 #include "pictures/PictureFiles.h"
 #include "pictures/PictureInput.h"
 
@@ -109,7 +110,7 @@ TEST(CliImport, APictureOfAnotherSizeAndFormatSetsEveryFieldOfTheChunk) {
   EXPECT_EQ(Le16(after, chunk + 14), (flags & ~0x8) | 0x2);           // compressed, no longer swizzled
   EXPECT_EQ(Le16(after, chunk + 20), 5);                              // 32 down to 1: six levels
   EXPECT_EQ(Le32(after, chunk + 28), static_cast<std::uint32_t>(s.built.fileSize));  // appended, in this map
-  EXPECT_EQ(Le32(after, chunk + 52), 1024u + 256 + 64 + 16 + 16 + 16);
+  EXPECT_EQ(Le32(after, chunk + 52), 1408u);  // the chain's 1024 + 256 + 64 + 16 + 16 + 16, padded to 128
   EXPECT_EQ(Le32(after, chunk + 32), 0xFFFFFFFFu);
   EXPECT_EQ(Le32(after, chunk + 36), 0xFFFFFFFFu);
   EXPECT_EQ(Le32(after, chunk + 56), 0u);
@@ -282,7 +283,8 @@ TEST(CliImport, AllTakesTheFolderExtractWroteAndChangesOnlyWhatWasEdited) {
   const ProgramResult inserted =
       Cli({"import", proper.map.string(), "--all", "--input-dir", pictures.string(), "--method", "proper", "--yes"});
   ASSERT_EQ(inserted.status, 0) << inserted.err;
-  EXPECT_NE(inserted.out.find("reflexive number 2: 64x64 A8Y8 0 mips, 8192 bytes encoded, inserted at 0x00001400"),
+  EXPECT_NE(inserted.out.find("reflexive number 2: 64x64 A8Y8 0 mips, 8192 bytes encoded, inserted at " +
+                              HexOffset(proper.built.indexOffset)),
             std::string::npos) << inserted.out;
   EXPECT_EQ(Le32(ReadWholeFile(proper.map), 16), static_cast<std::uint32_t>(proper.built.indexOffset + 8192 + 65536));
   EXPECT_EQ(Cli({"check", proper.map.string()}).status, 0);

@@ -544,7 +544,9 @@ TEST(PictureImport, APictureOfAnotherSizeAndFormatGetsItsFieldsAndAFullChain) {
   // Compressed, not swizzled (DXT never is), every other flag kept.
   EXPECT_EQ(out.picture.flags, (chunk.flags & ~0xA) | 0x2);
   EXPECT_NE(out.picture.flags & 0x10, 0);
-  EXPECT_EQ(static_cast<std::int64_t>(out.raw.size()), LayoutOf(out.picture).size);
+  // The whole chain (360 bytes), padded to 128 bytes as retail maps hold it.
+  EXPECT_EQ(LayoutOf(out.picture).size, 256 + 64 + 16 + 8 + 8 + 8);
+  EXPECT_EQ(out.raw.size(), 384u);
   // Decoded again, every level is the grey it was made of.
   const DecodedPicture back = DecodeChunkPicture(out.picture, out.raw, 3);
   EXPECT_EQ(back.width, 4);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <filesystem>
 #include <set>
 #include <system_error>
@@ -15,6 +16,7 @@
 #include "map/ImageAccess.h"
 #include "map/MapFault.h"
 #include "map/MapView.h"
+#include "map/OwnedBytes.h"
 #include "map/SharedMap.h"
 #include "pictures/PictureData.h"
 #include "pictures/PictureFormat.h"
@@ -50,24 +52,29 @@ std::string ChunkName(const ChunkImported& c) { return "Bitmap " + c.bitmap + " 
 }  // namespace
 
 std::string WhereItGoes(const ChunkImported& c) {
+  std::string where;
   switch (c.place) {
     case ChunkImported::Place::InPlace: return "in place of its old data at " + HexOffset(c.at);
-    case ChunkImported::Place::Inserted: return "inserted at " + HexOffset(c.at) + ", in front of the tag index";
-    case ChunkImported::Place::Appended: break;
+    case ChunkImported::Place::Inserted: where = "inserted at " + HexOffset(c.at) + ", in front of the tag index"; break;
+    case ChunkImported::Place::Appended: where = "appended at " + HexOffset(c.at); break;
   }
-  return "appended at " + HexOffset(c.at);
+  if (!c.notInPlace.empty()) where += " (not over its old data at " + HexOffset(c.oldPosition) + ": " + c.notInPlace + ")";
+  return where;
 }
 
 namespace {
 
 // The message for one chunk once the batch is saved (or would be).
-std::string Message(const ChunkImported& c, bool dryRun) {
+std::string Message(const ChunkImported& c, bool dryRun, const std::string& uncomparedHint) {
   switch (c.result) {
     case ChunkImported::Result::AlreadyHeld:
       return ChunkName(c) + " already holds the picture of " + c.file + ": it was left as it is.";
     case ChunkImported::Result::NoFile: return ChunkName(c) + " was left as it is: " + c.missing + ".";
     case ChunkImported::Result::SharedChunk:
       return ChunkName(c) + " was left as it is: it shares its chunk with a bitmap imported before it.";
+    case ChunkImported::Result::Uncompared:
+      return ChunkName(c) + " was left as it is: whether " + c.file + " shows another picture than the one it holds " +
+             "cannot be told, as " + c.missing + " is not there to read it from" + uncomparedHint + ".";
     case ChunkImported::Result::Imported: break;
   }
   return std::string(dryRun ? "Would import " : "Imported ") + c.file + " into " + ChunkName(c) + ": " +
@@ -87,39 +94,63 @@ struct Target {
 struct Prepared {
   std::optional<ImportedPicture> picture;  // none: nothing to write
   bool holdsAlready = false;               // the file shows the picture the chunk holds
+  bool uncompared = false;                 // it could not be told whether it does (its shared map missing)
 };
 
-// Whether a PNG or TGA shows exactly the picture the chunk holds in this map, to be written in
-// the chunk's own format and levels: a picture extract wrote and nobody edited, which encoding
-// again would only make worse (DXT) or whose stored mip levels it would replace. Read through
-// `map`, a reader of the map file of its own, so that it can run beside the other workers; a
-// chunk in a shared map is compared only where that shared map is found (it is never needed).
-bool ShowsWhatChunkHolds(const InputPicture& input, const Target& t, const ImportSettings& settings, const FileSource& map,
-                         const FileStamp& mapStamp) {
-  const ChunkPicture& old = t.report.before;
-  const ImportOptions& options = settings.options;
-  const bool internal = t.located.rawOffset.internal();
-  if (!input.rgba() || options.resize || (!internal && settings.sharedFolder.empty())) return false;
-  if ((options.format && *options.format != old.format) || (options.mipmaps && *options.mipmaps != old.mipmaps)) {
-    return false;
+// The picture a chunk holds now, read to be compared with a file's: from the map file (a reader
+// of its own, so that it can run beside the other workers) or from the shared map where that is
+// found. `missing`: its shared map is not there to read, so no comparison can be made.
+struct HeldPicture {
+  std::optional<ByteImage> raw;  // none: it cannot be read, or holds no picture
+  bool missing = false;
+};
+
+HeldPicture ReadHeldPicture(const Target& t, const ImportSettings& settings, const FileSource& map, const FileStamp& mapStamp) {
+  HeldPicture held;
+  const RawOffset rawOffset = t.located.rawOffset;
+  std::string sharedPath;
+  if (!rawOffset.internal()) {
+    sharedPath = settings.sharedFolder.empty() ? "" : SharedMapPath(settings.sharedFolder, SharedMapName(rawOffset.location()));
+    std::error_code ec;
+    if (sharedPath.empty() || !std::filesystem::exists(PathFromUtf8(sharedPath), ec)) {
+      held.missing = true;
+      return held;
+    }
   }
   try {
-    const ChunkFields fields{t.report.number, t.located.offset, t.located.rawOffset, static_cast<std::uint32_t>(t.report.oldSize)};
-    const ChunkFields needed = PictureDataOf(old, fields, 0);
-    const std::int64_t at = needed.rawOffset.position();
-    ByteImage raw;
-    if (internal) {
-      if (at + needed.rawSize > map.length()) return false;
-      raw = ByteImage(needed.rawSize);
+    const ChunkFields fields{t.report.number, t.located.offset, rawOffset, static_cast<std::uint32_t>(t.report.oldSize)};
+    const ChunkFields needed = PictureDataOf(t.report.before, fields, std::nullopt);
+    if (rawOffset.internal()) {
+      const std::int64_t at = needed.rawOffset.position();
+      if (at + needed.rawSize > map.length()) return held;
+      ByteImage raw(needed.rawSize);
       map.Read(at, raw.data(), needed.rawSize);
+      held.raw = std::move(raw);
     } else {
-      raw = ReadChunkRaw(ByteImage{}, mapStamp, needed,
-                         SharedMapPath(settings.sharedFolder, SharedMapName(needed.rawOffset.location())));
+      held.raw = ReadChunkRaw(ByteImage{}, mapStamp, needed, sharedPath);
     }
-    const DecodedPicture shown = DecodeChunkPicture(old, raw.bytes(), 0);
+  } catch (const MapError&) {
+    // A picture it cannot show is no picture a file could show.
+  }
+  return held;
+}
+
+// Whether a PNG or TGA is to be compared with the picture the chunk holds, to be written in the
+// chunk's own format and levels: a picture extract wrote and nobody edited, which encoding again
+// would only make worse (DXT) or whose stored mip levels it would replace.
+bool ComparesWithHeld(const InputPicture& input, const Target& t, const ImportOptions& options) {
+  const ChunkPicture& old = t.report.before;
+  return input.rgba() && !options.resize && (!options.format || *options.format == old.format) &&
+         (!options.mipmaps || *options.mipmaps == old.mipmaps);
+}
+
+// Whether the RGBA picture of a PNG or TGA is the held picture decoded.
+bool ShowsHeld(const InputPicture& input, const Target& t, const ByteImage& held) {
+  try {
+    const DecodedPicture shown = DecodeChunkPicture(t.report.before, held.bytes(), 0);
     return shown.width == input.width && shown.height == input.height && shown.rgba == input.data;
   } catch (const MapError&) {
-    return false;  // a picture it cannot show is no picture the file could show
+    return false;
   }
 }
 
@@ -130,7 +161,7 @@ class Batch {
  public:
   Batch(MapState& state, CommandHost& host, const ImportSettings& settings, const SaveSteps& steps)
       : state_(state), host_(host), settings_(settings), steps_(steps), edit_(state.mapBytes()),
-        fileSize_(state.layout.fileSize) {}
+        owners_(OwnedBytes::Of(state.mapBytes(), state.layout, state.tags)) {}
 
   // Places one chunk's new data in the image (nothing saved yet).
   void Take(Target& target, ImportedPicture& imported) {
@@ -140,27 +171,26 @@ class Batch {
     c.newSize = static_cast<std::int64_t>(imported.raw.size());
     const FileOffset chunkOffset = target.located.offset;
     const FileOffset position = target.located.rawOffset.position();
-    // The chunk's own data in this map, with room for the new: written over it, nothing moves.
-    // (The proper method leaves no chunk's data behind the tag index, so an insert moves none;
-    // data appended by this batch lies past the map as it was, where no chunk's own data is.)
-    if (target.located.rawOffset.internal() && c.newSize <= c.oldSize && position + c.oldSize <= fileSize_) {
-      c.place = ChunkImported::Place::InPlace;
-      c.at = position;
-      if (c.newSize == c.oldSize && SamePicture(c.before, c.after)) {
-        state_.mapBytes().Ensure(static_cast<std::size_t>(position), imported.raw.size());
-        if (std::memcmp(state_.mapBytes().data() + position, imported.raw.data(), imported.raw.size()) == 0) {
-          c.result = ChunkImported::Result::AlreadyHeld;  // the very picture it holds: nothing to write
-          c.after = c.before;
-          return;
-        }
+    // Written over the chunk's old data only where it has room for the new and nothing else
+    // points at those bytes. (The proper method leaves no chunk's data behind the tag index, so
+    // an insert moves none; data appended by this batch lies past the map as it was.)
+    if (target.located.rawOffset.internal()) {
+      if (c.newSize > c.oldSize) {
+        c.notInPlace = "it is " + std::to_string(c.newSize) + " bytes, more than the " + std::to_string(c.oldSize) + " it held";
+      } else if (auto why = owners_.WhyNotItsAlone(chunkOffset, position, c.oldSize)) {
+        c.notInPlace = std::move(*why);
+      } else {
+        c.place = ChunkImported::Place::InPlace;
+        c.at = position;
+        Confirm(c);
+        Begin();
+        ClearLevelCopies(edit_, chunkOffset);
+        WriteFields(chunkOffset, c);
+        edit_.Keep(position, c.oldSize);
+        std::memcpy(edit_.image().data() + position, imported.raw.data(), imported.raw.size());
+        std::memset(edit_.image().data() + position + c.newSize, 0, static_cast<std::size_t>(c.oldSize - c.newSize));
+        return;
       }
-      Confirm(c);
-      Begin();
-      WriteFields(chunkOffset, c);
-      edit_.Keep(position, c.oldSize);
-      std::memcpy(edit_.image().data() + position, imported.raw.data(), imported.raw.size());
-      std::memset(edit_.image().data() + position + c.newSize, 0, static_cast<std::size_t>(c.oldSize - c.newSize));
-      return;
     }
     const std::string label = "reflexive number " + std::to_string(c.number);
     const ChunkPlan plan = PlanNewData(state_, chunkOffset, c.newSize, settings_.method, label, !inserts_.empty());
@@ -222,7 +252,7 @@ class Batch {
   const ImportSettings& settings_;
   const SaveSteps& steps_;
   ImageEdit edit_;  // undoes every change unless the save went through
-  std::int64_t fileSize_;  // of the map as it was read
+  const OwnedBytes owners_;  // of the map as it was read
   bool begun_ = false;
   std::vector<ChunkPlan> inserts_;
   std::vector<std::vector<std::uint8_t>> insertedRaw_;
@@ -248,6 +278,7 @@ std::vector<Target> FindTargets(const MapState& state, const std::vector<ImportI
     }
     c.before = c.after = ReadChunkPicture(state.mapBytes(), t.located.offset);
     c.oldSize = Load4Value(state.mapBytes(), t.located.offset + BitmapChunk::kRawSize);
+    c.oldPosition = t.located.rawOffset.position();
     if (!item.missing.empty()) {
       c.result = ChunkImported::Result::NoFile;
       c.missing = item.missing;
@@ -300,16 +331,35 @@ ImportReport ImportInto(MapState& state, CommandHost& host, const std::vector<Im
             if (!t.HasPicture()) return prepared;
             NamingTheChunk(t, batch, [&] {
               const InputPicture input = ReadPictureFile(ReadPictureBytes(t.report.file), t.report.file);
-              prepared.holdsAlready = ShowsWhatChunkHolds(input, t, settings, *mapSource, mapStamp);
-              if (!prepared.holdsAlready) {
-                prepared.picture = PrepareImport(input, t.report.before, options, t.report.file);
+              std::optional<HeldPicture> held;
+              // Whether the held picture, once read, shows the chunk holds this one already, or
+              // (a batch's chunk whose shared map is missing) leaves it to be told.
+              auto settled = [&](const std::function<bool(const ByteImage&)>& same) {
+                if (!held) held = ReadHeldPicture(t, settings, *mapSource, mapStamp);
+                prepared.holdsAlready = held->raw && same(*held->raw);
+                prepared.uncompared = held->missing && batch && !settings.importUncompared;
+                return prepared.holdsAlready || prepared.uncompared;
+              };
+              if (ComparesWithHeld(input, t, options) && settled([&](const ByteImage& raw) { return ShowsHeld(input, t, raw); })) {
+                return;
               }
+              ImportedPicture picture = PrepareImport(input, t.report.before, options, t.report.file);
+              if (SamePicture(t.report.before, picture.picture) &&
+                  settled([&](const ByteImage& raw) { return SamePictureData(picture.picture, raw.bytes(), picture.raw); })) {
+                return;
+              }
+              prepared.picture = std::move(picture);
             });
             return prepared;
           },
           [&](std::size_t i, Prepared& prepared) {
             Target& t = targets[i];
             if (prepared.holdsAlready) t.report.result = ChunkImported::Result::AlreadyHeld;
+            if (prepared.uncompared) {
+              t.report.result = ChunkImported::Result::Uncompared;
+              const std::string shared = SharedMapName(t.located.rawOffset.location());
+              t.report.missing = settings.sharedFolder.empty() ? shared : SharedMapPath(settings.sharedFolder, shared);
+            }
             if (prepared.picture) NamingTheChunk(t, batch, [&] { work.Take(t, *prepared.picture); });
           });
       saved = work.Finish();
@@ -332,7 +382,7 @@ ImportReport ImportInto(MapState& state, CommandHost& host, const std::vector<Im
   ReadMapViewAgain(state);  // the saved map, or after a dry run the map as it was
   host.Reached(CommandStage::MapReadAgain);
   for (Target& t : targets) {
-    host.Tell(Message(t.report, steps.dryRun), MessageButtons::Ok);
+    host.Tell(Message(t.report, steps.dryRun, settings.uncomparedHint), MessageButtons::Ok);
     report.chunks.push_back(std::move(t.report));
   }
   report.outcome = saved ? CommandOutcome::Done : CommandOutcome::NothingChanged;

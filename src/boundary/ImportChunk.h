@@ -22,17 +22,21 @@ namespace sablewren {
 
 // What became of one chunk.
 struct ChunkImported {
-  enum class Result { Imported, AlreadyHeld, NoFile, SharedChunk };
+  // Uncompared: a batch's chunk left as it is, since its shared map is not there to tell whether
+  // the file shows another picture than the one it holds.
+  enum class Result { Imported, AlreadyHeld, NoFile, SharedChunk, Uncompared };
   enum class Place { InPlace, Appended, Inserted };
   std::string bitmap;
   std::int64_t number = 0;
   std::string file;
   Result result = Result::Imported;
-  std::string missing;  // NoFile: what was looked for
+  std::string missing;  // NoFile: what was looked for; Uncompared: the shared map looked for
   ChunkPicture before, after;  // after: as written (Imported), else as before
   std::int64_t oldSize = 0, newSize = 0;
+  std::int64_t oldPosition = 0;  // of the old data, in the file its raw offset names
   Place place = Place::InPlace;
   std::int64_t at = 0;    // where the new data lies in the map
+  std::string notInPlace;  // why the new data was not written over the old data in the map, if it was not
   bool asStored = false;  // the DDS's data taken as it is, not encoded
 };
 
@@ -42,8 +46,12 @@ struct ImportSettings {
   PlacementMethod method = PlacementMethod::NonProper;
   unsigned workers = 1;  // threads that read and encode pictures (0: one a core)
   // The folder of the shared maps, read (if they are there) only to tell that a picture shows
-  // what a chunk in one holds already; empty: such a chunk always takes the picture.
+  // what a chunk in one holds already; empty: they are not there.
   std::string sharedFolder;
+  // In a batch, a chunk whose shared map is not there is left as it is (Uncompared) unless this
+  // says to import it all the same; a single import always takes the picture.
+  bool importUncompared = false;
+  std::string uncomparedHint;  // added to an Uncompared chunk's message: how to give the shared maps
   // Asked before a chunk's new data is written, with what will be written and where: false
   // leaves the map as it was (Declined). None: not asked.
   std::function<bool(const ChunkImported& chunk)> confirm;

@@ -75,6 +75,7 @@ const char* ResultName(ChunkImported::Result result) {
     case ChunkImported::Result::AlreadyHeld: return "already held";
     case ChunkImported::Result::NoFile: return "no file";
     case ChunkImported::Result::SharedChunk: return "shares an imported chunk";
+    case ChunkImported::Result::Uncompared: return "not compared";
     case ChunkImported::Result::Imported: break;
   }
   return "imported";
@@ -99,13 +100,14 @@ std::string ReportJson(const std::string& map, const ImportReport& report, bool 
   auto& chunks = out["chunks"] = nlohmann::ordered_json::array();
   for (const ChunkImported& c : report.chunks) {
     nlohmann::ordered_json one = {{"bitmap", c.bitmap}, {"chunk", c.number}, {"file", c.file}, {"result", ResultName(c.result)}};
-    if (c.result == ChunkImported::Result::NoFile) one["missing"] = c.missing;
+    if (c.result == ChunkImported::Result::NoFile || c.result == ChunkImported::Result::Uncompared) one["missing"] = c.missing;
     one["before"] = PictureJson(c.before, c.oldSize);
     if (c.result == ChunkImported::Result::Imported) {
       one["after"] = PictureJson(c.after, c.newSize);
       one["place"] = PlaceName(c.place);
       one["offset"] = c.at;
       one["encoded"] = !c.asStored;
+      if (!c.notInPlace.empty()) one["notInPlace"] = c.notInPlace;
     }
     chunks.push_back(std::move(one));
   }
@@ -124,6 +126,9 @@ void ImportVerb::Define(CLI::App& command) {
   command.add_option("--shared-dir", sharedDir_, "The folder of the shared maps, read only to leave a chunk alone whose "
                                                 "picture is unchanged (default: the map's folder)")
       ->check(NonEmptyPath());
+  auto* uncompared = command.add_flag("--import-uncompared", importUncompared_,
+                                      "With --all: import into a chunk whose shared map is not found, though whether its "
+                                      "picture changed cannot be told (left as it is otherwise)");
   command.add_option("--format", format_, "The format to write (default: the chunk's), e.g. DXT1, DXT5, A8R8G8B8");
   command.add_option("--mipmaps", mipmaps_, "Mip levels below the picture: a number, all, none or keep (default keep)");
   command.add_option("--quality", quality_, "DXT encoding: fast, normal or best (default normal)")
@@ -141,6 +146,7 @@ void ImportVerb::Define(CLI::App& command) {
   command.add_option("--backup", backup_, "Copy the untouched map to this new file before saving")->check(NonEmptyPath());
   AddLockWait(command, lockWait_);
   all->excludes(bitmap)->excludes(chunk)->excludes(file);
+  uncompared->needs(all);
 }
 
 void ImportVerb::Validate() {
@@ -173,6 +179,8 @@ int ImportVerb::Run() {
   settings.method = method_ == "proper" ? PlacementMethod::Proper : PlacementMethod::NonProper;
   settings.workers = jobs_;
   settings.sharedFolder = SharedMapFolder(map_, sharedDir_);
+  settings.importUncompared = importUncompared_;
+  settings.uncomparedHint = " (--shared-dir names the folder of the shared maps; --import-uncompared imports it all the same)";
   SaveSteps steps;
   steps.resign = !noResign_;
   steps.backup = backup_;

@@ -30,6 +30,7 @@ class ImportVerb : public Verb {
   bool all_ = false;
   std::string inputDir_;
   std::string sharedDir_;
+  bool importUncompared_ = false;
   std::string format_;
   std::string mipmaps_ = "keep";
   std::optional<int> mipmapCount_;  // none: keep

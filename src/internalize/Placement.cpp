@@ -165,11 +165,15 @@ ChunkPlan PlanNewData(const MapState& state, FileOffset chunkOffset, std::int64_
   return plan;
 }
 
+void ClearLevelCopies(ImageEdit& edit, FileOffset chunkOffset) {
+  edit.Write4Hex("FFFFFFFF", chunkOffset + BitmapChunk::kRawOffset2);
+  edit.Write4Hex("FFFFFFFF", chunkOffset + BitmapChunk::kRawOffset3);
+  edit.Write4Hex("00000000", chunkOffset + BitmapChunk::kRawSize2);
+  edit.Write4Hex("00000000", chunkOffset + BitmapChunk::kRawSize3);
+}
+
 void PatchChunk(ImageEdit& edit, const ChunkPlan& plan) {
-  edit.Write4Hex("FFFFFFFF", plan.chunkOffset + BitmapChunk::kRawOffset2);
-  edit.Write4Hex("FFFFFFFF", plan.chunkOffset + BitmapChunk::kRawOffset3);
-  edit.Write4Hex("00000000", plan.chunkOffset + BitmapChunk::kRawSize2);
-  edit.Write4Hex("00000000", plan.chunkOffset + BitmapChunk::kRawSize3);
+  ClearLevelCopies(edit, plan.chunkOffset);
   edit.Store4Value(plan.chunkOffset + BitmapChunk::kRawOffset, plan.at);
 }
 

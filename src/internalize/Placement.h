@@ -68,7 +68,11 @@ struct RawSource {
   std::int64_t from = 0;
 };
 
-// Points the chunk at its new place: further raw offsets FFFFFFFF, further sizes 0, raw offset `at`.
+// Clears the chunk's copies from level 1 and level 2 (raw offsets FFFFFFFF, sizes 0): they point
+// into the chain the chunk held, which is no longer where they say once its data moves or changes.
+void ClearLevelCopies(ImageEdit& edit, FileOffset chunkOffset);
+
+// Points the chunk at its new place: its level copies cleared, raw offset `at`.
 void PatchChunk(ImageEdit& edit, const ChunkPlan& plan);
 
 // The new image of each method, built in place, its progress reported as the method reports it.

@@ -99,9 +99,46 @@ PictureLayout LayoutOf(const ChunkPicture& picture, std::optional<std::int64_t> 
   if (layout.faces > 1 && rawSize && *rawSize / layout.faces > chain) {
     const std::int64_t stride = *rawSize / layout.faces;
     for (PictureLevel& l : layout.stored) l.offset = l.face * stride + (l.packed - l.face * chain);
-    layout.span = stride * (layout.faces - 1) + chain;
+    // Every face's stride, the last one's padding too: the raw data cut to the span keeps the
+    // stride it gives, so that a picture read from the span alone is laid out the same.
+    layout.span = stride * layout.faces;
   }
   return layout;
+}
+
+namespace {
+
+std::int64_t PaddedTo(std::int64_t size, std::int64_t alignment) { return (size + alignment - 1) / alignment * alignment; }
+
+}  // namespace
+
+std::vector<std::uint8_t> AsMapsHoldIt(const ChunkPicture& picture, std::vector<std::uint8_t> packed) {
+  const PictureLayout layout = LayoutOf(picture);
+  std::vector<std::uint8_t> raw;
+  if (layout.faces > 1) {
+    const std::int64_t chain = layout.size / layout.faces;
+    const std::int64_t stride = PaddedTo(chain, picture.format == PictureFormatCode::kDXT1 ? 256 : 128);
+    raw.assign(static_cast<std::size_t>(stride * layout.faces), 0);
+    for (int face = 0; face < layout.faces; ++face) {
+      std::copy(packed.begin() + face * chain, packed.begin() + (face + 1) * chain, raw.begin() + face * stride);
+    }
+  } else {
+    raw = std::move(packed);
+  }
+  raw.resize(static_cast<std::size_t>(PaddedTo(static_cast<std::int64_t>(raw.size()), kRawSizeAlignment)), 0);
+  return raw;
+}
+
+bool SamePictureData(const ChunkPicture& picture, std::span<const std::uint8_t> a, std::span<const std::uint8_t> b) {
+  const PictureLayout inA = LayoutOf(picture, static_cast<std::int64_t>(a.size()));
+  const PictureLayout inB = LayoutOf(picture, static_cast<std::int64_t>(b.size()));
+  if (inA.span > static_cast<std::int64_t>(a.size()) || inB.span > static_cast<std::int64_t>(b.size())) return false;
+  for (std::size_t i = 0; i < inA.stored.size(); ++i) {
+    const PictureLevel& x = inA.stored[i];
+    const PictureLevel& y = inB.stored[i];
+    if (!std::equal(a.begin() + x.offset, a.begin() + x.offset + x.size, b.begin() + y.offset)) return false;
+  }
+  return true;
 }
 
 std::string DescribePicture(const ChunkPicture& picture) {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,20 @@ inline constexpr int kLargestSide = 16384;
 // at a stride of a sixth of it when that is more than one face's chain (each face's chain padded,
 // as real maps hold them); otherwise one right after the other.
 [[nodiscard]] PictureLayout LayoutOf(const ChunkPicture& picture, std::optional<std::int64_t> rawSize = std::nullopt);
+
+// Retail maps pad a chunk's raw size to this many bytes.
+inline constexpr std::int64_t kRawSizeAlignment = 128;
+
+// A picture's levels (packed, as LayoutOf without a raw size lays them out) as retail maps hold
+// them: a cube's faces each at a stride of its chain padded to 128 bytes (256 for DXT1), the whole
+// padded with zero bytes to kRawSizeAlignment. LayoutOf with the result's size reads it back.
+[[nodiscard]] std::vector<std::uint8_t> AsMapsHoldIt(const ChunkPicture& picture, std::vector<std::uint8_t> packed);
+
+// Whether two raw datas hold the same picture: each level of each face, where the layout of
+// each raw data's size puts it, byte for byte; the padding around them does not count. False
+// when either is too short for the picture.
+[[nodiscard]] bool SamePictureData(const ChunkPicture& picture, std::span<const std::uint8_t> a,
+                                   std::span<const std::uint8_t> b);
 
 // "128x128 DXT1 7 mips", "64x64 cube A8R8G8B8 0 mips", "32x32x8 3d A8 1 mip", with " swizzled".
 [[nodiscard]] std::string DescribePicture(const ChunkPicture& picture);

@@ -189,7 +189,7 @@ ImportedPicture PrepareImport(const InputPicture& input, const ChunkPicture& old
       std::copy(reordered.begin(), reordered.end(), span.begin());
     }
   }
-  out.raw = std::move(packed);
+  out.raw = AsMapsHoldIt(p, std::move(packed));
   return out;
 }
 

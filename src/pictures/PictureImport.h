@@ -33,7 +33,7 @@ inline constexpr const char* kResizeFilter =
 
 struct ImportedPicture {
   ChunkPicture picture;           // the chunk's new fields
-  std::vector<std::uint8_t> raw;  // its new raw data, as the chunk stores it
+  std::vector<std::uint8_t> raw;  // its new raw data, as the chunk stores it (padded as retail maps pad it)
   bool asStored = false;          // the DDS's data taken as it is
 };
 
