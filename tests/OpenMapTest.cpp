@@ -243,6 +243,27 @@ TEST(OpenCommand, DamagedMapIsRefusedClearlyAndTheOpenMapStaysAsItWas) {
   }
 }
 
+TEST(OpenCommand, APcMapIsRefusedForWhatItIsAndTheOpenMapStaysAsItWas) {
+  const BuiltMap good = BuildMap(SampleSpec());
+  TempFolder folder;
+  Opened s;
+  ASSERT_EQ(Open(s, good.WriteTo(folder.path(), "good.map")), CommandOutcome::Done);
+  ByteImage pc = good.map;
+  const std::string build = "11081.07.04.30.0934.main";
+  std::copy(build.begin(), build.end(), pc.begin() + 0x12C);
+  Write32(pc, 0x24, 0xFFFFFFFFu);
+  const auto path = folder.path() / "pc.map";
+  WriteWholeFile(path, std::string(pc.begin(), pc.end()));
+
+  EXPECT_EQ(Open(s, path), CommandOutcome::Refused);
+
+  ASSERT_EQ(s.window.messages.size(), 1u);
+  EXPECT_EQ(s.window.messages[0], "The map is a Halo 2 for Windows Vista (PC) map, which this version does not edit. "
+                                  "The map that was open stays open.");
+  EXPECT_EQ(s.window.caption, "Sablewren - sample - Kestrune");
+  EXPECT_EQ(s.state.mapPath(), (folder / "good.map").string());
+}
+
 TEST(OpenCommand, TruncatedAnywhereIsRefusedNeverACrash) {
   const BuiltMap good = BuildMap(SampleSpec());
   TempFolder folder;
@@ -253,7 +274,7 @@ TEST(OpenCommand, TruncatedAnywhereIsRefusedNeverACrash) {
     Opened s;
     const auto outcome = Open(s, BuildMap(spec).WriteTo(folder.path()));
     // Cut inside the metas the index and names are still whole; anywhere before, the map is refused.
-    if (static_cast<std::int64_t>(at) < good.indexOffset + 32 + 12 * 3 + 16 * 8) {
+    if (static_cast<std::int64_t>(at) < good.indexOffset + 32 + 12 * 3 + 16 * 11) {
       EXPECT_EQ(outcome, CommandOutcome::Refused) << at;
       ++refused;
     }
