@@ -135,9 +135,10 @@ TEST(CliExtract, AllWritesEveryChunkAndRefusesNamesThatWouldLeaveTheFolder) {
                               "Bitmap \\root, reflexive number 1 was not written: its name cannot be a file's: it is an absolute path",
                               "Bitmap ui\\c:stream, reflexive number 1 was not written",
                               "Bitmap ui\\a/../../b, reflexive number 1 was not written",
-                              "5 chunks were not written; the others were."}) {
+                              "5 chunks were not written; the others were.\n"}) {
     EXPECT_NE(r.err.find(refused), std::string::npos) << refused << "\n" << r.err;
   }
+  EXPECT_EQ(r.err.find("The map"), std::string::npos) << r.err;  // extract never changes it
   std::size_t files = 0;
   for (const auto& entry : fs::recursive_directory_iterator(folder / "out")) files += entry.is_regular_file();
   EXPECT_EQ(files, 3u);  // nothing written outside the folder, nothing else inside it
@@ -178,6 +179,23 @@ TEST(CliExtract, AllOnOneThreadOrManyWritesTheSameFilesAndMessages) {
   EXPECT_EQ(Cli({"extract", s.map.string(), "--bitmap", kRifle, "--output", (s.folder / "x.png").string(), "--jobs", "2"}).status, 2);
 }
 
+TEST(CliExtract, AllSaysSoWhenNoneOfItsChunksWasWritten) {
+  Sample s;
+  TempFolder one;
+  MapSpec spec;
+  spec.tags = {Bitmap("ui\\alone", {Chunk(RawHome::Internal, MakePicture(kA8R8G8B8, 4, 4))})};
+  const fs::path oneChunk = BuildMap(spec).WriteTo(one.path());
+  WriteWholeFile(s.folder / "a file", "");  // no folder can be made inside it
+  for (const auto& [map, says] : {std::pair{s.map, "\nNone of the 9 chunks was written.\n"},
+                                  std::pair{oneChunk, "\nThe chunk was not written.\n"}}) {
+    const ProgramResult r = Cli({"extract", map.string(), "--all", "--output-dir", (s.folder / "a file").string()});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_TRUE(r.err.ends_with(says)) << r.err;
+    EXPECT_EQ(r.err.find("the others were"), std::string::npos) << r.err;
+  }
+}
+
 TEST(CliExtract, RefusalsWriteNoFileAndMalformedArgumentsAreUsageErrors) {
   Sample s;
   TempFolder odd;
@@ -216,6 +234,9 @@ TEST(CliExtract, RefusalsWriteNoFileAndMalformedArgumentsAreUsageErrors) {
     const ProgramResult r = Cli(c.args);
     EXPECT_EQ(r.status, c.status) << r.err;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    const std::string last = c.status == 1 ? ". No picture was written.\n" : "\nRun 'sablewren-cli extract --help' for help.\n";
+    EXPECT_TRUE(r.err.ends_with(last)) << r.err;
+    EXPECT_EQ(r.err.find("The map"), std::string::npos) << r.err;
     EXPECT_FALSE(fs::exists(png));
     EXPECT_FALSE(fs::exists(s.folder / "out.dds"));
   }

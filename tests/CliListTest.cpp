@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "MapBuilder.h"
@@ -109,10 +110,26 @@ TEST(CliList, UnreadableOrDamagedMapIsARefusalWithExitStatus1) {
 }
 
 TEST(CliList, MalformedArgumentsAreUsageErrorsWithExitStatus2) {
-  for (const auto& args : std::vector<std::vector<std::string>>{{"list"}, {"list", "a.map", "--bogus"}, {"frobnicate"}, {}}) {
-    const ProgramResult r = Cli(args);
-    EXPECT_EQ(r.status, 2) << (args.empty() ? "" : args[0]);
-    EXPECT_NE(r.err.find("Usage"), std::string::npos) << r.err;
+  // One line says what is wrong, the next where the help is; with no arguments, the whole help.
+  const struct {
+    std::vector<std::string> args;
+    const char* says;
+  } cases[] = {
+      {{"list"}, "MAP is required\nRun 'sablewren-cli list --help' for help.\n"},
+      {{"list", "a.map", "--bogus"}, "--bogus\nRun 'sablewren-cli list --help' for help.\n"},
+      {{"extract", "a.map", "--bitmap", "b", "--chunk", "2x", "--output", "x.png"},
+       "\"2x\" is not a reflexive number: give it in decimal digits\nRun 'sablewren-cli extract --help' for help.\n"},
+      {{"frobnicate"}, "\"frobnicate\" is not a verb.\nRun 'sablewren-cli --help' for help.\n"},
+      {{}, "Usage: sablewren-cli"},
+  };
+  for (const auto& c : cases) {
+    const ProgramResult r = Cli(c.args);
+    SCOPED_TRACE(c.args.empty() ? "" : c.args[0]);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    if (!c.args.empty()) {
+      EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 2) << r.err;
+    }
   }
   const ProgramResult help = Cli({"--help"});
   EXPECT_EQ(help.status, 0);

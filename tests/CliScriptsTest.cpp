@@ -159,7 +159,7 @@ TEST(CliUsage, AMistypedVerbIsNamedWithTheOneMeantAndVersionNeedsNoMap) {
   const ProgramResult typo = Cli({"lst", "a.map"});
   EXPECT_EQ(typo.status, 2);
   EXPECT_NE(typo.err.find("\"lst\" is not a verb; did you mean \"list\"?"), std::string::npos) << typo.err;
-  EXPECT_NE(typo.err.find("Usage"), std::string::npos);
+  EXPECT_NE(typo.err.find("\nRun 'sablewren-cli --help' for help.\n"), std::string::npos) << typo.err;
   const ProgramResult nothingNear = Cli({"frobnicate"});
   EXPECT_EQ(nothingNear.status, 2);
   EXPECT_NE(nothingNear.err.find("\"frobnicate\" is not a verb."), std::string::npos) << nothingNear.err;

@@ -92,18 +92,29 @@ TEST(ConsoleHost, AnswersTheQuestionAsTheUserDoesAndKeepsTheMessages) {
 }
 
 TEST(ConsoleHost, ItsBarShowsItsValueWithinItsRangeAlsoPast2To31) {
-  ConsoleHost host;
-  const auto progress = host.NewProgress();
   const struct {
     std::int64_t maximum, value;
     double fraction;
   } cases[] = {{10, 3, 0.3}, {5'000'000'000LL, 5'000'000'000LL, 1.0}, {5'000'000'000LL, 2'500'000'000LL, 0.5},
                {1, 0, 0.0}, {512, 511, 511.0 / 512}};
   for (const auto& c : cases) {
-    progress->Start(c.maximum);
-    progress->Finish(c.value + 1);  // the last step is always shown
-    if (c.value == 0) progress->Reset();
-    EXPECT_NEAR(host.bar().Fraction(), c.fraction, 0.001) << c.value << " of " << c.maximum;
+    TerminalBar bar(false);
+    bar.SetMax(c.maximum);
+    bar.SetValue(c.value);
+    EXPECT_NEAR(bar.Fraction(), c.fraction, 0.001) << c.value << " of " << c.maximum;
+  }
+}
+
+TEST(ConsoleHost, ALoopsLastStepFillsItsBarAndAResetEmptiesIt) {
+  ConsoleHost host;
+  const auto progress = host.NewProgress();
+  for (const std::int64_t steps : std::vector<std::int64_t>{1, 512, 5'000'000'000LL}) {
+    progress->Reset();
+    progress->Start(steps);
+    progress->Finish(steps);
+    EXPECT_EQ(host.bar().Fraction(), 1.0) << steps;
+    progress->Reset();
+    EXPECT_EQ(host.bar().Fraction(), 0.0) << steps;
   }
 }
 

@@ -11,6 +11,23 @@
 
 namespace sablewren {
 
+namespace {
+
+// A placement's progress on the terminal's bar. The bar counts the steps done, so a loop's last
+// step fills it; the window's PB1 is given that step's number, one short of its maximum.
+class TerminalProgress : public ThrottledProgress {
+ public:
+  explicit TerminalProgress(TerminalBar& bar) : ThrottledProgress(bar), bar_(bar) {}
+  void Finish(std::int64_t steps) override {
+    if (steps > 0) bar_.SetValue(steps);
+  }
+
+ private:
+  TerminalBar& bar_;
+};
+
+}  // namespace
+
 void TerminalBar::SetMax(std::int64_t maximum) {
   max_ = maximum;
   Draw();
@@ -21,14 +38,19 @@ void TerminalBar::SetValue(std::int64_t value) {
   Draw();
 }
 
+void TerminalBar::End() {
+  if (!shown_) return;
+  std::fputs("\r\033[K", stderr);
+  std::fflush(stderr);
+  shown_ = false;
+}
+
 void TerminalBar::Draw() {
   if (!draw_) return;
-  if (value_ == 0 && shown_) {
-    std::fputs("\r\033[K", stderr);  // the bar is back at 0: the work is over
-    shown_ = false;
+  if (value_ == 0) {
+    End();  // the bar is back at 0: this loop is over
     return;
   }
-  if (value_ == 0) return;
   constexpr int kWidth = 40;
   const double fraction = Fraction();
   const int filled = static_cast<int>(fraction * kWidth);
@@ -40,10 +62,20 @@ void TerminalBar::Draw() {
 
 ConsoleHost::ConsoleHost() : bar_(IsTerminal(stderr)) {}
 
-std::vector<std::string> ConsoleHost::TakeMessages() { return std::exchange(messages_, {}); }
+ConsoleHost::~ConsoleHost() { bar_.End(); }
+
+std::vector<std::string> ConsoleHost::TakeMessages() {
+  bar_.End();
+  return std::exchange(messages_, {});
+}
+
+std::unique_ptr<PlacementProgress> ConsoleHost::NewProgress() { return std::make_unique<TerminalProgress>(bar_); }
 
 MessageAnswer ConsoleHost::Tell(const std::string& text, MessageButtons buttons) {
-  if (buttons == MessageButtons::YesNo) return answerYesNo ? answerYesNo(text) : MessageAnswer::No;
+  if (buttons == MessageButtons::YesNo) {
+    bar_.End();  // the question may be asked on the terminal
+    return answerYesNo ? answerYesNo(text) : MessageAnswer::No;
+  }
   messages_.push_back(text);
   return MessageAnswer::Ok;
 }

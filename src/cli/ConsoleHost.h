@@ -15,13 +15,16 @@
 
 namespace sablewren {
 
-// The bar on a terminal: drawn while the work goes on, wiped when it is back at 0.
+// The bar on a terminal: drawn while the work goes on, wiped when it is back at 0 and when the work
+// is over, so that whatever is printed next begins a line of its own.
 class TerminalBar : public ProgressBar {
  public:
   explicit TerminalBar(bool draw) : draw_(draw) {}
   void SetMax(std::int64_t maximum) override;
   void SetValue(std::int64_t value) override;
   void Show() override {}
+  // The work is over: the bar's line is cleared, if it is drawn.
+  void End();
   // How full it is: its value over its maximum.
   [[nodiscard]] double Fraction() const { return max_ > 0 ? static_cast<double>(value_) / static_cast<double>(max_) : 0; }
 
@@ -37,15 +40,19 @@ class TerminalBar : public ProgressBar {
 class ConsoleHost : public CommandHost {
  public:
   ConsoleHost();
+  ConsoleHost(const ConsoleHost&) = delete;
+  ConsoleHost& operator=(const ConsoleHost&) = delete;
+  ~ConsoleHost() override;  // the bar ended, also when a failure passes by on its way to be printed
 
   std::function<MessageAnswer(const std::string& question)> answerYesNo;  // none: No
 
-  // The texts of the OK messages told so far, taken by the caller.
+  // The texts of the OK messages told so far, taken by the caller to print them: the bar is ended
+  // first.
   std::vector<std::string> TakeMessages();
   [[nodiscard]] const TerminalBar& bar() const { return bar_; }
 
   MessageAnswer Tell(const std::string& text, MessageButtons buttons) override;
-  [[nodiscard]] std::unique_ptr<PlacementProgress> NewProgress() override { return std::make_unique<ThrottledProgress>(bar_); }
+  [[nodiscard]] std::unique_ptr<PlacementProgress> NewProgress() override;
   void Reached(CommandStage) override {}
 
  private:

@@ -195,6 +195,8 @@ void ExtractVerb::Validate() {
 
 int ExtractVerb::Run() { return all_ ? RunAll() : RunOne(); }
 
+std::string ExtractVerb::Unchanged() const { return written_ == 0 ? "No picture was written." : ""; }
+
 int ExtractVerb::RunOne() {
   const OpenedMap map = ReadMapFile(map_);
   const TagTable& tags = map.view.tags;
@@ -207,6 +209,7 @@ int ExtractVerb::RunOne() {
   const ByteImage raw =
       ReadChunkRaw(map.file.image(), map.file.stamp(), needed, SharedMapPath(sharedFolder, SharedMapName(needed.rawOffset.location())));
   (void)WriteOutput(output_, png ? ChunkPng(chunk.picture, raw.bytes(), mip_) : ChunkDds(chunk.picture, raw.bytes()), force_);
+  ++written_;
   PrintLine(stdout, "Wrote " + output_);
   return kExitDone;
 }
@@ -285,6 +288,7 @@ int ExtractVerb::RunAll() {
           const fs::path file = DistinctFrom(c.file, written);
           RequireNoInput(PathToUtf8(file), inputs);
           written.Add(PlaceOutput(folders, PathToUtf8(file), c.png, force_));
+          ++written_;
           report.Add(stdout, "Wrote " + PathToUtf8(file));
         } catch (const MapError& e) {
           report.Add(stderr, c.chunk + " was not written: " + e.what());
@@ -293,8 +297,13 @@ int ExtractVerb::RunAll() {
       });
   report.Flush();
   if (refused > 0) {
-    std::fprintf(stderr, "%d chunk%s not written; the others were. The map was not changed.\n", refused,
-                 refused == 1 ? " was" : "s were");
+    if (written_ == 0 && refused == 1) {
+      std::fputs("The chunk was not written.\n", stderr);
+    } else if (written_ == 0) {
+      std::fprintf(stderr, "None of the %d chunks was written.\n", refused);
+    } else {
+      std::fprintf(stderr, "%d chunk%s not written; the others were.\n", refused, refused == 1 ? " was" : "s were");
+    }
     return kExitRefused;
   }
   return kExitDone;

@@ -17,6 +17,9 @@ class ExtractVerb : public Verb {
   void Define(CLI::App& command) override;
   void Validate() override;
   [[nodiscard]] int Run() override;
+  // Extract never changes a map, so a failure says instead that no picture was written, while
+  // none was.
+  [[nodiscard]] std::string Unchanged() const override;
 
  private:
   [[nodiscard]] int RunOne();
@@ -37,6 +40,7 @@ class ExtractVerb : public Verb {
   unsigned jobs_ = 0;
   CLI::Option* bitmapOption_ = nullptr;
   CLI::Option* mipOption_ = nullptr;
+  int written_ = 0;  // pictures this run has written
 };
 
 }  // namespace sablewren

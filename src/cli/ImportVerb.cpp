@@ -19,6 +19,7 @@
 #include "map/MapView.h"
 #include "map/SharedMap.h"
 #include "map/TagTable.h"
+#include "pictures/PictureEncode.h"
 #include "pictures/PictureFormat.h"
 
 namespace sablewren {
@@ -114,6 +115,17 @@ std::string ReportJson(const std::string& map, const ImportReport& report, bool 
   return JsonText(out);
 }
 
+// The names of every format a picture can be written in, from the table of formats.
+std::string WritableFormatNames() {
+  std::string names;
+  for (std::uint16_t code = 0; code < 256; ++code) {
+    if (!CanEncode(code)) continue;
+    if (!names.empty()) names += ", ";
+    names += FormatName(code);
+  }
+  return names;
+}
+
 }  // namespace
 
 void ImportVerb::Define(CLI::App& command) {
@@ -129,7 +141,7 @@ void ImportVerb::Define(CLI::App& command) {
   auto* uncompared = command.add_flag("--import-uncompared", importUncompared_,
                                       "With --all: import into a chunk whose shared map is not found, though whether its "
                                       "picture changed cannot be told (left as it is otherwise)");
-  command.add_option("--format", format_, "The format to write (default: the chunk's), e.g. DXT1, DXT5, A8R8G8B8");
+  command.add_option("--format", format_, "The format to write (default: the chunk's): " + WritableFormatNames());
   command.add_option("--mipmaps", mipmaps_, "Mip levels below the picture: a number, all, none or keep (default keep)");
   command.add_option("--quality", quality_, "DXT encoding: fast, normal or best (default normal)")
       ->check(CLI::IsMember({"fast", "normal", "best"}));

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "boundary/Refusal.h"
 #include "file/ByteImage.h"
 #include "map/MapLayout.h"
 #include "map/TagTable.h"
@@ -32,6 +33,8 @@ class Verb {
   [[nodiscard]] virtual int Run() = 0;
   // Whether the run saved the map, which a failure to write the output afterwards must say.
   [[nodiscard]] virtual bool SavedTheMap() const { return false; }
+  // What a failure leaves as it was, said after its message; empty when there is nothing to say.
+  [[nodiscard]] virtual std::string Unchanged() const { return kMapUnchanged; }
 };
 
 // --lock-wait SECONDS: how long a verb that saves waits for another program saving the map.

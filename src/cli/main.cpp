@@ -17,6 +17,20 @@ using namespace sablewren;
 
 namespace {
 
+// Where the help of what was typed is: the verb's, once a verb is given.
+std::string HelpPointer(const CLI::App& app) {
+  std::string command = "sablewren-cli";
+  for (const CLI::App* verb : app.get_subcommands()) command += " " + verb->get_name();
+  return "Run '" + command + " --help' for help.\n";
+}
+
+// A usage error is its one line and where the help is: the whole help after it buries the line.
+// With no arguments at all nothing was mistyped, and the whole help is what is wanted.
+std::string UsageFailure(const CLI::App* app, const CLI::Error& e, bool noArguments) {
+  if (noArguments) return CLI::FailureMessage::help(app, e);
+  return std::string("ERROR: ") + e.get_name() + ": " + e.what() + "\n" + HelpPointer(*app);
+}
+
 // A first argument that is neither an option nor a verb: say so, and which verb was meant.
 bool RefuseUnknownVerb(int argc, char** argv, const std::vector<std::unique_ptr<Verb>>& verbs, const CLI::App& app) {
   if (argc < 2 || argv[1][0] == '-') return false;
@@ -28,7 +42,7 @@ bool RefuseUnknownVerb(int argc, char** argv, const std::vector<std::unique_ptr<
   std::string message = "sablewren-cli: \"" + typed + "\" is not a verb";
   message += nearest.empty() ? "." : "; did you mean \"" + nearest + "\"?";
   PrintLine(stderr, message);
-  std::fputs(app.help().c_str(), stderr);
+  std::fputs(HelpPointer(app).c_str(), stderr);
   return true;
 }
 
@@ -40,8 +54,8 @@ int CheckOutput(int status, const Verb& verb) {
   const int error = errno;
   if (flushed && !std::ferror(stdout)) return status;
   const std::string reason = !flushed && error != 0 ? FileReason(error) : "a write to it failed";
-  std::fprintf(stderr, "Could not write the output: %s. %s\n", reason.c_str(),
-               verb.SavedTheMap() ? "The map was changed and saved all the same." : kMapUnchanged);
+  const std::string stays = verb.SavedTheMap() ? "The map was changed and saved all the same." : verb.Unchanged();
+  PrintLine(stderr, "Could not write the output: " + reason + "." + (stays.empty() ? "" : " " + stays));
   return kExitRefused;
 }
 
@@ -60,7 +74,9 @@ int main(int systemArgc, char** systemArgv) {
   // Options are --name on every platform: on Windows, /tmp/a.map or /backup is a path.
   app.allow_windows_style_options(false);
   app.require_subcommand(1);
-  app.failure_message(CLI::FailureMessage::help);
+  app.failure_message([noArguments = argc < 2](const CLI::App* parsed, const CLI::Error& e) {
+    return UsageFailure(parsed, e, noArguments);
+  });
   auto verbs = MakeVerbs();
   Verb* chosen = nullptr;
   for (auto& verb : verbs) {
@@ -86,7 +102,7 @@ int main(int systemArgc, char** systemArgv) {
   try {
     status = chosen->Run();
   } catch (...) {
-    PrintLine(stderr, RefusalMessage(std::current_exception()));
+    PrintLine(stderr, RefusalMessage(std::current_exception(), chosen->Unchanged()));
   }
   return CheckOutput(status, *chosen);
 }

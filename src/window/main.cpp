@@ -1,8 +1,10 @@
 // sablewren: the window.
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QIcon>
+#include <QStringList>
 
 #include <cstdio>
 
@@ -11,17 +13,44 @@
 
 using namespace sablewren;
 
-int main(int argc, char** argv) {
-  QApplication app(argc, argv);
-  QApplication::setApplicationName(QStringLiteral("sablewren"));
-  QApplication::setApplicationVersion(QString::fromLatin1(kSablewrenVersion));
-  QCommandLineParser arguments;
+namespace {
+
+// The window's arguments: the help, the version and a map to open at start.
+void DescribeArguments(QCommandLineParser& arguments) {
   arguments.setApplicationDescription(
       QStringLiteral("Copies the raw data of Halo 2 bitmaps out of the shared maps into a map."));
   arguments.addHelpOption();
   arguments.addVersionOption();
   arguments.addPositionalArgument(QStringLiteral("MAP"), QStringLiteral("A Halo 2 map to open at start."),
                                   QStringLiteral("[MAP]"));
+}
+
+// --help and --version need no window, so they are answered before the window system starts: they
+// work without a display. Everything else waits for the window's application, which first takes
+// Qt's own options (-platform, ...) out of the arguments; so does --help-all, which lists them.
+void AnswerWithoutWindow(int argc, char** argv) {
+  QStringList given;
+  for (int i = 0; i < argc; ++i) given << QString::fromLocal8Bit(argv[i]);
+  QCommandLineParser arguments;
+  DescribeArguments(arguments);
+  if (!arguments.parse(given)) return;  // a mistake, or one of Qt's options: the window's parser tells
+  const bool version = arguments.isSet(QStringLiteral("version"));
+  if (!version && !arguments.isSet(QStringLiteral("help"))) return;
+  QCoreApplication core(argc, argv);  // the help's usage line names the program as it was started
+  if (version) arguments.showVersion();  // before the help, as the window's parser takes them
+  arguments.showHelp();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication::setApplicationName(QStringLiteral("sablewren"));
+  QCoreApplication::setApplicationVersion(QString::fromLatin1(kSablewrenVersion));
+  AnswerWithoutWindow(argc, argv);
+
+  QApplication app(argc, argv);
+  QCommandLineParser arguments;
+  DescribeArguments(arguments);
   arguments.process(app);
 
   Form1 form;
