@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "boundary/OrderedWork.h"
+#include "file/AtomicFile.h"
 #include "file/FileReason.h"
 #include "file/FileSource.h"
 #include "file/MapError.h"
@@ -163,7 +164,9 @@ class Batch {
       : state_(state), host_(host), settings_(settings), steps_(steps), edit_(state.mapBytes()),
         owners_(OwnedBytes::Of(state.mapBytes(), state.layout, state.tags)) {}
 
-  // Places one chunk's new data in the image (nothing saved yet).
+  // Decides where one chunk's new data goes and writes the chunk's fields in the image; the data
+  // goes to the scratch file at once, and into the map when the batch is saved (Finish), so that
+  // memory holds no picture beyond the one being taken.
   void Take(Target& target, ImportedPicture& imported) {
     ChunkImported& c = target.report;
     c.after = imported.picture;
@@ -186,18 +189,16 @@ class Batch {
         Begin();
         ClearLevelCopies(edit_, chunkOffset);
         WriteFields(chunkOffset, c);
-        edit_.Keep(position, c.oldSize);
-        std::memcpy(edit_.image().data() + position, imported.raw.data(), imported.raw.size());
-        std::memset(edit_.image().data() + position + c.newSize, 0, static_cast<std::size_t>(c.oldSize - c.newSize));
+        Keep(imported, {}, position, c.oldSize);
         return;
       }
     }
     const std::string label = "reflexive number " + std::to_string(c.number);
-    const ChunkPlan plan = PlanNewData(state_, chunkOffset, c.newSize, settings_.method, label, !inserts_.empty());
+    const ChunkPlan plan = PlanNewData(state_, chunkOffset, c.newSize, settings_.method, label, inserted_);
     c.at = plan.at;
     c.place = settings_.method == PlacementMethod::Proper ? ChunkImported::Place::Inserted : ChunkImported::Place::Appended;
     Confirm(c);
-    if (settings_.method == PlacementMethod::Proper && inserts_.empty()) {
+    if (settings_.method == PlacementMethod::Proper && !inserted_) {
       Begin();
       if (host_.Tell(kProperQuestion, MessageButtons::YesNo) != MessageAnswer::Yes) throw Declined{};
     }
@@ -205,25 +206,17 @@ class Batch {
     PatchChunk(edit_, plan);
     WriteFields(chunkOffset, c);
     state_.layout.fileSize = plan.newFileSize;
-    if (settings_.method == PlacementMethod::NonProper) {
-      PlaceNonProper(edit_, plan, std::span<const std::uint8_t>(imported.raw), *host_.NewProgress());
-      host_.Reached(CommandStage::ChunkPlaced);
-    } else {
+    if (settings_.method == PlacementMethod::Proper) {
       state_.layout.indexOffset = plan.indexOffset + plan.paddedSize;
-      inserts_.push_back(plan);
-      insertedRaw_.push_back(std::move(imported.raw));
+      inserted_ = true;
     }
+    Keep(imported, plan, plan.at, plan.paddedSize);
   }
 
-  // The inserts made and the map saved; false when nothing changed.
+  // The new data placed and the map saved; false when nothing changed.
   bool Finish() {
     if (!begun_) return false;
-    if (!inserts_.empty()) {
-      std::size_t i = 0;
-      PlaceProperTogether(edit_, inserts_, [&](const ChunkPlan&) { return RawSource(std::span<const std::uint8_t>(insertedRaw_[i++])); },
-                          *host_.NewProgress());
-      host_.Reached(CommandStage::ChunkPlaced);
-    }
+    if (!steps_.dryRun) Place();
     SaveMap(state_, edit_, state_.layout.fileSize, steps_);
     return true;
   }
@@ -232,6 +225,51 @@ class Batch {
   [[nodiscard]] bool begun() const { return begun_; }
 
  private:
+  // One chunk's new data, kept in the scratch file until the batch is placed.
+  struct Kept {
+    std::optional<ChunkPlan> plan;  // none: written over its old data at `at`
+    std::int64_t at = 0;
+    std::int64_t room = 0;   // the bytes it takes there, its padding up to them zero
+    std::int64_t size = 0;   // of the data
+    std::int64_t from = 0;   // in the scratch file
+  };
+
+  void Keep(ImportedPicture& imported, std::optional<ChunkPlan> plan, std::int64_t at, std::int64_t room) {
+    Kept kept{std::move(plan), at, room, static_cast<std::int64_t>(imported.raw.size()), 0};
+    if (!steps_.dryRun) {  // a dry run writes nothing, not even aside
+      if (!scratch_) scratch_ = ScratchFile::Make(PathFromUtf8(state_.mapPath()).parent_path(), state_.mapPath());
+      kept.from = scratch_->Append(imported.raw);
+    }
+    std::vector<std::uint8_t>().swap(imported.raw);
+    kept_.push_back(std::move(kept));
+  }
+
+  // Every kept chunk's data where its plan puts it, copied from the scratch file by the save.
+  void Place() {
+    if (kept_.empty()) return;
+    const OtherFile scratch = scratch_->AsOtherFile();
+    std::vector<ChunkPlan> inserts;
+    std::vector<std::int64_t> insertedFrom;
+    for (const Kept& k : kept_) {
+      if (!k.plan) {
+        edit_.CopyIn(k.at, k.size, scratch, k.from);
+        edit_.ZerosAt(k.at + k.size, k.room - k.size);
+      } else if (k.plan->method == PlacementMethod::NonProper) {
+        PlaceNonProper(edit_, *k.plan, RawSource(scratch, k.from), *host_.NewProgress());
+        host_.Reached(CommandStage::ChunkPlaced);
+      } else {
+        inserts.push_back(*k.plan);
+        insertedFrom.push_back(k.from);
+      }
+    }
+    if (!inserts.empty()) {
+      std::size_t i = 0;
+      PlaceProperTogether(edit_, inserts, [&](const ChunkPlan&) { return RawSource(scratch, insertedFrom[i++]); },
+                          *host_.NewProgress());
+      host_.Reached(CommandStage::ChunkPlaced);
+    }
+  }
+
   void Confirm(const ChunkImported& c) const {
     if (settings_.confirm && !settings_.confirm(c)) throw Declined{};
   }
@@ -254,8 +292,9 @@ class Batch {
   ImageEdit edit_;  // undoes every change unless the save went through
   const OwnedBytes owners_;  // of the map as it was read
   bool begun_ = false;
-  std::vector<ChunkPlan> inserts_;
-  std::vector<std::vector<std::uint8_t>> insertedRaw_;
+  bool inserted_ = false;  // a chunk's data goes in front of the index: the map was checked for it
+  std::optional<ScratchFile> scratch_;
+  std::vector<Kept> kept_;
 };
 
 // Every item located and its picture read before any change; a chunk that an earlier item already

@@ -115,6 +115,36 @@ struct OtherFile {
   std::string shown;  // the file as the user knows it
 };
 
+// A file of this process's own in a folder (the map's), which a batch writes its new data into as
+// each piece is made, so that memory holds a piece at a time and the save copies each range from
+// it. Named and held as a save's temporary file is, so that one a killed process left is swept as
+// those are; removed when dropped.
+class ScratchFile {
+ public:
+  // MapError naming `shown` (the file it serves) when none can be made in `folder`.
+  [[nodiscard]] static ScratchFile Make(const std::filesystem::path& folder, const std::string& shown);
+  ScratchFile(ScratchFile&& other) noexcept;
+  ScratchFile& operator=(ScratchFile&& other) noexcept;
+  ScratchFile(const ScratchFile&) = delete;
+  ScratchFile& operator=(const ScratchFile&) = delete;
+  ~ScratchFile();
+
+  // The bytes written at its end; returns where they begin. MapError when they cannot be written.
+  std::int64_t Append(std::span<const std::uint8_t> bytes);
+  // The file as a save takes pieces from it, as it is now.
+  [[nodiscard]] OtherFile AsOtherFile() const;
+
+ private:
+  ScratchFile() = default;
+  void Drop() noexcept;
+
+  std::filesystem::path path_;
+  std::string shown_;
+  std::intptr_t file_ = -1;  // the descriptor (a handle on Windows) it is written through
+  std::intptr_t lock_ = -1;  // held as long as it lives (POSIX)
+  std::int64_t size_ = 0;
+};
+
 // The temporary file as a finishing step sees it: a read of up to `count` bytes at `at` (the bytes
 // it got; 0 or less when it could not), and a write of all `count` bytes at `at`.
 using ReadTemp = std::function<std::int64_t(std::uint8_t* into, std::size_t count, std::int64_t at)>;

@@ -477,6 +477,56 @@ void StagedFile::Drop() noexcept {
 }
 
 
+ScratchFile ScratchFile::Make(const fs::path& folder, const std::string& shown) {
+  ScratchFile scratch;
+  scratch.shown_ = shown;
+  int lock = -1;
+  const int fd = MakeTemp(folder, TempPrefix(folder / "scratch"), 0600, scratch.path_, lock);
+  if (fd < 0) Fail(shown, "no temporary file for its new data could be made in its folder (" + FileReason(errno) + ")");
+  scratch.file_ = fd;
+  scratch.lock_ = lock;
+  return scratch;
+}
+
+ScratchFile::ScratchFile(ScratchFile&& other) noexcept
+    : path_(std::move(other.path_)), shown_(std::move(other.shown_)), file_(other.file_), lock_(other.lock_), size_(other.size_) {
+  other.path_.clear();
+  other.file_ = other.lock_ = -1;
+}
+
+ScratchFile& ScratchFile::operator=(ScratchFile&& other) noexcept {
+  if (this != &other) {
+    Drop();
+    path_ = std::move(other.path_);
+    shown_ = std::move(other.shown_);
+    file_ = other.file_;
+    lock_ = other.lock_;
+    size_ = other.size_;
+    other.path_.clear();
+    other.file_ = other.lock_ = -1;
+  }
+  return *this;
+}
+
+ScratchFile::~ScratchFile() { Drop(); }
+
+void ScratchFile::Drop() noexcept {
+  if (!path_.empty()) ::unlink(path_.c_str());
+  path_.clear();
+  if (file_ >= 0) ::close(static_cast<int>(file_));
+  if (lock_ >= 0) ::close(static_cast<int>(lock_));
+  file_ = lock_ = -1;
+}
+
+std::int64_t ScratchFile::Append(std::span<const std::uint8_t> bytes) {
+  const std::int64_t at = size_;
+  if (!WriteAllAt(static_cast<int>(file_), bytes.data(), bytes.size(), static_cast<off_t>(at))) Fail(shown_, FileReason(errno));
+  size_ += static_cast<std::int64_t>(bytes.size());
+  return at;
+}
+
+OtherFile ScratchFile::AsOtherFile() const { return {path_, StampOfDescriptor(static_cast<int>(file_)), PathToUtf8(path_)}; }
+
 void NewFileFolders::SyncPlacedNames() {
   for (const fs::path& folder : unsynced_) SyncFolder(folder);
   unsynced_.clear();

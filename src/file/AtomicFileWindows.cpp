@@ -228,6 +228,63 @@ void StagedFile::Drop() noexcept {}
 
 // Windows writes each picture when it is placed, as any file is saved (flushed through), its
 // folder swept once for the batch.
+ScratchFile ScratchFile::Make(const fs::path& folder, const std::string& shown) {
+  ScratchFile scratch;
+  scratch.shown_ = shown;
+  // Others may read it (the save copies from it) but not remove it; the system removes it when
+  // its handle closes, also when the process is killed.
+  HANDLE file = INVALID_HANDLE_VALUE;
+  constexpr int kTries = 100;
+  for (int i = 0; i < kTries && file == INVALID_HANDLE_VALUE; ++i) {
+    scratch.path_ = TempPath(folder, TempPrefix(folder / "scratch"), GetCurrentProcessId());
+    file = CreateFileW(scratch.path_.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                       CREATE_NEW, FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (file == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS) break;
+  }
+  if (file == INVALID_HANDLE_VALUE) {
+    Fail(shown, "no temporary file for its new data could be made in its folder (" + WindowsFileReason(GetLastError()) + ")");
+  }
+  scratch.file_ = reinterpret_cast<std::intptr_t>(file);
+  return scratch;
+}
+
+ScratchFile::ScratchFile(ScratchFile&& other) noexcept
+    : path_(std::move(other.path_)), shown_(std::move(other.shown_)), file_(other.file_), lock_(other.lock_), size_(other.size_) {
+  other.path_.clear();
+  other.file_ = other.lock_ = -1;
+}
+
+ScratchFile& ScratchFile::operator=(ScratchFile&& other) noexcept {
+  if (this != &other) {
+    Drop();
+    path_ = std::move(other.path_);
+    shown_ = std::move(other.shown_);
+    file_ = other.file_;
+    lock_ = other.lock_;
+    size_ = other.size_;
+    other.path_.clear();
+    other.file_ = other.lock_ = -1;
+  }
+  return *this;
+}
+
+ScratchFile::~ScratchFile() { Drop(); }
+
+void ScratchFile::Drop() noexcept {
+  if (file_ != -1) CloseHandle(reinterpret_cast<HANDLE>(file_));  // removes it
+  file_ = -1;
+  path_.clear();
+}
+
+std::int64_t ScratchFile::Append(std::span<const std::uint8_t> bytes) {
+  const std::int64_t at = size_;
+  if (!WriteAt(reinterpret_cast<HANDLE>(file_), bytes.data(), bytes.size(), at)) Fail(shown_, WindowsFileReason(GetLastError()));
+  size_ += static_cast<std::int64_t>(bytes.size());
+  return at;
+}
+
+OtherFile ScratchFile::AsOtherFile() const { return {path_, StampOfHandle(reinterpret_cast<HANDLE>(file_)), PathToUtf8(path_)}; }
+
 void NewFileFolders::SyncPlacedNames() {}
 NewFileFolders::~NewFileFolders() = default;
 
