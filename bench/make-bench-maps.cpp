@@ -13,6 +13,8 @@
 // each (512 x 512 DXT5 with its mipmaps in shared.map, 256 x 256 A8R8G8B8 in the map), and the
 // edited pictures import --all takes: FOLDER/edited/ holds another picture for every chunk, named
 // as extract --all names them, and FOLDER/edited1024.png a 1024 x 1024 picture.
+// make-bench-maps --large-pictures FOLDER: writes large.map with 40 bitmaps of a 2048 x 2048
+// A8R8G8B8 picture with its whole chain in shared.map, and FOLDER/edited/ another picture for each.
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -111,6 +113,27 @@ MapSpec ManyChunks(int count) {
   return spec;
 }
 
+// 40 bitmaps of one 2048 x 2048 A8R8G8B8 picture with its whole chain (21 MiB) in shared.map, for
+// the memory of import --all: 850 MiB of new data, near the 1 GiB a raw offset reaches.
+constexpr int kLargePictures = 40;
+
+MapSpec LargePictures() {
+  constexpr std::uint16_t kA8R8G8B8 = 11;
+  const PictureSpec picture = MakePicture(kA8R8G8B8, 2048, 2048, 11);
+  MapSpec spec;
+  spec.mapName = "large";
+  for (int b = 0; b < kLargePictures; ++b) {
+    spec.tags.push_back(Bitmap("bench\\large" + std::to_string(b), {Chunk(RawHome::Shared, picture)}));
+  }
+  return spec;
+}
+
+void WriteLargeEditedPictures(const std::filesystem::path& folder) {
+  for (int b = 0; b < kLargePictures; ++b) {
+    WritePng(folder / "edited" / "bench" / ("large" + std::to_string(b) + "_1.png"), 2048, 2048, 4000 + b);
+  }
+}
+
 MapSpec OneLargePicture() {
   constexpr std::uint16_t kDXT5 = 16;
   MapSpec spec;
@@ -127,10 +150,11 @@ int main(int argc, char** argv) {
   const bool pictures = argc == 3 && std::string(argv[1]) == "--pictures";
   const bool six = argc == 3 && std::string(argv[1]) == "--six";
   const bool preview = argc == 3 && std::string(argv[1]) == "--preview";
-  if (argc != 2 && !tags && !chunks && !pictures && !six && !preview) {
+  const bool large = argc == 3 && std::string(argv[1]) == "--large-pictures";
+  if (argc != 2 && !tags && !chunks && !pictures && !six && !preview && !large) {
     std::fprintf(stderr,
                  "usage: make-bench-maps FOLDER | --tags N FOLDER | --chunks N FOLDER | --six FOLDER | --pictures FOLDER | "
-                 "--preview FOLDER\n");
+                 "--preview FOLDER | --large-pictures FOLDER\n");
     return 2;
   }
   try {
@@ -140,8 +164,10 @@ int main(int argc, char** argv) {
                       : pictures ? BuildMap(ManyPictures()).WriteTo(argv[2], "pictures.map")
                       : six      ? BuildMap(SixExternalChunks()).WriteTo(argv[2], "six.map")
                       : preview  ? BuildMap(OneLargePicture()).WriteTo(argv[2], "preview.map")
+                      : large    ? BuildMap(LargePictures()).WriteTo(argv[2], "large.map")
                                  : BuildMap(LargeMap()).WriteTo(argv[1], "bench.map");
     if (pictures) WriteEditedPictures(argv[2]);
+    if (large) WriteLargeEditedPictures(argv[2]);
     std::printf("%s\n", path.string().c_str());
   } catch (const std::exception& e) {
     std::fprintf(stderr, "make-bench-maps: %s\n", e.what());

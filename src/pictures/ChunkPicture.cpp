@@ -112,20 +112,33 @@ std::int64_t PaddedTo(std::int64_t size, std::int64_t alignment) { return (size 
 
 }  // namespace
 
+namespace {
+
+// The stride of a cube face's chain as retail maps hold it.
+std::int64_t FaceStride(const ChunkPicture& picture, const PictureLayout& layout) {
+  return PaddedTo(layout.size / layout.faces, picture.format == PictureFormatCode::kDXT1 ? 256 : 128);
+}
+
+}  // namespace
+
+std::int64_t RawSizeAsMapsHoldIt(const ChunkPicture& picture) {
+  const PictureLayout layout = LayoutOf(picture);
+  return PaddedTo(layout.faces > 1 ? FaceStride(picture, layout) * layout.faces : layout.size, kRawSizeAlignment);
+}
+
 std::vector<std::uint8_t> AsMapsHoldIt(const ChunkPicture& picture, std::vector<std::uint8_t> packed) {
   const PictureLayout layout = LayoutOf(picture);
-  std::vector<std::uint8_t> raw;
-  if (layout.faces > 1) {
-    const std::int64_t chain = layout.size / layout.faces;
-    const std::int64_t stride = PaddedTo(chain, picture.format == PictureFormatCode::kDXT1 ? 256 : 128);
-    raw.assign(static_cast<std::size_t>(stride * layout.faces), 0);
-    for (int face = 0; face < layout.faces; ++face) {
-      std::copy(packed.begin() + face * chain, packed.begin() + (face + 1) * chain, raw.begin() + face * stride);
-    }
-  } else {
-    raw = std::move(packed);
+  const auto size = static_cast<std::size_t>(RawSizeAsMapsHoldIt(picture));
+  if (layout.faces == 1) {
+    packed.resize(size, 0);  // within what was reserved for it, where it was
+    return packed;
   }
-  raw.resize(static_cast<std::size_t>(PaddedTo(static_cast<std::int64_t>(raw.size()), kRawSizeAlignment)), 0);
+  const std::int64_t chain = layout.size / layout.faces;
+  const std::int64_t stride = FaceStride(picture, layout);
+  std::vector<std::uint8_t> raw(size, 0);
+  for (int face = 0; face < layout.faces; ++face) {
+    std::copy(packed.begin() + face * chain, packed.begin() + (face + 1) * chain, raw.begin() + face * stride);
+  }
   return raw;
 }
 

@@ -75,6 +75,10 @@ inline constexpr std::int64_t kRawSizeAlignment = 128;
 // padded with zero bytes to kRawSizeAlignment. LayoutOf with the result's size reads it back.
 [[nodiscard]] std::vector<std::uint8_t> AsMapsHoldIt(const ChunkPicture& picture, std::vector<std::uint8_t> packed);
 
+// The size of what AsMapsHoldIt makes of the picture, to be reserved for `packed` so that a 2D
+// picture's padding is added where it lies.
+[[nodiscard]] std::int64_t RawSizeAsMapsHoldIt(const ChunkPicture& picture);
+
 // Whether two raw datas hold the same picture: each level of each face, where the layout of
 // each raw data's size puts it, byte for byte; the padding around them does not count. False
 // when either is too short for the picture.

@@ -135,7 +135,9 @@ ImportedPicture PrepareImport(const InputPicture& input, const ChunkPicture& old
   const bool resized = width != givenWidth || height != givenHeight;
   const bool stored = !resized && !input.rgba() && std::find(input.formats.begin(), input.formats.end(), p.format) != input.formats.end() &&
                       input.levels >= layout.levels;
-  std::vector<std::uint8_t> packed(static_cast<std::size_t>(layout.size));
+  std::vector<std::uint8_t> packed;
+  packed.reserve(static_cast<std::size_t>(RawSizeAsMapsHoldIt(p)));
+  packed.resize(static_cast<std::size_t>(layout.size));
   if (stored) {
     // The DDS's own levels, face by face (as many as wanted of its chain).
     ChunkPicture given = p;
