@@ -16,6 +16,7 @@
 #include "pictures/PictureData.h"
 #include "window/PreviewWindow.h"
 #include "window/Prompter.h"
+#include "window/SharedMapChoices.h"
 
 using namespace sablewren;
 
@@ -42,7 +43,8 @@ int main(int argc, char** argv) {
       }
     } else {
       QtPrompter prompter;
-      PreviewWindow preview(nullptr, state, *entry, prompter);
+      SharedMapChoices choices;
+      PreviewWindow preview(nullptr, state, *entry, prompter, choices);
       preview.show();
       QApplication::processEvents();
     }

@@ -10,6 +10,8 @@
 #include <array>
 #include <cmath>
 #include <functional>
+#include <optional>
+#include <tuple>
 
 #include "pictures/PictureData.h"
 #include "file/MapError.h"
@@ -577,6 +579,48 @@ TEST(PictureImport, APictureThatTheChunkCannotTakeIsRefused) {
   for (const auto& c : cases) {
     const std::string refusal = MapErrorOf(c.run);
     EXPECT_NE(refusal.find(c.says), std::string::npos) << c.what << ": " << refusal;
+  }
+}
+
+TEST(PictureImport, APictureNeedsAResizeOnlyWhereTheChunkTakesPowersOfTwoAndPrepareImportMakesThatSize) {
+  using namespace PictureFormatCode;
+  const ChunkPicture swizzled = PictureFor(MakePicture(kA8R8G8B8, 4, 4, 0, true));
+  const ChunkPicture flat = PictureFor(MakePicture(kA8R8G8B8, 4, 4));
+  const ChunkPicture cube = PictureFor(MakePicture(kA8R8G8B8, 4, 4, 0, false, PictureTypeCode::kCube));
+  const struct {
+    const char* what;
+    ChunkPicture old;
+    std::uint16_t format;
+    int width, height;  // of the PNG
+    std::optional<PictureResize> needed;
+  } cases[] = {
+      {"a swizzled chunk, sides of no power of two", swizzled, kA8R8G8B8, 30, 34, PictureResize{30, 34, 32, 32}},
+      {"a swizzled chunk, to the nearest power each side", swizzled, kA8R8G8B8, 100, 40, PictureResize{100, 40, 128, 32}},
+      {"a swizzled chunk, powers of two", swizzled, kA8R8G8B8, 32, 8, std::nullopt},
+      {"a chunk that is not swizzled", flat, kA8R8G8B8, 30, 34, std::nullopt},
+      {"a swizzled chunk written as DXT, which is never swizzled", swizzled, kDXT1, 28, 36, std::nullopt},
+      {"a cube map's faces of no power of two, made square", cube, kA8R8G8B8, 6 * 24, 40, PictureResize{24, 40, 32, 32}},
+      {"a cube map's faces of powers of two", cube, kA8R8G8B8, 6 * 16, 16, std::nullopt},
+      {"a cube map's PNG that is not six faces, refused for that", cube, kA8R8G8B8, 33, 34, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const InputPicture input =
+        ReadPictureFile(EncodePng(std::vector<std::uint8_t>(static_cast<std::size_t>(c.width) * c.height * 4, 200), c.width, c.height), "p.png");
+    const std::optional<PictureResize> needed = NeededResize(input, c.old, c.format);
+    ASSERT_EQ(needed.has_value(), c.needed.has_value());
+    if (!needed) continue;
+    EXPECT_EQ(std::tie(needed->width, needed->height, needed->toWidth, needed->toHeight),
+              std::tie(c.needed->width, c.needed->height, c.needed->toWidth, c.needed->toHeight));
+    ImportOptions options;
+    options.format = c.format;
+    EXPECT_NE(MapErrorOf([&] { (void)PrepareImport(input, c.old, options, "p.png"); })
+                  .find("sides must be powers of two (--resize resizes it)"),
+              std::string::npos);
+    options.resize = true;
+    const ImportedPicture resized = PrepareImport(input, c.old, options, "p.png");
+    EXPECT_EQ(resized.picture.width, needed->toWidth);
+    EXPECT_EQ(resized.picture.height, needed->toHeight);
   }
 }
 

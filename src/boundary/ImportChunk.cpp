@@ -30,6 +30,8 @@ namespace {
 // A picture file is at most this long: a 4096x4096 A8R8G8B8 cube map with its chains and more.
 constexpr std::int64_t kLargestPictureFile = std::int64_t{1} << 30;
 
+}  // namespace
+
 std::vector<std::uint8_t> ReadPictureBytes(const std::string& path) {
   RequireRegularFile(path);
   std::error_code ec;
@@ -42,6 +44,8 @@ std::vector<std::uint8_t> ReadPictureBytes(const std::string& path) {
   source->Read(0, bytes.data(), source->length());
   return bytes;
 }
+
+namespace {
 
 bool SamePicture(const ChunkPicture& a, const ChunkPicture& b) {
   return a.width == b.width && a.height == b.height && a.depth == b.depth && a.type == b.type && a.format == b.format &&

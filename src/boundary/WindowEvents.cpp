@@ -3,13 +3,18 @@
 
 #include <exception>
 #include <functional>
+#include <optional>
 #include <utility>
 
 #include "boundary/ImportChunk.h"
 #include "boundary/InternalizeChunk.h"
 #include "file/MapError.h"
 #include "map/MapView.h"
+#include "map/RawOffset.h"
+#include "pictures/ChunkPicture.h"
 #include "pictures/PictureFormat.h"
+#include "pictures/PictureImport.h"
+#include "pictures/PictureInput.h"
 #include "boundary/MapDisplay.h"
 #include "boundary/Refusal.h"
 #include "boundary/WindowHost.h"
@@ -80,23 +85,38 @@ CommandOutcome InternalizeCommand(MapState& state, WindowOperations& window, con
   return InternalizeChunk(state, host, chunk, cmd2, method, steps);
 }
 
-// The question before a picture replaces a chunk's: what will be written, where, and the resign.
-std::string ReplaceQuestion(const ChunkImported& c) {
+// The question before a picture replaces a chunk's: the resize it takes, what will be written,
+// where, where the old data (at `oldData`) stays, and the resign.
+std::string ReplaceQuestion(const ChunkImported& c, RawOffset oldData, const std::optional<PictureResize>& resize) {
   std::string text = "Replace the picture of bitmap " + c.bitmap + ", reflexive number " + std::to_string(c.number) +
-                     ", with " + c.file + "?\n\nIt will be written as " + DescribePicture(c.after) + " (" +
-                     std::to_string(c.newSize) + " bytes, " + (c.asStored ? "as the file stores them" : "encoded") + "), " +
-                     WhereItGoes(c) + ".";
-  if (c.place != ChunkImported::Place::InPlace) text += " The old data stays in the map, no longer used.";
+                     ", with " + c.file + "?\n\n";
+  if (resize) {
+    text += "Its picture is " + std::to_string(resize->width) + "x" + std::to_string(resize->height) + ", and a " +
+            (c.before.type == PictureTypeCode::kCube ? "cube map's" : "swizzled chunk's") +
+            " sides must be powers of two: it will be resized to " + std::to_string(resize->toWidth) + "x" +
+            std::to_string(resize->toHeight) + ". ";
+  }
+  text += "It will be written as " + DescribePicture(c.after) + " (" + std::to_string(c.newSize) + " bytes, " +
+          (c.asStored ? "as the file stores them" : "encoded") + "), " + WhereItGoes(c) + ".";
+  if (c.place != ChunkImported::Place::InPlace) {
+    text += oldData.internal() ? " The old data stays in the map, no longer used."
+                               : " The old data stays in " + SharedMapName(oldData.location()) + ", which is not changed.";
+  }
   return text + " The map will be resigned.";
 }
 
 CommandOutcome ReplaceCommand(MapState& state, WindowOperations& window, const ChunkRef& chunk, const std::string& picture) {
+  // The window has no resize option: a picture that needs one is offered it in the question.
+  const LocatedChunk located = LocateChunk(state, chunk, "reflexive number " + std::to_string(chunk.number) + " of the bitmap");
+  const ChunkPicture old = ReadChunkPicture(state.mapBytes(), located.offset);
+  const std::optional<PictureResize> resize = NeededResize(ReadPictureFile(ReadPictureBytes(picture), picture), old, old.format);
   ImportRequest request;
   request.file = picture;
+  request.settings.options.resize = resize.has_value();
   request.settings.method = window.OptionChosen(Control::Option2) ? PlacementMethod::NonProper : PlacementMethod::Proper;
   request.settings.workers = 1;
-  request.settings.confirm = [&window](const ChunkImported& c) {
-    return window.ShowMessage(ReplaceQuestion(c), MessageButtons::YesNo) == MessageAnswer::Yes;
+  request.settings.confirm = [&window, &located, &resize](const ChunkImported& c) {
+    return window.ShowMessage(ReplaceQuestion(c, located.rawOffset, resize), MessageButtons::YesNo) == MessageAnswer::Yes;
   };
   SaveSteps steps;
   steps.resign = true;  // a modder's map must load

@@ -36,8 +36,9 @@ CommandOutcome ClickCombo1(MapState& state, WindowOperations& window);
 CommandOutcome ClickCommand2(MapState& state, WindowOperations& window, const SaveSteps& steps = {});
 
 // The preview's "Replace..." on `chunk`, once a picture file was chosen in the picture dialog
-// (kPictureFilter): the question naming the chunk, the file, the format and mipmaps to be written,
-// where the data goes and that the map is resigned; on Yes the picture imported (ImportChunk)
+// (kPictureFilter): the question naming the chunk, the file, the resize the chunk needs it to
+// take (NeededResize), the format and mipmaps to be written, where the data goes, where the old
+// data stays and that the map is resigned; on Yes the picture imported (ImportChunk), resized so,
 // with the method chosen in Option1 and Option2, the map signed in the same save and shown afresh
 // as after an internalize. A refusal is shown as every refusal is.
 CommandOutcome ReplacePicture(MapState& state, WindowOperations& window, const ChunkRef& chunk, const std::string& picture);

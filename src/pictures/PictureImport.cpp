@@ -83,7 +83,27 @@ int NearestPowerOfTwo(int n) {
   return std::min(nearest, kLargestImportSide);
 }
 
+// How many faces (a cube map) or slices (a 3D texture) a PNG or TGA holds side by side.
+int PartsSideBySide(const ChunkPicture& old) {
+  if (old.type == PictureTypeCode::kCube) return 6;
+  return old.type == PictureTypeCode::kVolume ? std::max<int>(old.depth, 1) : 1;
+}
+
 }  // namespace
+
+std::optional<PictureResize> NeededResize(const InputPicture& input, const ChunkPicture& old, std::uint16_t format) {
+  const FormatInfo* info = FindFormat(format);
+  const bool cube = old.type == PictureTypeCode::kCube;
+  if (info == nullptr || !((old.swizzled() && !info->blocks) || cube)) return std::nullopt;
+  const int parts = input.rgba() ? PartsSideBySide(old) : 1;
+  if (input.width % parts != 0) return std::nullopt;
+  PictureResize resize{input.width / parts, input.height, 0, 0};
+  if (PowerOfTwo(resize.width) && PowerOfTwo(resize.height)) return std::nullopt;
+  resize.toWidth = NearestPowerOfTwo(resize.width);
+  resize.toHeight = NearestPowerOfTwo(resize.height);
+  if (cube) resize.toWidth = resize.toHeight = std::max(resize.toWidth, resize.toHeight);
+  return resize;
+}
 
 ImportedPicture PrepareImport(const InputPicture& input, const ChunkPicture& old, const ImportOptions& options,
                               const std::string& shown) {
@@ -100,7 +120,7 @@ ImportedPicture PrepareImport(const InputPicture& input, const ChunkPicture& old
   int faces = cube ? 6 : 1;
   int width = input.width, height = input.height, depth = input.depth;
   if (input.rgba()) {
-    const int parts = cube ? 6 : volume ? std::max<int>(old.depth, 1) : 1;
+    const int parts = PartsSideBySide(old);
     if (input.width % parts != 0) {
       Refuse(shown, "the chunk is " + std::string(cube ? "a cube map" : "a 3D texture") + " and its picture is " +
                         std::to_string(input.width) + " wide, not " + std::to_string(parts) + " parts side by side");
@@ -113,14 +133,13 @@ ImportedPicture PrepareImport(const InputPicture& input, const ChunkPicture& old
   }
   const bool swizzled = old.swizzled() && !info->blocks;
   const int givenWidth = width, givenHeight = height;  // of one face or slice of the input
-  if ((swizzled || cube) && (!PowerOfTwo(width) || !PowerOfTwo(height))) {
+  if (const auto resize = NeededResize(input, old, p.format)) {
     if (!options.resize) {
       Refuse(shown, "its picture is " + std::to_string(width) + "x" + std::to_string(height) + ", and a " +
                         (cube ? "cube map's" : "swizzled chunk's") + " sides must be powers of two (--resize resizes it)");
     }
-    width = NearestPowerOfTwo(width);
-    height = NearestPowerOfTwo(height);
-    if (cube) width = height = std::max(width, height);
+    width = resize->toWidth;
+    height = resize->toHeight;
   }
   if (cube && width != height) Refuse(shown, "a cube map's faces must be square");
   p.width = static_cast<std::uint16_t>(width);

@@ -37,6 +37,20 @@ struct ImportedPicture {
   bool asStored = false;          // the DDS's data taken as it is
 };
 
+// A picture that must be resized to go into a chunk: the size of one face or slice as given and as
+// it would be written.
+struct PictureResize {
+  int width = 0, height = 0;
+  int toWidth = 0, toHeight = 0;
+};
+
+// Whether `input` must be resized to be written in `format` into a chunk that holds `old`: a
+// swizzled chunk's and a cube map's sides must be powers of two, and a resize makes them the
+// nearest ones (a cube's faces square). None where it goes in at its own size, or cannot go in
+// for another reason (PrepareImport says which).
+[[nodiscard]] std::optional<PictureResize> NeededResize(const InputPicture& input, const ChunkPicture& old,
+                                                        std::uint16_t format);
+
 // The chunk's new data from `input` for a chunk whose picture is `old`. MapError naming `shown`:
 // a picture of another type than the chunk's (a cube DDS for a 2D chunk, a PNG of a cube map that
 // is not six faces side by side), a format that cannot be written, a side that is not a power of

@@ -95,7 +95,10 @@ void Form1::BuildControls() {
   QWidget::setTabOrder(option1, option2);
   for (QWidget* passive : std::initializer_list<QWidget*>{label1, label2, pb1}) passive->setFocusPolicy(Qt::NoFocus);
 
-  connect(command1, &QPushButton::clicked, this, [this] { ClickCommand1(state_, *this); });
+  connect(command1, &QPushButton::clicked, this, [this] {
+    ClickCommand1(state_, *this);
+    AfterOpen();
+  });
   connect(list1, &List1Box::userSelected, this, [this] { ClickList1(state_, *this); });
   list1->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(list1, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) { OfferPreview(at); });
@@ -131,13 +134,23 @@ void Form1::OfferPreview(const QPoint& at) {
   const auto entry = LastBitmapNamed(state_.tags, item->text().toStdString());
   if (!entry) return;
   try {
-    auto* window = new PreviewWindow(this, state_, *entry, *prompter_);
-    connect(window, &PreviewWindow::replaceRequested, this, [this, window](qint64 number) { ReplaceFromPreview(*window, number); });
-    window->show();
+    if (preview_ == nullptr || !preview_->isVisible()) {  // none, or one closed and on its way out
+      auto* window = new PreviewWindow(this, state_, *entry, *prompter_, sharedChoices_);
+      connect(window, &PreviewWindow::replaceRequested, this, [this, window](qint64 number) { ReplaceFromPreview(*window, number); });
+      preview_ = window;
+    } else if (!preview_->Shows(state_, *entry)) {
+      preview_->ShowBitmap(state_, *entry);
+    }
+    preview_->show();
+    if (preview_->isMinimized()) preview_->showNormal();
+    preview_->raise();
+    preview_->activateWindow();
   } catch (...) {  // a chunk table the map's view could not have read, too little memory
     prompter_->Ask(this, Text(RefusalMessage(std::current_exception())), MessageButtons::Ok);
   }
 }
+
+void Form1::AfterOpen() { sharedChoices_.MapOpened(state_.mapPath()); }
 
 void Form1::ReplaceFromPreview(PreviewWindow& preview, std::int64_t number) {
   if (preview.MapPath() != state_.mapPath() || preview.MapStamp() != state_.mapStamp()) {
@@ -161,6 +174,7 @@ void Form1::ReplaceFromPreview(PreviewWindow& preview, std::int64_t number) {
 void Form1::OpenAtStart(const QString& path) {
   fileNames_[DialogIndex(Dialog::CMD1)] = path;  // the dialog opens at it, and a cancel reads it again
   (void)OpenGivenMap(state_, *this, path.toStdString());
+  AfterOpen();
 }
 
 int Form1::ClientHeight(WindowHeight height) { return Form1ClientHeight(height); }

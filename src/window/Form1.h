@@ -3,6 +3,7 @@
 // the core. It holds the map state and no map logic.
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 
 #include <array>
@@ -10,6 +11,7 @@
 
 #include "map/MapState.h"
 #include "window/Prompter.h"
+#include "window/SharedMapChoices.h"
 #include "boundary/WindowOperations.h"
 
 class QComboBox;
@@ -34,7 +36,8 @@ class Form1 : public QWidget, public WindowOperations {
   void Load();
   // Opens the map given on the command line, as if it had been chosen in CMD1.
   void OpenAtStart(const QString& path);
-  // A right-click on List1: "Preview Bitmap..." opens a preview window for the entry under it.
+  // A right-click on List1: "Preview Bitmap..." shows the entry under it in the preview window,
+  // opened if it is not, raised if it is.
   void OfferPreview(const QPoint& at);
   // A preview's "Replace...": a picture chosen and put into chunk `number` of its bitmap.
   void ReplaceFromPreview(PreviewWindow& preview, std::int64_t number);
@@ -77,6 +80,8 @@ class Form1 : public QWidget, public WindowOperations {
  private:
   void BuildControls();
   void FitFont();
+  // A map opened in CMD1 or at start: what the previews chose for another map is forgotten.
+  void AfterOpen();
   [[nodiscard]] QWidget* ControlWidget(Control control) const;
 
   MapState state_;
@@ -85,6 +90,8 @@ class Form1 : public QWidget, public WindowOperations {
   std::array<QString, 2> filters_;
   std::array<QString, 2> fileNames_;
   QString picture_;  // the picture dialog's last choice
+  QPointer<PreviewWindow> preview_;  // the one preview; closed, it deletes itself
+  SharedMapChoices sharedChoices_;
   // QProgressBar counts in int: a larger range is shown scaled down.
   std::int64_t pb1Divisor_ = 1;
 };

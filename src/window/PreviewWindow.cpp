@@ -8,6 +8,7 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <filesystem>
@@ -19,6 +20,7 @@
 #include "window/Prompter.h"
 #include "boundary/Refusal.h"
 #include "map/SharedMap.h"
+#include "window/SharedMapChoices.h"
 #include "window/WindowTitle.h"
 
 namespace sablewren {
@@ -53,31 +55,56 @@ QPixmap Rendered(const DecodedPicture& decoded) {
   return pixmap;
 }
 
-std::string WhereItLies(const PreviewWindow::Panel& panel) {
+// Where its data lies; a shared map by its path only where it was found there.
+std::string WhereItLies(const PreviewWindow::Panel& panel, bool found) {
   if (panel.fields.rawOffset.internal()) return "in the map";
-  return "in " + SharedMapName(panel.fields.rawOffset.location()) + " (" + panel.sharedPath + ")";
+  return "in " + SharedMapName(panel.fields.rawOffset.location()) + " (" + (found ? panel.sharedPath : "not found") + ")";
 }
 
 }  // namespace
 
-PreviewWindow::PreviewWindow(QWidget* parent, const MapState& state, std::size_t entry, Prompter& prompter)
-    : QWidget(parent, Qt::Window), prompter_(prompter), entry_(entry), mapPath_(state.mapPath()), mapStamp_(state.mapStamp()) {
+PreviewWindow::PreviewWindow(QWidget* parent, const MapState& state, std::size_t entry, Prompter& prompter,
+                             SharedMapChoices& choices)
+    : QWidget(parent, Qt::Window), prompter_(prompter), choices_(choices) {
   setAttribute(Qt::WA_DeleteOnClose);
-  const std::string& name = state.tags.tagNames[entry + 1];
-  SetTitleAsItIs(*this, QStringLiteral("Preview - ") + Text(name));
+  scroll_ = new QScrollArea;
+  scroll_->setWidgetResizable(true);
+  scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);  // captions wrap instead
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(scroll_);
+  ShowBitmap(state, entry);
+  resize(kLargest + 80, 560);
+  // Beside the main window, not over it.
+  if (parent != nullptr) move(parent->frameGeometry().topRight() + QPoint(16, 0));
+}
+
+bool PreviewWindow::Shows(const MapState& state, std::size_t entry) const {
+  return entry == entry_ && state.mapPath() == mapPath_ && state.mapStamp() == mapStamp_;
+}
+
+void PreviewWindow::ShowBitmap(const MapState& state, std::size_t entry) {
+  // Everything read before anything shown changes, so that a refusal leaves the bitmap shown.
+  const auto chunks = ReadChunkTable(state.mapBytes(), state.tags.tagMetaOffsets[entry], state.layout.metaMagic);
+  std::vector<ChunkPicture> pictures;
+  for (const ChunkFields& fields : chunks) pictures.push_back(ReadChunkPicture(state.mapBytes(), fields.offset));
+  entry_ = entry;
+  mapPath_ = state.mapPath();
+  mapStamp_ = state.mapStamp();
+  panels_.clear();
+  SetTitleAsItIs(*this, QStringLiteral("Preview - ") + Text(state.tags.tagNames[entry + 1]));
   auto* contents = new QWidget;
   auto* column = new QVBoxLayout(contents);
   const std::string folder = SharedMapFolder(state.mapPath());
-  for (const ChunkFields& fields : ReadChunkTable(state.mapBytes(), state.tags.tagMetaOffsets[entry], state.layout.metaMagic)) {
+  for (std::size_t i = 0; i < chunks.size(); ++i) {
+    const ChunkFields& fields = chunks[i];
     Panel panel;
     panel.fields = fields;
-    panel.picture = ReadChunkPicture(state.mapBytes(), fields.offset);
-    if (!fields.rawOffset.internal()) panel.sharedPath = SharedMapPath(folder, SharedMapName(fields.rawOffset.location()));
+    panel.picture = pictures[i];
+    panel.sharedPath = SharedPathOf(fields, folder);
     panel.caption = new QLabel;
     panel.caption->setWordWrap(true);
     panel.caption->setTextFormat(Qt::PlainText);  // names from a map are text, never markup
     panel.image = new QLabel;
-    panel.image->setWordWrap(true);
     panel.image->setTextFormat(Qt::PlainText);
     panel.choose = new QPushButton(Text("Choose " + SharedMapName(fields.rawOffset.location()) + "..."));
     panel.image->setAlignment(Qt::AlignCenter);
@@ -95,15 +122,11 @@ PreviewWindow::PreviewWindow(QWidget* parent, const MapState& state, std::size_t
   }
   if (panels_.empty()) column->addWidget(new QLabel(QStringLiteral("This bitmap has no chunks.")));
   column->addStretch();
-  auto* scroll = new QScrollArea;
-  scroll->setWidget(contents);
-  scroll->setWidgetResizable(true);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);  // captions wrap instead
-  auto* layout = new QVBoxLayout(this);
-  layout->addWidget(scroll);
-  resize(kLargest + 80, 560);
-  // Beside the main window, not over it.
-  if (parent != nullptr) move(parent->frameGeometry().topRight() + QPoint(16, 0));
+  scroll_->setWidget(contents);  // the bitmap shown before goes with its widget
+  // Never narrower than a whole picture: the view does not scroll across.
+  const QMargins margins = column->contentsMargins();
+  scroll_->setMinimumWidth(kLargest + margins.left() + margins.right() + 2 * scroll_->frameWidth() +
+                           scroll_->verticalScrollBar()->sizeHint().width());
 }
 
 void PreviewWindow::Reload(const MapState& state) {
@@ -113,40 +136,48 @@ void PreviewWindow::Reload(const MapState& state) {
   const std::string folder = SharedMapFolder(state.mapPath());
   for (std::size_t i = 0; i < panels_.size() && i < chunks.size(); ++i) {
     Panel& panel = panels_[i];
-    const bool sameShared = !chunks[i].rawOffset.internal() && !panel.fields.rawOffset.internal() &&
-                            chunks[i].rawOffset.location() == panel.fields.rawOffset.location();
     panel.fields = chunks[i];
     panel.picture = ReadChunkPicture(state.mapBytes(), chunks[i].offset);
-    if (panel.fields.rawOffset.internal()) {
-      panel.sharedPath.clear();
-    } else if (!sameShared) {  // a shared map chosen for it before stays chosen
-      panel.sharedPath = SharedMapPath(folder, SharedMapName(panel.fields.rawOffset.location()));
-    }
+    panel.sharedPath = SharedPathOf(panel.fields, folder);
     Show(panel, state.mapBytes());
   }
 }
 
+std::string PreviewWindow::SharedPathOf(const ChunkFields& fields, const std::string& folder) const {
+  if (fields.rawOffset.internal()) return {};
+  const RawLocation location = fields.rawOffset.location();
+  return choices_.Chosen(mapPath_, location).value_or(SharedMapPath(folder, SharedMapName(location)));
+}
+
 void PreviewWindow::Show(Panel& panel, const ByteImage& mapBytes) {
+  std::error_code ec;
+  const bool found =
+      panel.fields.rawOffset.internal() || std::filesystem::is_regular_file(PathFromUtf8(panel.sharedPath), ec);
   panel.caption->setText(Text("Reflexive number " + std::to_string(panel.fields.number) + ": " +
                               DescribePicture(panel.picture) + ", " + std::to_string(panel.fields.rawSize) +
-                              " bytes " + WhereItLies(panel)));
+                              " bytes " + WhereItLies(panel, found)));
   panel.caption->setToolTip(panel.caption->text());
   panel.choose->hide();
-  std::error_code ec;
-  if (!panel.fields.rawOffset.internal() && !std::filesystem::is_regular_file(PathFromUtf8(panel.sharedPath), ec)) {
+  // A label that wraps its text keeps the height of the text it held under a picture put in its
+  // place: it wraps only while it holds a text.
+  const auto showText = [&panel](const std::string& text) {
     panel.image->setPixmap({});
-    panel.image->setText(Text("Its data lies in " + SharedMapName(panel.fields.rawOffset.location()) +
-                              ", which is not in the map's folder: choose it to see the picture."));
+    panel.image->setWordWrap(true);
+    panel.image->setText(Text(text));
+  };
+  if (!found) {
+    showText("Its data lies in " + SharedMapName(panel.fields.rawOffset.location()) +
+             ", which is not in the map's folder: choose it to see the picture.");
     panel.choose->show();
     return;
   }
   try {
     const ByteImage raw = ReadChunkRaw(mapBytes, mapStamp_, PictureDataOf(panel.picture, panel.fields, 0), panel.sharedPath);
-    panel.image->setPixmap(Rendered(ChunkPreview(panel.picture, raw.bytes(), kLargest)));
+    const QPixmap picture = Rendered(ChunkPreview(panel.picture, raw.bytes(), kLargest));
+    panel.image->setWordWrap(false);
+    panel.image->setPixmap(picture);
   } catch (...) {  // a refusal, too little memory, anything: the panel says so and the window stays
-    panel.image->setPixmap({});
-    panel.image->setText(Text(RefusalMessage(std::current_exception(), "")));
-    panel.image->setWordWrap(true);
+    showText(RefusalMessage(std::current_exception(), ""));
     // The shared map chosen may be the wrong one: the user can choose again.
     if (!panel.fields.rawOffset.internal()) panel.choose->show();
   }
@@ -157,10 +188,13 @@ void PreviewWindow::ChooseSharedMap(std::size_t index) {
   const QString file = prompter_.ChooseFile(
       this, QtFilter(SharedMapFilter(SharedMapName(chosen.fields.rawOffset.location()))), {});
   if (file.isEmpty()) return;
-  // Every chunk whose data lies in that shared map is read from the file chosen.
+  // Every chunk whose data lies in that shared map is read from the file chosen, in this preview
+  // and in those of the map's other bitmaps.
+  const RawLocation location = chosen.fields.rawOffset.location();
+  choices_.Choose(mapPath_, location, file.toStdString());
   const ByteImage noMap;  // only shared data is read now
   for (Panel& panel : panels_) {
-    if (panel.fields.rawOffset.location() != chosen.fields.rawOffset.location()) continue;
+    if (panel.fields.rawOffset.location() != location) continue;
     panel.sharedPath = file.toStdString();
     Show(panel, noMap);
   }

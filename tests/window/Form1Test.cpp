@@ -8,6 +8,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QStyle>
 #include <QtTest/QtTest>
 
@@ -84,6 +85,23 @@ struct Fixture {
   QPoint Entry(const QString& name) const {
     const auto items = form.list1->findItems(name, Qt::MatchExactly);
     return items.isEmpty() ? QPoint() : form.list1->visualItemRect(items[0]).center();
+  }
+  // "Preview Bitmap..." chosen on the entry; the preview window it leaves, if any.
+  PreviewWindow* Preview(const QString& name) {
+    prompter->action = QStringLiteral("Preview Bitmap...");
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, Entry(name), {});
+    QApplication::sendEvent(form.list1->viewport(), &menu);
+    const auto previews = form.findChildren<PreviewWindow*>();
+    return previews.isEmpty() ? nullptr : previews.last();
+  }
+  void WritePicture(const char* file, int width, int height) {
+    const auto png = EncodePng(TestPicture(width, height, 3).rgba, width, height);
+    WriteWholeFile(folder / file, std::string(png.begin(), png.end()));
+  }
+  // The sample's shared.map moved out of the map's folder, into elsewhere/.
+  void MoveSharedMapAway() {
+    std::filesystem::create_directory(folder / "elsewhere");
+    std::filesystem::rename(folder / "shared.map", folder / "elsewhere" / "shared.map");
   }
   // The tag whose meta the selection found, by its index in the sample.
   bool Chose(std::size_t tag) const { return form.state().bitmapMeta == form.state().tags.tagMetaOffsets[tag]; }
@@ -344,6 +362,145 @@ class Form1Test : public QObject {
       QVERIFY(!panel.choose->isVisibleTo(preview));
     }
     QCOMPARE(f.prompter->filters.last(), QStringLiteral("Shared Halo 2 Map(mainmenu.map) (*.map)"));
+  }
+
+  void APictureIsShownWholeOnceItsSharedMapIsChosenHoweverNarrowTheWindow() {
+    Fixture f;
+    f.MoveSharedMapAway();
+    f.Open(QString::fromStdString(f.map.string()));
+    PreviewWindow* preview = f.Preview("objects\\weapons\\rifle\\bitmaps\\rifle");
+    QVERIFY(preview != nullptr);
+    QVERIFY(QTest::qWaitForWindowExposed(preview));
+    f.prompter->files.push_back(f.Path("elsewhere/shared.map"));
+    QTest::mouseClick(preview->Panels()[0].choose, Qt::LeftButton);
+    const QWidget* view = preview->findChild<QScrollArea*>()->viewport();
+    // Its label as large as the picture and, across, inside the view: nothing of it cut off.
+    const auto shownWhole = [view](const QLabel* image) {
+      const QSize picture = image->pixmap().size();
+      const QRect shown(image->mapTo(view, image->contentsRect().topLeft()), image->contentsRect().size());
+      return !picture.isEmpty() && shown.width() >= picture.width() && shown.height() >= picture.height() &&
+             shown.left() >= 0 && shown.right() < view->width();
+    };
+    for (const QSize size : {preview->size(), QSize(40, 300)}) {  // as it opens, and as narrow as it goes
+      preview->resize(size);
+      for (const auto& panel : preview->Panels()) {
+        QTRY_VERIFY2(shownWhole(panel.image), qPrintable(QStringLiteral("label %1x%2 for a picture of %3x%4")
+                                                             .arg(panel.image->width())
+                                                             .arg(panel.image->height())
+                                                             .arg(panel.image->pixmap().width())
+                                                             .arg(panel.image->pixmap().height())));
+      }
+    }
+  }
+
+  void OpeningThePreviewAgainRaisesItsOneWindowWithTheBitmapAsked() {
+    Fixture f;
+    f.form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f.form));
+    f.Open(QString::fromStdString(f.map.string()));
+    const QString rifle = "objects\\weapons\\rifle\\bitmaps\\rifle", sparks = "effects\\bitmaps\\sparks";
+    PreviewWindow* preview = f.Preview(rifle);
+    QVERIFY(preview != nullptr);
+    QVERIFY(QTest::qWaitForWindowExposed(preview));
+    f.form.activateWindow();
+    QTRY_COMPARE(QApplication::activeWindow(), &f.form);
+    QCOMPARE(f.Preview(rifle), preview);
+    QTRY_COMPARE(QApplication::activeWindow(), preview);
+    QCOMPARE(f.Preview(sparks), preview);
+    QCOMPARE(preview->windowTitle(), QStringLiteral("Preview - ") + sparks);
+    QCOMPARE(preview->Panels().size(), std::size_t{1});
+    QVERIFY(!preview->Panels()[0].image->pixmap().isNull());
+    QCOMPARE(f.form.findChildren<PreviewWindow*>().size(), 1);
+    // Closed, it opens anew.
+    preview->close();
+    PreviewWindow* again = f.Preview(rifle);
+    QVERIFY(again != nullptr && again != preview && again->isVisible());
+    QCOMPARE(again->Panels().size(), std::size_t{3});
+  }
+
+  void ASharedMapChosenInAPreviewStaysChosenUntilAnotherMapIsOpenedAndOnlyOneFoundIsNamed() {
+    Fixture f;
+    f.MoveSharedMapAway();
+    f.Open(QString::fromStdString(f.map.string()));
+    PreviewWindow* preview = f.Preview("objects\\weapons\\rifle\\bitmaps\\rifle");
+    QVERIFY(preview != nullptr);
+    for (const auto& panel : preview->Panels()) {
+      QVERIFY2(panel.caption->text().endsWith(QStringLiteral(" bytes in shared.map (not found)")), qPrintable(panel.caption->text()));
+    }
+    f.prompter->files.push_back(f.Path("elsewhere/shared.map"));
+    QTest::mouseClick(preview->Panels()[0].choose, Qt::LeftButton);
+    for (const auto& panel : preview->Panels()) {
+      QVERIFY2(panel.caption->text().endsWith(" bytes in shared.map (" + f.Path("elsewhere/shared.map") + ")"),
+               qPrintable(panel.caption->text()));
+    }
+    const qsizetype asked = f.prompter->filters.size();
+    preview->close();
+
+    // Another bitmap of the map with its data in shared.map: shown from the file chosen, not asked again.
+    preview = f.Preview("ui\\hud\\crosshair");
+    QVERIFY(preview != nullptr);
+    QVERIFY(!preview->Panels()[0].image->pixmap().isNull());
+    QVERIFY(!preview->Panels()[0].choose->isVisibleTo(preview));
+    QCOMPARE(f.prompter->filters.size(), asked);
+
+    // Another map opened (its folder has no shared.map either): the choice was for the map before.
+    std::filesystem::create_directory(f.folder / "other");
+    std::filesystem::copy_file(f.map, f.folder / "other" / "sample.map");
+    f.Open(f.Path("other/sample.map"));
+    preview = f.Preview("ui\\hud\\crosshair");
+    QVERIFY(preview != nullptr);
+    QVERIFY(preview->Panels()[0].image->pixmap().isNull());
+    QVERIFY(preview->Panels()[0].choose->isVisibleTo(preview));
+    QVERIFY(preview->Panels()[0].caption->text().endsWith(QStringLiteral("in shared.map (not found)")));
+  }
+
+  void ReplaceOffersTheResizeTheChunkNeedsAndSaysWhereTheOldDataStays() {
+    Fixture f;
+    f.MoveSharedMapAway();
+    f.Open(QString::fromStdString(f.map.string()));
+    const std::string before = ReadWholeFile(f.map);
+    f.WritePicture("odd.png", 30, 30);
+    f.WritePicture("wide.png", 128, 64);
+    const QString rifle = "objects\\weapons\\rifle\\bitmaps\\rifle";
+    const struct {
+      const char* what;
+      QString bitmap;
+      std::size_t panel;
+      const char* file;
+      QStringList says;
+    } cases[] = {
+        {"a swizzled chunk in shared.map, a picture of 30x30", rifle, 2, "odd.png",
+         {"?\n\nIts picture is 30x30, and a swizzled chunk's sides must be powers of two: it will be resized to 32x32. "
+          "It will be written as 32x32 A8R8G8B8 0 mips swizzled (4096 bytes, encoded), appended at 0x",
+          ". The old data stays in shared.map, which is not changed. The map will be resigned."}},
+        {"a chunk in the map, a larger picture", "effects\\bitmaps\\sparks", 0, "wide.png",
+         {"?\n\nIt will be written as 128x64 DXT3 0 mips (8192 bytes, encoded), appended at 0x",
+          ". The old data stays in the map, no longer used. The map will be resigned."}},
+    };
+    for (const auto& c : cases) {
+      PreviewWindow* preview = f.Preview(c.bitmap);
+      QVERIFY(preview != nullptr);
+      f.prompter->files.push_back(f.Path(c.file));
+      f.prompter->answers.push_back(MessageAnswer::No);
+      QTest::mouseClick(preview->Panels()[c.panel].replace, Qt::LeftButton);
+      for (const QString& part : c.says) QVERIFY2(f.prompter->messages.last().contains(part), qPrintable(c.what + (": " + f.prompter->messages.last())));
+      QCOMPARE(ReadWholeFile(f.map), before);
+    }
+
+    // Yes: imported with the resize, the other chunks still shown from the shared map chosen.
+    PreviewWindow* preview = f.Preview(rifle);
+    f.prompter->files.push_back(f.Path("elsewhere/shared.map"));
+    QTest::mouseClick(preview->Panels()[0].choose, Qt::LeftButton);
+    f.prompter->files.push_back(f.Path("odd.png"));
+    f.prompter->answers.push_back(MessageAnswer::Yes);
+    QTest::mouseClick(preview->Panels()[2].replace, Qt::LeftButton);
+    QVERIFY2(f.prompter->messages.last().startsWith("Imported " + f.Path("odd.png") + " into Bitmap " + rifle +
+                                                    " reflexive number 3: 32x32 A8R8G8B8 0 mips swizzled"),
+             qPrintable(f.prompter->messages.last()));
+    for (const QString& message : f.prompter->messages) QVERIFY2(!message.contains("--resize"), qPrintable(message));
+    QVERIFY(ReadWholeFile(f.map) != before);
+    QCOMPARE(preview->Panels()[2].image->pixmap().size(), QSize(256, 256));
+    for (const auto& panel : preview->Panels()) QVERIFY(!panel.image->pixmap().isNull());
   }
 
   void ProperMethodDeclinedKeepsTheWorkingHeightAndShowsTheMapAgain() {
@@ -611,6 +768,7 @@ class Form1Test : public QObject {
         QCOMPARE(preview->Panels()[0].image->text(), QStringLiteral("There is not enough memory for this."));
       }
       QVERIFY(f.form.isEnabled());
+      preview->close();  // the next limit's preview decodes anew, not the open one raised
     }
 #endif
   }
