@@ -311,7 +311,8 @@ ImportReport ImportInto(MapState& state, CommandHost& host, const std::vector<Im
             Target& t = targets[i];
             if (prepared.holdsAlready) t.report.result = ChunkImported::Result::AlreadyHeld;
             if (prepared.picture) NamingTheChunk(t, batch, [&] { work.Take(t, *prepared.picture); });
-          });
+          },
+          settings.threads);
       saved = work.Finish();
       if (saved) host.Reached(CommandStage::Finished);
     } catch (const Declined&) {
