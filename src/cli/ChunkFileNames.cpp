@@ -63,7 +63,8 @@ std::vector<std::string> WrittenParts(const std::string& tagName, std::int64_t n
   }
   if (!why.empty()) return {};
   std::vector<std::string> written = parts;
-  written.back() += "_" + std::to_string(number);
+  written.back() += '_';  // appended piece by piece: GCC 12 warns falsely on "_" + string
+  written.back() += std::to_string(number);
   for (std::size_t k = 0; k < parts.size(); ++k) {
     if (k + 1 < parts.size()) written[k] = WithoutTrailingDotsAndSpaces(parts[k]);
     if (written[k].empty()) why = "its part \"" + parts[k] + "\" cannot be a folder name";
@@ -109,7 +110,7 @@ std::vector<ChunkFileName> ChooseChunkFileNames(const std::vector<std::pair<std:
     key += FoldedName(parts.back());
     name.stem /= PathFromUtf8(parts.back());
     // No tag's own file ends in "-K", since it always ends in "_N".
-    if (const int before = files[key]++; before > 0) name.stem = WithEnding(name.stem, "-" + std::to_string(before + 1));
+    if (const int before = files[key]++; before > 0) name.stem = WithEnding(name.stem, '-' + std::to_string(before + 1));
   }
   return names;
 }
