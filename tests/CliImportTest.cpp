@@ -342,7 +342,8 @@ TEST(CliImport, AllReadsTheFilesExtractChoseInAnyCaseAndTgaAndNamesTheFilesItDid
   ASSERT_EQ(Cli({"extract", map.string(), "--all", "--output-dir", pictures.string()}).status, 0);
   const ProgramResult untouched = Cli({"import", map.string(), "--all", "--input-dir", pictures.string(), "--json"});
   ASSERT_EQ(untouched.status, 0) << untouched.err;
-  for (const auto& c : nlohmann::json::parse(untouched.out)["chunks"]) EXPECT_EQ(c["result"], "already held") << c["bitmap"];
+  const auto held = nlohmann::json::parse(untouched.out);
+  for (const auto& c : held["chunks"]) EXPECT_EQ(c["result"], "already held") << c["bitmap"];
   EXPECT_EQ(untouched.err, "");
 
   // The modder saves one edit with its ending in capitals and another as a TGA, and leaves files
