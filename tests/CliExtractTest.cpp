@@ -120,7 +120,8 @@ TEST(CliExtract, AllWritesEveryChunkAndRefusesNamesThatWouldLeaveTheFolder) {
                Bitmap("\\root", {Chunk(RawHome::Shared, MakePicture(kA8R8G8B8, 4, 4))}),
                Bitmap("ui\\c:stream", {Chunk(RawHome::Shared, MakePicture(kA8R8G8B8, 4, 4))}),
                Bitmap("ui\\a/../../b", {Chunk(RawHome::Shared, MakePicture(kA8R8G8B8, 4, 4))}),
-               Bitmap("ui\\caf\xE9", {Chunk(RawHome::Shared, MakePicture(kA8R8G8B8, 4, 4))})};
+               Bitmap("ui\\caf\xE9", {Chunk(RawHome::Shared, MakePicture(kA8R8G8B8, 4, 4))}),
+               Bitmap("con\\x", {Chunk(RawHome::Shared, MakePicture(kA8R8G8B8, 4, 4))})};
   const fs::path map = BuildMap(spec).WriteTo(folder.path());
   const std::string before = ReadWholeFile(map);
   const fs::path out = folder / "out" / "pictures";
@@ -135,7 +136,9 @@ TEST(CliExtract, AllWritesEveryChunkAndRefusesNamesThatWouldLeaveTheFolder) {
                               "Bitmap \\root, reflexive number 1 was not written: its name cannot be a file's: it is an absolute path",
                               "Bitmap ui\\c:stream, reflexive number 1 was not written",
                               "Bitmap ui\\a/../../b, reflexive number 1 was not written",
-                              "5 chunks were not written; the others were.\n"}) {
+                              "Bitmap con\\x, reflexive number 1 was not written: its name cannot be a file's: its part "
+                              "\"con\" is the name of a device on Windows, which no file or folder may bear.",
+                              "6 chunks were not written; the others were.\n"}) {
     EXPECT_NE(r.err.find(refused), std::string::npos) << refused << "\n" << r.err;
   }
   EXPECT_EQ(r.err.find("The map"), std::string::npos) << r.err;  // extract never changes it
@@ -370,4 +373,52 @@ TEST(CliExtract, AllNeverWritesOnePictureOverAnotherOfTheSameRun) {
     EXPECT_EQ(ReadPng(dir / "plain_1-2.png").width, 2);
     EXPECT_EQ(ReadPng(dir / "plain_1-3.png").width, 8);
   }
+  // Where the file system still takes two of the names for one file (here through a link the
+  // folder held), the later picture is refused rather than written over the earlier.
+  const fs::path dir = folder / "linked" / "ok";
+  fs::create_directories(dir);
+  fs::create_symlink("plain_1.png", dir / "plain_1-2.png");
+  const ProgramResult r = Cli({"extract", map.string(), "--all", "--output-dir", (folder / "linked").string(), "--force"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "Bitmap ok\\plain, reflexive number 1 was not written: the file system takes its file \"" +
+                       (dir / "plain_1-2.png").string() + "\" for \"" + (dir / "plain_1.png").string() +
+                       "\", which this run wrote, and no picture of a run is written over another.\n"
+                       "1 chunk was not written; the others were.\n");
+  EXPECT_EQ(ReadPng(dir / "plain_1.png").width, 4);
+  EXPECT_EQ(ReadPng(dir / "plain_1-3.png").width, 8);
+}
+
+TEST(CliExtract, AllChoosesTheSameNamesEveryRunTellingApartWhatWindowsTakesForOneFile) {
+  TempFolder folder;
+  MapSpec spec;
+  spec.tags = {Bitmap("fx\\glow", {Chunk(RawHome::Shared, MakePicture(kA8R8G8B8, 4, 4))}),
+               Bitmap("FX\\GLOW", {Chunk(RawHome::Internal, MakePicture(kA8R8G8B8, 2, 2))}),
+               Bitmap("fx.\\glow", {Chunk(RawHome::Internal, MakePicture(kA8R8G8B8, 8, 2))}),
+               Bitmap("ui\\caf\xE9", {Chunk(RawHome::Shared, MakePicture(kA8R8G8B8, 4, 8))}),
+               Bitmap("UI\\CAF\xC9", {Chunk(RawHome::Internal, MakePicture(kA8R8G8B8, 2, 4))})};
+  const fs::path map = BuildMap(spec).WriteTo(folder.path());
+  // Each file, and the width of the picture it must hold.
+  const std::vector<std::pair<std::string, int>> expected = {
+      {"fx/glow_1.png", 4}, {"fx/GLOW_1-2.png", 2}, {"fx/glow_1-3.png", 8}, {"ui/caf\xC3\xA9_1.png", 4}, {"ui/CAF\xC3\x89_1-2.png", 2}};
+  std::string firstOut;
+  for (int run = 0; run < 3; ++run) {
+    SCOPED_TRACE(run);
+    const fs::path out = folder / ("run" + std::to_string(run));
+    ProgramResult r = Cli({"extract", map.string(), "--all", "--output-dir", out.string(), "--jobs", "8"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::vector<std::pair<std::string, int>> files;
+    for (const auto& entry : fs::recursive_directory_iterator(out)) {
+      if (entry.is_regular_file()) files.emplace_back(fs::relative(entry.path(), out).string(), ReadPng(entry.path()).width);
+    }
+    std::sort(files.begin(), files.end());
+    std::vector<std::pair<std::string, int>> sorted = expected;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(files, sorted);
+    for (std::size_t at; (at = r.out.find(out.string())) != std::string::npos;) r.out.replace(at, out.string().size(), "OUT");
+    if (run == 0) firstOut = r.out;
+    EXPECT_EQ(r.out, firstOut);
+  }
+  std::string inOrder;  // the messages in the map's order
+  for (const auto& [file, width] : expected) inOrder += "Wrote OUT/" + file + "\n";
+  EXPECT_EQ(firstOut, inOrder);
 }

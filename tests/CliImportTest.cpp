@@ -4,6 +4,7 @@
 // folder of pictures imported at once.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <array>
@@ -302,6 +303,79 @@ TEST(CliImport, AllTakesTheFolderExtractWroteAndChangesOnlyWhatWasEdited) {
   EXPECT_EQ(ReadWholeFile(one.map), saved);
 }
 
+namespace {
+
+// An uncompressed 32-bit TGA, rows from the top, of a known picture.
+void WriteTga(const fs::path& file, int width, int height, int seed) {
+  const KnownPicture picture = TestPicture(width, height, seed);
+  std::string tga(18, '\0');
+  tga[2] = 2;
+  tga[12] = static_cast<char>(width);
+  tga[14] = static_cast<char>(height);
+  tga[16] = 32;
+  tga[17] = 0x28;
+  for (std::size_t i = 0; i < picture.rgba.size(); i += 4) {
+    for (const std::size_t channel : {2, 1, 0, 3}) tga += static_cast<char>(picture.rgba[i + channel]);
+  }
+  WriteWholeFile(file, tga);
+}
+
+// The full picture of a chunk, read back from the map as RGBA.
+std::vector<std::uint8_t> PictureInMap(const fs::path& map, const std::string& bitmap, const fs::path& scratch) {
+  fs::remove(scratch);
+  EXPECT_EQ(Cli({"extract", map.string(), "--bitmap", bitmap, "--output", scratch.string()}).status, 0);
+  const std::string bytes = ReadWholeFile(scratch);
+  return ReadPictureFile(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), "png").data;
+}
+
+}  // namespace
+
+TEST(CliImport, AllReadsTheFilesExtractChoseInAnyCaseAndTgaAndNamesTheFilesItDidNotUse) {
+  constexpr std::uint16_t kA8R8G8B8 = 11;
+  TempFolder folder;
+  MapSpec spec;
+  // Names Windows takes for one file: each bitmap must still get its own picture.
+  spec.tags = {Bitmap("fx\\glow", {Chunk(RawHome::Internal, MakePicture(kA8R8G8B8, 4, 4))}),
+               Bitmap("FX\\GLOW", {Chunk(RawHome::Internal, MakePicture(kA8R8G8B8, 2, 2))}),
+               Bitmap("fx.\\glow", {Chunk(RawHome::Internal, MakePicture(kA8R8G8B8, 8, 2))}),
+               Bitmap("ui\\dot", {Chunk(RawHome::Internal, MakePicture(kA8R8G8B8, 2, 2))})};
+  const fs::path map = BuildMap(spec).WriteTo(folder.path());
+  const fs::path pictures = folder / "pictures";
+  ASSERT_EQ(Cli({"extract", map.string(), "--all", "--output-dir", pictures.string()}).status, 0);
+  const ProgramResult untouched = Cli({"import", map.string(), "--all", "--input-dir", pictures.string(), "--json"});
+  ASSERT_EQ(untouched.status, 0) << untouched.err;
+  const auto held = nlohmann::json::parse(untouched.out);
+  for (const auto& c : held["chunks"]) EXPECT_EQ(c["result"], "already held") << c["bitmap"];
+  EXPECT_EQ(untouched.err, "");
+
+  // The modder saves one edit with its ending in capitals and another as a TGA, and leaves files
+  // that are no chunk's beside them.
+  fs::remove(pictures / "fx" / "GLOW_1-2.png");
+  WritePng(pictures / "fx" / "GLOW_1-2.PNG", 2, 2, 3);
+  fs::remove(pictures / "fx" / "glow_1-3.png");
+  WriteTga(pictures / "fx" / "glow_1-3.tga", 8, 2, 4);
+  WritePng(pictures / "fx" / "glow_2.png", 4, 4, 5);
+  fs::create_directories(pictures / "fx" / "old");
+  fs::copy_file(pictures / "fx" / "glow_1.png", pictures / "fx" / "old" / "glow_1.Dds");
+  WriteWholeFile(pictures / "notes.txt", "the glow is brighter now");
+  const ProgramResult r = Cli({"import", map.string(), "--all", "--input-dir", pictures.string(), "--json"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const auto chunks = nlohmann::json::parse(r.out)["chunks"];
+  ASSERT_EQ(chunks.size(), 4u);
+  EXPECT_EQ(chunks[0]["result"], "already held");
+  EXPECT_EQ(chunks[1]["result"], "imported");
+  EXPECT_EQ(chunks[1]["file"], (pictures / "fx" / "GLOW_1-2.PNG").string());
+  EXPECT_EQ(chunks[2]["result"], "imported");
+  EXPECT_EQ(chunks[2]["file"], (pictures / "fx" / "glow_1-3.tga").string());
+  EXPECT_EQ(chunks[3]["result"], "already held");
+  const std::string unused = "\" was not used: its name is no chunk's (NAME_N.png, .dds or .tga, as extract --all names them).\n";
+  EXPECT_EQ(r.err, "\"" + (pictures / "fx" / "glow_2.png").string() + unused + "\"" +
+                       (pictures / "fx" / "old" / "glow_1.Dds").string() + unused);
+  EXPECT_EQ(PictureInMap(map, "FX\\GLOW", folder / "back.png"), TestPicture(2, 2, 3).rgba);
+  EXPECT_EQ(PictureInMap(map, "fx.\\glow", folder / "back.png"), TestPicture(8, 2, 4).rgba);
+  EXPECT_EQ(Cli({"check", map.string()}).status, 0);
+}
+
 TEST(CliImport, AllSavesNothingWhenAnyPictureIsRefused) {
   Sample s;
   const TempFolder work;
@@ -316,6 +390,8 @@ TEST(CliImport, AllSavesNothingWhenAnyPictureIsRefused) {
       {"a corrupt picture", [&] { WriteWholeFile(pictures / kRifleFiles / "rifle_3.png", "not a picture"); },
        "Bitmap objects\\weapons\\rifle\\bitmaps\\rifle, reflexive number 3: \""},
       {"a PNG and a DDS", [&] { WriteWholeFile(pictures / kRifleFiles / "rifle_3.dds", "DDS "); }, "has two pictures"},
+      {"a PNG and a TGA of another case", [&] { WriteWholeFile(pictures / kRifleFiles / "Rifle_3.TGA", "TGA"); },
+       "has two pictures"},
       {"a swizzled chunk's picture of 30x34", [&] { WritePng(pictures / kRifleFiles / "rifle_3.png", 30, 34, 1); },
        "its picture is 30x34, and a swizzled chunk's sides must be powers of two (--resize resizes it)"},
   };
@@ -328,6 +404,7 @@ TEST(CliImport, AllSavesNothingWhenAnyPictureIsRefused) {
     EXPECT_NE(r.err.find("The map was not changed."), std::string::npos) << r.err;
     EXPECT_EQ(ReadWholeFile(s.map), s.before);
     fs::remove(pictures / kRifleFiles / "rifle_3.dds");
+    fs::remove(pictures / kRifleFiles / "Rifle_3.TGA");
   }
   // --resize makes the 30x34 picture 32x32, as a swizzled chunk needs.
   const ProgramResult resized = Cli({"import", s.map.string(), "--all", "--input-dir", pictures.string(), "--resize"});
@@ -415,4 +492,43 @@ TEST(CliImport, AnEditedPngWrittenAsDxtDecodesCloseToIt) {
     }
   }
   EXPECT_EQ(Cli({"check", s.map.string()}).status, 0);
+}
+
+TEST(CliThreads, UnderAProcessLimitExtractAndImportGoOnWithTheThreadsTheyGet) {
+  // What runs without a limit leave, to compare with.
+  Sample free, limited;
+  const fs::path freePictures = free.folder / "pictures", limitedPictures = limited.folder / "pictures";
+  ExtractAll(free, freePictures);
+
+  // Root is never held to a process limit: the runs are another user's, who owns the map.
+  RunOptions underLimit;
+  underLimit.processes = 5;  // this process and at most four threads more, whatever --jobs asks
+  if (::geteuid() == 0) {
+    underLimit.as = RunAs{};
+    fs::permissions(limited.folder.path(), fs::perms::all);
+    ASSERT_EQ(::chown(limited.map.c_str(), RunAs{}.uid, RunAs{}.gid), 0);
+  }
+  const std::string said = " of the 9 threads could be started; going on with ";
+  const ProgramResult extracted = RunProgram(
+      SABLEWREN_CLI, {"extract", limited.map.string(), "--all", "--output-dir", limitedPictures.string(), "--jobs", "9"}, underLimit);
+  ASSERT_EQ(extracted.status, 0) << extracted.err;
+  EXPECT_NE(extracted.err.find(said), std::string::npos) << extracted.err;
+  std::size_t files = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(limitedPictures)) {
+    if (!entry.is_regular_file()) continue;
+    ++files;
+    EXPECT_TRUE(ReadWholeFile(entry.path()) == ReadWholeFile(freePictures / fs::relative(entry.path(), limitedPictures)))
+        << entry.path();
+  }
+  EXPECT_EQ(files, 9u);
+
+  // One picture edited and imported, with and without the limit.
+  for (const fs::path& pictures : {freePictures, limitedPictures}) WritePng(pictures / "ui" / "main_menu" / "background_2.png", 64, 64, 5);
+  ASSERT_EQ(Cli({"import", free.map.string(), "--all", "--input-dir", freePictures.string()}).status, 0);
+  const ProgramResult imported = RunProgram(
+      SABLEWREN_CLI, {"import", limited.map.string(), "--all", "--input-dir", limitedPictures.string(), "--jobs", "9"}, underLimit);
+  EXPECT_EQ(imported.status, 0) << imported.err;
+  EXPECT_NE(imported.err.find(said), std::string::npos) << imported.err;
+  EXPECT_EQ(imported.err.find(said), imported.err.rfind(said)) << "said more than once: " << imported.err;
+  EXPECT_TRUE(ReadWholeFile(limited.map) == ReadWholeFile(free.map));
 }

@@ -1,10 +1,16 @@
 // Work spread over threads and taken back in order: the order, the bound on what is prepared
-// ahead, and failures on either side.
+// ahead, failures on either side, and threads the system does not give.
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
+#include <mutex>
+#include <set>
 #include <stdexcept>
 #include <string>
+#include <system_error>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "boundary/OrderedWork.h"
@@ -68,5 +74,54 @@ TEST(OrderedWork, AFailureReachesTheCallerAtItsTurnAndStopsTheWork) {
                      }),
                  std::runtime_error);
     EXPECT_LT(prepared.load(), 100);  // the workers stopped soon after
+  }
+}
+
+TEST(OrderedWork, WorkersThatCannotBeStartedLeaveTheWorkToThoseThatCouldBe) {
+  const struct {
+    unsigned canStart;  // threads the system gives
+    bool told;          // whether fewer than wanted is told
+  } cases[] = {{0, true}, {1, true}, {3, true}, {8, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.canStart);
+    unsigned startedCount = 0;
+    std::vector<std::pair<unsigned, unsigned>> told;
+    ThreadStart threads;
+    threads.start = [&](std::function<void()> work) {
+      if (startedCount == c.canStart) throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+      ++startedCount;
+      return std::thread(std::move(work));
+    };
+    threads.fewer = [&](unsigned started, unsigned wanted) { told.emplace_back(started, wanted); };
+    const std::thread::id caller = std::this_thread::get_id();
+    std::mutex mutex;
+    std::set<std::thread::id> preparedOn;
+    std::vector<std::size_t> taken;
+    RunInOrder<std::string>(
+        100, 8,
+        [&](std::size_t i) {
+          const std::lock_guard lock(mutex);
+          preparedOn.insert(std::this_thread::get_id());
+          return std::to_string(i * i);
+        },
+        [&](std::size_t i, std::string& result) {
+          EXPECT_EQ(result, std::to_string(i * i));
+          taken.push_back(i);
+        },
+        threads);
+    ASSERT_EQ(taken.size(), 100u);
+    for (std::size_t i = 0; i < taken.size(); ++i) EXPECT_EQ(taken[i], i);
+    if (c.told) {
+      EXPECT_EQ(told, (std::vector<std::pair<unsigned, unsigned>>{{c.canStart, 8}}));  // once
+    } else {
+      EXPECT_TRUE(told.empty());
+    }
+    // None started: the calling thread prepares every item; else only the workers started do.
+    if (c.canStart == 0) {
+      EXPECT_EQ(preparedOn, std::set<std::thread::id>{caller});
+    } else {
+      EXPECT_EQ(preparedOn.count(caller), 0u);
+      EXPECT_LE(preparedOn.size(), c.canStart);
+    }
   }
 }

@@ -84,13 +84,29 @@ fs::path PatchedSample(const fs::path& folder, std::size_t offset, const std::st
   return map;
 }
 
+// A map of bitmaps whose files Windows would take for one another, and one named for a device.
+fs::path FoldedNamesMap(const fs::path& folder) {
+  constexpr std::uint16_t kA8R8G8B8 = 11;
+  fs::create_directories(folder);
+  MapSpec spec;
+  spec.tags = {Bitmap("fx\\glow", {Chunk(RawHome::Internal, MakePicture(kA8R8G8B8, 4, 4))}),
+               Bitmap("FX\\GLOW", {Chunk(RawHome::Internal, MakePicture(kA8R8G8B8, 2, 2))}),
+               Bitmap("fx.\\glow", {Chunk(RawHome::Internal, MakePicture(kA8R8G8B8, 8, 2))}),
+               Bitmap("ui\\caf\xE9", {Chunk(RawHome::Internal, MakePicture(kA8R8G8B8, 4, 8))}),
+               Bitmap("UI\\CAF\xC9", {Chunk(RawHome::Internal, MakePicture(kA8R8G8B8, 2, 4))}),
+               Bitmap("con\\x", {Chunk(RawHome::Internal, MakePicture(kA8R8G8B8, 2, 2))})};
+  return BuildMap(spec).WriteTo(folder);
+}
+
 struct Case {
   const char* what;
   // Prepares the folder (the sample and its shared maps are there) and returns the arguments.
   std::function<std::vector<std::string>(const fs::path& folder)> prepare;
   int status = 0;
   bool windowsPaths = false;  // the Windows run is given its paths as Z:\...
-  bool joinsNames = false;    // the output names files made in a folder of the arguments, joined with "\"
+  // The output names files made in a folder of the arguments, which Windows joins with "\": every
+  // backslash of either output is read as a slash.
+  bool joinsNames = false;
 };
 
 }  // namespace
@@ -134,6 +150,21 @@ TEST(WindowsCli, UnderWineEveryCaseGivesWhatTheLinuxBuildGives) {
        }},
       {"extract --all", [](const fs::path& f) {
          return std::vector<std::string>{"extract", Sample(f).string(), "--all", "--output-dir", (f / "pictures").string()};
+       }, 0, false, true},
+      {"extract --all of names Windows takes for one file", [](const fs::path& f) {
+         return std::vector<std::string>{"extract", FoldedNamesMap(f).string(), "--all", "--output-dir",
+                                         (f / "pictures").string(), "--jobs", "8"};
+       }, 1, false, true},
+      {"import --all of those pictures as the Linux build extracted them, edited", [](const fs::path& f) {
+         const fs::path map = FoldedNamesMap(f);
+         const fs::path pictures = f / "pictures";
+         (void)RunProgram(SABLEWREN_CLI, {"extract", map.string(), "--all", "--output-dir", pictures.string()});
+         // The second bitmap gets the last one's 2x4 picture, saved with its ending in capitals; a
+         // picture no chunk takes lies beside it.
+         fs::remove(pictures / "fx" / "GLOW_1-2.png");
+         fs::copy_file(pictures / "ui" / "CAF\xC3\x89_1-2.png", pictures / "fx" / "GLOW_1-2.PNG");
+         fs::copy_file(pictures / "fx" / "glow_1.png", pictures / "fx" / "old_1.png");
+         return std::vector<std::string>{"import", map.string(), "--all", "--input-dir", pictures.string()};
        }, 0, false, true},
       {"a missing map", [](const fs::path& f) {
          (void)Sample(f);
@@ -194,12 +225,32 @@ TEST(WindowsCli, UnderWineEveryCaseGivesWhatTheLinuxBuildGives) {
       ReplaceAll(out, from, to);
       ReplaceAll(err, from, to);
     }
-    if (c.joinsNames) std::replace(out.begin(), out.end(), '\\', '/');
+    std::string linuxOut = linux.out, linuxErr = linux.err;
+    if (c.joinsNames) {
+      for (std::string* text : {&out, &err, &linuxOut, &linuxErr}) std::replace(text->begin(), text->end(), '\\', '/');
+    }
     EXPECT_EQ(linux.status, c.status) << linux.err;
     EXPECT_EQ(windows.status, linux.status);
-    EXPECT_EQ(out, linux.out);
-    EXPECT_EQ(err, linux.err);
+    EXPECT_EQ(out, linuxOut);
+    EXPECT_EQ(err, linuxErr);
     EXPECT_TRUE(Contents(windowsFolder) == Contents(linuxFolder)) << "the files differ after the run";
+  }
+}
+
+TEST(WindowsCli, UnderWineExtractAllChoosesTheLinuxBuildsNamesRunAfterRun) {
+  ASSERT_TRUE(fs::exists(SABLEWREN_WINDOWS_CLI)) << SABLEWREN_WINDOWS_CLI << " is missing";
+  TempFolder folder;
+  const fs::path map = FoldedNamesMap(folder.path());
+  const fs::path linuxPictures = folder / "linux";
+  ASSERT_EQ(RunProgram(SABLEWREN_CLI, {"extract", map.string(), "--all", "--output-dir", linuxPictures.string()}).status, 1);
+  const auto linuxFiles = Contents(linuxPictures);
+  ASSERT_EQ(linuxFiles.size(), 5u);
+  for (int run = 0; run < 3; ++run) {
+    SCOPED_TRACE(run);
+    const fs::path pictures = folder / ("win64-" + std::to_string(run));
+    const ProgramResult r = RunWindows({"extract", map.string(), "--all", "--output-dir", pictures.string(), "--jobs", "8"});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_TRUE(Contents(pictures) == linuxFiles) << "other files than the Linux build's";
   }
 }
 

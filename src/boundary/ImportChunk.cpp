@@ -404,7 +404,8 @@ ImportReport ImportInto(MapState& state, CommandHost& host, const std::vector<Im
               t.report.missing = settings.sharedFolder.empty() ? shared : SharedMapPath(settings.sharedFolder, shared);
             }
             if (prepared.picture) NamingTheChunk(t, batch, [&] { work.Take(t, *prepared.picture); });
-          });
+          },
+          settings.threads);
       saved = work.Finish();
       if (saved) host.Reached(CommandStage::Finished);
     } catch (const Declined&) {

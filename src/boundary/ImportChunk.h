@@ -13,6 +13,7 @@
 #include "boundary/CommandHost.h"
 #include "boundary/CommandOutcome.h"
 #include "boundary/InternalizeChunk.h"
+#include "boundary/OrderedWork.h"
 #include "internalize/Placement.h"
 #include "map/MapState.h"
 #include "pictures/ChunkPicture.h"
@@ -45,6 +46,7 @@ struct ImportSettings {
   ImportOptions options;  // format, mipmaps, quality, resizing
   PlacementMethod method = PlacementMethod::NonProper;
   unsigned workers = 1;  // threads that read and encode pictures (0: one a core)
+  ThreadStart threads;   // how they are started, and who hears that fewer could be
   // The folder of the shared maps, read (if they are there) only to tell that a picture shows
   // what a chunk in one holds already; empty: they are not there.
   std::string sharedFolder;

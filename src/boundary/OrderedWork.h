@@ -4,7 +4,9 @@
 // order as each item is ready. At most twice the workers' count of items are read ahead of the
 // one taken next, so memory holds a few results, never all. A failure of `read` or `prepare`
 // reaches the caller when its item's turn comes (as if the work had been done in order); a
-// failure of `take` stops the workers and reaches the caller once they have stopped.
+// failure of `take` stops the workers and reaches the caller once they have stopped. A worker
+// that cannot be started (too many threads for the system) leaves the work to those that could
+// be, or to the calling thread alone.
 #pragma once
 
 #include <algorithm>
@@ -12,8 +14,10 @@
 #include <cstddef>
 #include <deque>
 #include <exception>
+#include <functional>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -26,16 +30,26 @@ namespace sablewren {
   return std::max(asked, 1u);
 }
 
+// How a pool starts its workers, and who hears that fewer could be started than it wanted.
+struct ThreadStart {
+  // Starts a thread running `work`; std::system_error when none can be had. None: std::thread.
+  std::function<std::thread(std::function<void()> work)> start;
+  // Told once, before any item is prepared, that only `started` of the `wanted` workers run.
+  std::function<void(unsigned started, unsigned wanted)> fewer;
+};
+
 template <class Input, class Result, class Read, class Prepare, class Take>
-void RunInOrder(std::size_t count, unsigned workers, Read read, Prepare prepare, Take take) {
-  if (workers <= 1 || count <= 1) {  // no thread for one worker: the plain loop
+void RunInOrder(std::size_t count, unsigned workers, Read read, Prepare prepare, Take take, const ThreadStart& threads = {}) {
+  auto plainLoop = [&] {
     for (std::size_t i = 0; i < count; ++i) {
       Result result = prepare(read(i));
       take(i, result);
     }
+  };
+  if (workers <= 1 || count <= 1) {  // no thread for one worker
+    plainLoop();
     return;
   }
-  const std::size_t ahead = std::size_t{2} * workers;
   struct Slot {
     std::optional<Result> result;
     std::exception_ptr failure;
@@ -82,9 +96,18 @@ void RunInOrder(std::size_t count, unsigned workers, Read read, Prepare prepare,
     for (std::thread& t : pool) t.join();
   };
   try {
-    const auto started = std::min<std::size_t>(workers, count);
-    pool.reserve(started);
-    for (std::size_t k = 0; k < started; ++k) pool.emplace_back(work);
+    const auto wanted = static_cast<unsigned>(std::min<std::size_t>(workers, count));
+    pool.reserve(wanted);
+    try {
+      while (pool.size() < wanted) pool.push_back(threads.start ? threads.start(work) : std::thread(work));
+    } catch (const std::system_error&) {  // no more threads to be had: the ones started do the work
+    }
+    if (pool.size() < wanted && threads.fewer) threads.fewer(static_cast<unsigned>(pool.size()), wanted);
+    if (pool.empty()) {
+      plainLoop();
+      return;
+    }
+    const std::size_t ahead = std::size_t{2} * pool.size();
     std::size_t handedOut = 0;
     for (std::size_t i = 0; i < count; ++i) {
       for (; handedOut < count && handedOut < i + ahead; ++handedOut) {
@@ -120,9 +143,9 @@ void RunInOrder(std::size_t count, unsigned workers, Read read, Prepare prepare,
 
 // The same with nothing to read first: `prepare(i)` on the workers.
 template <class Result, class Prepare, class Take>
-void RunInOrder(std::size_t count, unsigned workers, Prepare prepare, Take take) {
+void RunInOrder(std::size_t count, unsigned workers, Prepare prepare, Take take, const ThreadStart& threads = {}) {
   RunInOrder<std::size_t, Result>(
-      count, workers, [](std::size_t i) { return i; }, [&](std::size_t i) { return prepare(i); }, take);
+      count, workers, [](std::size_t i) { return i; }, [&](std::size_t i) { return prepare(i); }, take, threads);
 }
 
 }  // namespace sablewren

@@ -114,4 +114,14 @@ void PrintLines(std::FILE* stream, const std::vector<std::string>& lines) {
   for (const auto& line : lines) PrintLine(stream, line);
 }
 
+ThreadStart CommandLineThreads() {
+  ThreadStart threads;
+  threads.fewer = [](unsigned started, unsigned wanted) {
+    const std::string of = std::to_string(wanted) + " threads could be started; going on with ";
+    PrintLine(stderr, started == 0 ? "None of the " + of + "the main thread alone."
+                                   : "Only " + std::to_string(started) + " of the " + of + "them.");
+  };
+  return threads;
+}
+
 }  // namespace sablewren

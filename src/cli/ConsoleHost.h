@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "boundary/CommandHost.h"
+#include "boundary/OrderedWork.h"
 #include "boundary/ThrottledProgress.h"
 
 namespace sablewren {
@@ -70,5 +71,9 @@ class ConsoleHost : public CommandHost {
 
 // Prints each line with a newline.
 void PrintLines(std::FILE* stream, const std::vector<std::string>& lines);
+
+// Worker threads as the command line starts them: where the system gives fewer than wanted, a
+// line on stderr says so, and the command goes on with those it has.
+[[nodiscard]] ThreadStart CommandLineThreads();
 
 }  // namespace sablewren

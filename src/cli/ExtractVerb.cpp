@@ -5,12 +5,13 @@
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <optional>
-#include <set>
 #include <utility>
 
 #include "boundary/OrderedWork.h"
 #include "cli/ChunkFileNames.h"
+#include "cli/ConsoleHost.h"
 #include "file/AtomicFile.h"
 #include "map/BitmapChunks.h"
 #include "pictures/PictureData.h"
@@ -110,32 +111,19 @@ class BatchReport {
 // The files written by this run, which no later picture of it may replace.
 class WrittenFiles {
  public:
-  void Add(const FileStamp& stamp) { files_.insert({stamp.device, stamp.file}); }
-  // Whether `file` is one of them: the same name, or another name of the same file (where the file
-  // system ignores case, say).
-  [[nodiscard]] bool Holds(const fs::path& file) const {
+  void Add(const FileStamp& stamp, const std::string& path) { files_.insert({{stamp.device, stamp.file}, path}); }
+  // The name this run wrote `file` under, if it did: by another name where the file system takes
+  // two names for one file (one that folds letters as Windows does not, say). Null if it did not.
+  [[nodiscard]] const std::string* Holding(const fs::path& file) const {
     const auto stamp = StampOf(file);
-    return stamp && files_.count({stamp->device, stamp->file}) != 0;
+    if (!stamp) return nullptr;
+    const auto found = files_.find({stamp->device, stamp->file});
+    return found == files_.end() ? nullptr : &found->second;
   }
 
  private:
-  std::set<std::pair<std::uint64_t, std::uint64_t>> files_;
+  std::map<std::pair<std::uint64_t, std::uint64_t>, std::string> files_;
 };
-
-// `file`, or where this run already wrote it, the first free of NAME_N-2.png, NAME_N-3.png, ...:
-// no tag's own file name ends that way, since its last part is always "_N.png".
-fs::path DistinctFrom(const fs::path& file, const WrittenFiles& written) {
-  if (!written.Holds(file)) return file;
-  const fs::path stem = file.parent_path() / file.stem();
-  for (int k = 2;; ++k) {
-    std::string suffix = "-";  // appended piece by piece: GCC 12 warns falsely on "-" + string
-    suffix += std::to_string(k);
-    suffix += ".png";
-    fs::path other = stem;
-    other += PathFromUtf8(suffix);
-    if (!written.Holds(other)) return other;
-  }
-}
 
 struct ChunkToExtract {
   ChunkFields fields;
@@ -220,7 +208,7 @@ namespace {
 // and made into a PNG on a worker, written in order.
 struct ChunkToWrite {
   std::string chunk;  // "Bitmap NAME, reflexive number N"
-  std::filesystem::path file;  // the picture's file, before a second bitmap of one name is told apart
+  std::filesystem::path file;  // the picture's file
   ChunkPicture picture;
   ChunkFields needed;      // the part of the raw data the picture takes
   std::string sharedPath;  // the shared map it may lie in
@@ -236,11 +224,7 @@ int ExtractVerb::RunAll() {
   const fs::path folder = PathFromUtf8(outputDir_);
   const std::string sharedFolder = SharedMapFolder(map_, sharedDir_);
   const std::vector<Input> inputs = InputsOf(map_, sharedFolder);
-  std::vector<std::pair<std::size_t, std::int64_t>> chunks;  // every bitmap's every chunk, in order
-  for (const std::size_t entry : BitmapEntries(tags, map.view.layout.tagCount)) {
-    const std::int64_t count = ReadCheckedChunkCount(map.file.image(), tags.tagMetaOffsets[entry], map.view.layout.metaMagic);
-    for (std::int64_t number = 1; number <= count; ++number) chunks.emplace_back(entry, number);
-  }
+  const std::vector<ChunkFile> chunks = ChunkFilesOf(map.file.image(), map.view.layout, tags);
   WrittenFiles written;
   NewFileFolders folders;
   BatchReport report(folders);
@@ -248,16 +232,13 @@ int ExtractVerb::RunAll() {
   RunInOrder<ChunkToWrite, ChunkToWrite>(
       chunks.size(), WorkersFor(jobs_),
       [&](std::size_t i) {
-        const auto [entry, number] = chunks[i];
-        const std::string& name = tags.tagNames[entry + 1];
+        const ChunkFile& file = chunks[i];
         ChunkToWrite c;
-        c.chunk = "Bitmap " + name + ", reflexive number " + std::to_string(number);
+        c.chunk = "Bitmap " + tags.tagNames[file.entry + 1] + ", reflexive number " + std::to_string(file.number);
         try {
-          std::string why;
-          const auto stem = ChunkFileStem(name, number, why);
-          if (!stem) throw MapError("its name cannot be a file's: " + why + ".");
-          c.file = WithEnding(folder / *stem, ".png");
-          const ChunkToExtract chunk = ChunkOf(map, entry, number);
+          if (file.name.stem.empty()) throw MapError("its name cannot be a file's: " + file.name.why + ".");
+          c.file = WithEnding(folder / file.name.stem, ".png");
+          const ChunkToExtract chunk = ChunkOf(map, file.entry, file.number);
           c.picture = chunk.picture;
           c.needed = PictureDataOf(chunk.picture, chunk.fields, 0);
           c.sharedPath = SharedMapPath(sharedFolder, SharedMapName(c.needed.rawOffset.location()));
@@ -285,16 +266,21 @@ int ExtractVerb::RunAll() {
       [&](std::size_t, ChunkToWrite& c) {
         try {
           if (!c.refused.empty()) throw MapError(c.refused);
-          const fs::path file = DistinctFrom(c.file, written);
-          RequireNoInput(PathToUtf8(file), inputs);
-          written.Add(PlaceOutput(folders, PathToUtf8(file), c.png, force_));
+          const std::string file = PathToUtf8(c.file);
+          if (const std::string* other = written.Holding(c.file)) {
+            throw MapError("the file system takes its file " + Quoted(file) + " for " + Quoted(*other) +
+                           ", which this run wrote, and no picture of a run is written over another.");
+          }
+          RequireNoInput(file, inputs);
+          written.Add(PlaceOutput(folders, file, c.png, force_), file);
           ++written_;
-          report.Add(stdout, "Wrote " + PathToUtf8(file));
+          report.Add(stdout, "Wrote " + file);
         } catch (const MapError& e) {
           report.Add(stderr, c.chunk + " was not written: " + e.what());
           ++refused;
         }
-      });
+      },
+      CommandLineThreads());
   report.Flush();
   if (refused > 0) {
     if (written_ == 0 && refused == 1) {

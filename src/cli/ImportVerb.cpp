@@ -3,8 +3,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
+#include <set>
+#include <utility>
 
 #include "boundary/ImportChunk.h"
 #include "boundary/Refusal.h"
@@ -28,47 +31,126 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool IsThere(const fs::path& file) {
-  std::error_code ec;
-  return fs::exists(fs::symlink_status(file, ec));
-}
+// A folder of pictures with its names matched as Windows matches them, whatever the platform:
+// letters of either case, those of ISO-8859-1 too. Each folder inside is listed once.
+class PictureFolder {
+ public:
+  explicit PictureFolder(fs::path root) : root_(std::move(root)) {}
 
-// Every chunk of every bitmap with the file extract --all would have written for it, a PNG or a
-// DDS of that name; a chunk without one is left alone and said so. A second bitmap of one name
-// reads NAME_N-2, a third NAME_N-3, as extract --all writes them. A chunk with both a PNG and a
-// DDS is a refusal: which one was edited cannot be told.
-std::vector<ImportItem> PicturesInFolder(const MapState& state, const std::string& folderText) {
+  // The files of the folder that `stem` names with any picture ending, in name order.
+  std::vector<fs::path> Candidates(const fs::path& stem) {
+    std::vector<fs::path> folders{root_};
+    for (const fs::path& part : stem.parent_path()) {
+      std::vector<fs::path> inside;
+      for (const fs::path& folder : folders) {
+        const auto [from, to] = Listed(folder).folders.equal_range(FoldedName(PathToUtf8(part)));
+        for (auto it = from; it != to; ++it) inside.push_back(it->second);
+      }
+      folders = std::move(inside);
+    }
+    std::vector<fs::path> found;
+    for (const fs::path& folder : folders) {
+      const auto [from, to] = Listed(folder).pictures.equal_range(FoldedName(PathToUtf8(stem.filename())));
+      for (auto it = from; it != to; ++it) found.push_back(it->second);
+    }
+    std::sort(found.begin(), found.end());
+    claimed_.insert(found.begin(), found.end());
+    return found;
+  }
+
+  // Every picture file in the folder and the folders inside it that no chunk named, in name order.
+  [[nodiscard]] std::vector<fs::path> Unclaimed() const {
+    std::vector<fs::path> unclaimed;
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(root_, ec); !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+      std::error_code typeEc;
+      if (!PictureStem(it->path()).empty() && !it->is_directory(typeEc) && claimed_.count(it->path()) == 0) {
+        unclaimed.push_back(it->path());
+      }
+    }
+    if (ec) throw CannotRead(root_, ec);
+    std::sort(unclaimed.begin(), unclaimed.end());
+    return unclaimed;
+  }
+
+ private:
+  // A folder's entries by their folded names: the folders by their whole names, the pictures by
+  // their names without the ending.
+  struct Listing {
+    std::multimap<std::string, fs::path> folders, pictures;
+  };
+
+  // A picture's name without its ending (.png, .dds or .tga, in either case), folded; empty for
+  // any other file.
+  static std::string PictureStem(const fs::path& file) {
+    const std::string name = FoldedName(PathToUtf8(file.filename()));
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string::npos || dot == 0) return "";
+    const std::string ending = name.substr(dot);
+    return ending == ".PNG" || ending == ".DDS" || ending == ".TGA" ? name.substr(0, dot) : "";
+  }
+
+  static MapError CannotRead(const fs::path& folder, const std::error_code& ec) {
+    return MapError("The folder " + Quoted(PathToUtf8(folder)) + " could not be read (" + FileReason(ec.value()) + ").");
+  }
+
+  const Listing& Listed(const fs::path& folder) {
+    const auto [at, added] = listed_.try_emplace(folder);
+    if (!added) return at->second;
+    std::error_code ec;
+    for (auto it = fs::directory_iterator(folder, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+      std::error_code typeEc;
+      if (fs::is_directory(it->path(), typeEc)) at->second.folders.emplace(FoldedName(PathToUtf8(it->path().filename())), it->path());
+      // Any entry of a picture's name: one that is no file is refused when it is read, naming it.
+      if (const std::string stem = PictureStem(it->path()); !stem.empty()) at->second.pictures.emplace(stem, it->path());
+    }
+    if (ec) throw CannotRead(folder, ec);
+    return at->second;
+  }
+
+  fs::path root_;
+  std::map<fs::path, Listing> listed_;
+  std::set<fs::path> claimed_;
+};
+
+// The chunks of a batch and their files; and the picture files of the folder no chunk took.
+struct FolderPictures {
+  std::vector<ImportItem> items;
+  std::vector<std::string> unused;
+};
+
+// Every chunk of every bitmap with the file extract --all would have written for it, a PNG, DDS
+// or TGA of that name (its letters in either case); a chunk without one is left alone and said
+// so. A chunk with two is a refusal: which one was edited cannot be told.
+FolderPictures PicturesInFolder(const MapState& state, const std::string& folderText) {
   const fs::path folder = PathFromUtf8(folderText);
   std::error_code ec;
   if (!fs::is_directory(folder, ec)) throw MapError(Quoted(folderText) + " is no folder.");
-  std::vector<ImportItem> items;
-  std::map<fs::path, int> taken;  // each stem, and how many bitmaps had it
-  for (const std::size_t entry : BitmapEntries(state.tags, state.layout.tagCount)) {
-    const std::string& name = state.tags.tagNames[entry + 1];
-    const std::int64_t count = ReadCheckedChunkCount(state.mapBytes(), state.tags.tagMetaOffsets[entry], state.layout.metaMagic);
-    for (std::int64_t number = 1; number <= count; ++number) {
-      ImportItem item{{entry, number}, {}, {}};
-      std::string why;
-      const auto stem = ChunkFileStem(name, number, why);
-      if (!stem) {
-        item.missing = "its name cannot be a file's (" + why + ")";
-        items.push_back(item);
-        continue;
-      }
-      fs::path file = folder / *stem;
-      if (const int before = taken[*stem]++; before > 0) file = WithEnding(file, "-" + std::to_string(before + 1));
-      const fs::path png = WithEnding(file, ".png"), dds = WithEnding(file, ".dds");
-      const bool hasPng = IsThere(png), hasDds = IsThere(dds);
-      item.file = PathToUtf8(hasDds ? dds : png);
-      if (hasPng && hasDds) {
-        throw MapError("Bitmap " + name + ", reflexive number " + std::to_string(number) + " has two pictures, " +
-                       Quoted(PathToUtf8(png)) + " and " + Quoted(PathToUtf8(dds)) + ": keep only the one to import.");
-      }
-      if (!hasPng && !hasDds) item.missing = "there is no " + PathToUtf8(png) + " nor " + PathToUtf8(dds);
-      items.push_back(item);
+  PictureFolder pictures(folder);
+  FolderPictures found;
+  for (const ChunkFile& chunk : ChunkFilesOf(state.mapBytes(), state.layout, state.tags)) {
+    ImportItem& item = found.items.emplace_back(ImportItem{{chunk.entry, chunk.number}, {}, {}});
+    if (chunk.name.stem.empty()) {
+      item.missing = "its name cannot be a file's (" + chunk.name.why + ")";
+      continue;
     }
+    const fs::path png = WithEnding(folder / chunk.name.stem, ".png");
+    const std::vector<fs::path> files = pictures.Candidates(chunk.name.stem);
+    item.file = PathToUtf8(files.empty() ? png : files.front());
+    if (files.size() > 1) {
+      std::string listed;
+      for (const fs::path& file : files) listed += (listed.empty() ? "" : file == files.back() ? " and " : ", ") + Quoted(PathToUtf8(file));
+      throw MapError("Bitmap " + state.tags.tagNames[chunk.entry + 1] + ", reflexive number " + std::to_string(chunk.number) +
+                     " has " + (files.size() == 2 ? std::string("two") : std::to_string(files.size())) + " pictures, " +
+                     listed + ": keep only the one to import.");
+    }
+    if (files.empty()) item.missing = "there is no " + PathToUtf8(png) + ", .dds nor .tga";
   }
-  return items;
+  for (const fs::path& file : pictures.Unclaimed()) {
+    found.unused.push_back(Quoted(PathToUtf8(file)) + " was not used: its name is no chunk's (NAME_N.png, .dds or .tga, as "
+                           "extract --all names them).");
+  }
+  return found;
 }
 
 const char* ResultName(ChunkImported::Result result) {
@@ -134,7 +216,7 @@ void ImportVerb::Define(CLI::App& command) {
   auto* bitmap = command.add_option("--bitmap", bitmap_, "The bitmap's name, as list shows it");
   auto* chunk = command.add_option("--chunk", chunkText_, "The chunk's (reflexive) number, from 1 (default 1)");
   auto* all = command.add_flag("--all", all_, "Every chunk that has a picture in --input-dir, named as extract --all names them");
-  command.add_option("--input-dir", inputDir_, "The folder of pictures for --all (NAME_N.png or NAME_N.dds)")->check(NonEmptyPath());
+  command.add_option("--input-dir", inputDir_, "The folder of pictures for --all (NAME_N.png, NAME_N.dds or NAME_N.tga)")->check(NonEmptyPath());
   command.add_option("--shared-dir", sharedDir_, "The folder of the shared maps, read only to leave a chunk alone whose "
                                                 "picture is unchanged (default: the map's folder)")
       ->check(NonEmptyPath());
@@ -190,6 +272,7 @@ int ImportVerb::Run() {
   settings.options.resize = resize_;
   settings.method = method_ == "proper" ? PlacementMethod::Proper : PlacementMethod::NonProper;
   settings.workers = jobs_;
+  settings.threads = CommandLineThreads();
   settings.sharedFolder = SharedMapFolder(map_, sharedDir_);
   settings.importUncompared = importUncompared_;
   settings.uncomparedHint = " (--shared-dir names the folder of the shared maps; --import-uncompared imports it all the same)";
@@ -198,19 +281,30 @@ int ImportVerb::Run() {
   steps.backup = backup_;
   steps.dryRun = dryRun_;
   ImportReport report;
+  std::vector<std::string> unused;  // said last, whatever becomes of the import: a renamed file is seen
   if (all_) {
-    report = ImportChunks(state, host, PicturesInFolder(state, inputDir_), settings, steps);
+    FolderPictures pictures = PicturesInFolder(state, inputDir_);
+    unused = std::move(pictures.unused);
+    try {
+      report = ImportChunks(state, host, pictures.items, settings, steps);
+    } catch (...) {
+      PrintLines(stderr, unused);
+      throw;
+    }
   } else {
     const ChunkRef chunk{BitmapWithChunk(map_, state.mapBytes(), state.layout, state.tags, bitmap_, chunk_), chunk_};
     report = ImportChunk(state, host, chunk, {file_, settings}, steps);
   }
   const auto messages = host.TakeMessages();
   saved_ = report.outcome == CommandOutcome::Done && !dryRun_;
+  int status = kExitDone;
   if (json_ && (report.outcome == CommandOutcome::Done || report.outcome == CommandOutcome::NothingChanged)) {
     std::fputs(ReportJson(map_, report, dryRun_).c_str(), stdout);
-    return kExitDone;
+  } else {
+    status = ReportOutcome(report.outcome, messages, dryRun_);
   }
-  return ReportOutcome(report.outcome, messages, dryRun_);
+  PrintLines(stderr, unused);
+  return status;
 }
 
 }  // namespace sablewren

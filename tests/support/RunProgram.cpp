@@ -89,6 +89,12 @@ ProgramResult RunProgram(const std::string& given, const std::vector<std::string
       const rlimit limit{*addressSpace, *addressSpace};
       if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(126);
     }
+    // Set once the user is the other one: set before, setuid would mark the process over its
+    // limit and the program would not start.
+    if (options.processes) {
+      const rlimit limit{*options.processes, *options.processes};
+      if (::setrlimit(RLIMIT_NPROC, &limit) != 0) ::_exit(126);
+    }
     std::vector<char*> argv{const_cast<char*>(program.c_str())};
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);

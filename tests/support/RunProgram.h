@@ -26,6 +26,7 @@ struct RunOptions {
   std::string input;                          // fed to its standard input
   std::optional<RunAs> as;
   std::optional<std::uint64_t> addressSpace;  // the most memory, in bytes, it may map
+  std::optional<std::uint64_t> processes;     // the most processes and threads its user may have (as prlimit --nproc)
   std::string stdoutTo;                       // a file for its standard output instead of capturing it
 };
 
