@@ -565,9 +565,9 @@ TEST(PictureInput, APictureCutShortAnywhereIsRefused) {
     std::size_t from;  // the shortest cut still told as its kind
     std::vector<std::uint8_t> rgba;
   } pictures[] = {
-      {"a TGA", plain, 18, known.rgba},
-      {"a run-length coded TGA", runs, 18, runsRgba},
-      {"an indexed TGA", indexed, 18, indexedRgba},
+      {"a TGA", plain, 17, known.rgba},
+      {"a run-length coded TGA", runs, 17, runsRgba},
+      {"an indexed TGA", indexed, 17, indexedRgba},
       {"a PNG", EncodePng(known.rgba, 6, 2), 8, known.rgba},
       {"a DDS", ChunkDds(PictureFor(dds), dds.raw), 4, {}},
   };

@@ -276,7 +276,10 @@ InputPicture ReadWithStb(std::span<const std::uint8_t> bytes, const std::string&
     Refuse(shown, "it is not a DDS, PNG or TGA picture");
   }
   RequireRgbaSize(shown, width, height);
-  if (tga) RequireTgaWhole(bytes, *tga, shown);
+  if (!png) {  // a TGA, which stb_image reads even where its header is cut short
+    if (!tga) Refuse(shown, "its TGA header is cut short");
+    RequireTgaWhole(bytes, *tga, shown);
+  }
   const std::unique_ptr<stbi_uc, void (*)(void*)> pixels(stbi_load_from_memory(data, length, &width, &height, &channels, 4),
                                                          stbi_image_free);
   if (!pixels) Refuse(shown, "its picture cannot be decoded" + StbReason());
