@@ -22,6 +22,7 @@
 #include "TempFolder.h"
 #include "map/MapFault.h"
 #include "pictures/PictureFiles.h"
+#include "pictures/PictureFormat.h"
 #include "pictures/PictureInput.h"
 
 using namespace sablewren;
@@ -417,6 +418,77 @@ TEST(CliImport, AllSavesNothingWhenAnyPictureIsRefused) {
   for (const auto& entry : fs::directory_iterator(s.folder.path())) {
     EXPECT_EQ(entry.path().filename().string().find(".sablewren-"), std::string::npos) << entry.path();
   }
+}
+
+TEST(CliImport, AllTakesBackEveryPictureExtractWritesHoweverWide) {
+  using namespace PictureFormatCode;
+  // Wider than the Xbox's 4096 as extract writes them: a picture of its own, a cube map's six
+  // faces side by side, a volume's eight slices side by side.
+  MapSpec spec;
+  spec.tags = {Bitmap("wide\\flat", {Chunk(RawHome::Internal, MakePicture(kA8R8G8B8, 8192, 8))}),
+               Bitmap("wide\\cube", {Chunk(RawHome::Internal, MakePicture(kA8, 1024, 1024, 0, false, PictureTypeCode::kCube))}),
+               Bitmap("wide\\volume", {Chunk(RawHome::Internal, MakePicture(kA8, 1024, 8, 0, false, PictureTypeCode::kVolume, 8))})};
+  const TempFolder folder;
+  const fs::path map = BuildMap(spec).WriteTo(folder.path());
+  const std::string before = ReadWholeFile(map);
+  const fs::path pictures = folder / "pictures";
+  ASSERT_EQ(Cli({"extract", map.string(), "--all", "--output-dir", pictures.string()}).status, 0);
+  // Unedited, every chunk holds its picture already: nothing is written.
+  const ProgramResult same = Cli({"import", map.string(), "--all", "--input-dir", pictures.string(), "--json"});
+  ASSERT_EQ(same.status, 0) << same.err;
+  const auto report = nlohmann::json::parse(same.out);
+  ASSERT_EQ(report["chunks"].size(), 3u);
+  for (const auto& c : report["chunks"]) EXPECT_EQ(c["result"], "already held") << c["bitmap"];
+  EXPECT_EQ(ReadWholeFile(map), before);
+  // Edited, the 8192-wide picture is written, and reads back as it was given.
+  const fs::path flat = pictures / "wide" / "flat_1.png";
+  WritePng(flat, 8192, 8, 5);
+  const ProgramResult edited = Cli({"import", map.string(), "--all", "--input-dir", pictures.string()});
+  ASSERT_EQ(edited.status, 0) << edited.err;
+  EXPECT_NE(edited.out.find("into Bitmap wide\\flat reflexive number 1: 8192x8 A8R8G8B8 0 mips"), std::string::npos) << edited.out;
+  const fs::path back = folder / "back.png";
+  ASSERT_EQ(Cli({"extract", map.string(), "--bitmap", "wide\\flat", "--output", back.string()}).status, 0);
+  EXPECT_EQ(ReadWholeFile(back), ReadWholeFile(flat));
+  EXPECT_EQ(Cli({"check", map.string()}).status, 0);
+}
+
+TEST(CliImport, TooLittleMemoryForAPictureIsARefusalWithTheMapAsItWas) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer reserves more address space than any limit leaves";
+#else
+  // A 4096x4096 picture of one colour: a file of a few KiB whose decoding alone takes 64 MiB.
+  const std::vector<std::uint8_t> png = EncodePng(std::vector<std::uint8_t>(std::size_t{4096} * 4096 * 4, 128), 4096, 4096);
+  Sample s;
+  const TempFolder work;
+  const fs::path pictures = work / "pictures";
+  ExtractAll(s, pictures);
+  fs::remove(pictures / "scenarios" / "bitmaps" / "sky_2.png");  // the cube map's: the other eight are 2D
+  for (const auto& entry : fs::recursive_directory_iterator(pictures)) {
+    if (entry.is_regular_file()) WriteWholeFile(entry.path(), std::string(png.begin(), png.end()));
+  }
+  constexpr std::uint64_t MiB = 1u << 20;
+  const struct {
+    std::vector<std::string> args;
+    std::uint64_t addressSpace;
+  } cases[] = {
+      {{"--bitmap", kSparks, (pictures / "effects" / "bitmaps" / "sparks_1.png").string()}, 64 * MiB},
+      {{"--all", "--input-dir", pictures.string(), "--jobs", "8"}, 700 * MiB},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    std::vector<std::string> args{"import", s.map.string()};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    RunOptions options;
+    options.addressSpace = c.addressSpace;
+    const ProgramResult r = RunProgram(SABLEWREN_CLI, args, options);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("There is not enough memory for this. The map was not changed."), std::string::npos) << r.err;
+    EXPECT_EQ(ReadWholeFile(s.map), s.before);
+  }
+  for (const auto& entry : fs::directory_iterator(s.folder.path())) {
+    EXPECT_EQ(entry.path().filename().string().find(".sablewren-"), std::string::npos) << entry.path();
+  }
+#endif
 }
 
 namespace {

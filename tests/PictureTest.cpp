@@ -9,10 +9,12 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <tuple>
 
+#include "pictures/DdsHeader.h"
 #include "pictures/PictureData.h"
 #include "file/MapError.h"
 #include "MapErrorOf.h"
@@ -465,7 +467,7 @@ TEST(PictureInput, BadFilesAreRefusedNamingTheFileAndWhatIsWrong) {
   std::vector<std::uint8_t> noTexels = good;
   Put32At(noTexels, 4 + 12, 0);  // width
   std::vector<std::uint8_t> huge = good;
-  Put32At(huge, 4 + 8, 8192);  // height
+  Put32At(huge, 4 + 8, 16385);  // height
   std::vector<std::uint8_t> unknown = good;
   Put32At(unknown, 4 + 76, 0x4);         // FourCC
   Put32At(unknown, 4 + 80, 0x32495441);  // "ATI2", which no chunk holds
@@ -473,6 +475,15 @@ TEST(PictureInput, BadFilesAreRefusedNamingTheFileAndWhatIsWrong) {
   std::vector<std::uint8_t> bigPng = EncodePng(std::vector<std::uint8_t>(4, 0), 1, 1);
   Put32At(bigPng, 16, 0xA0860100);  // 100000 big-endian, in IHDR
   Put32At(bigPng, 20, 0xA0860100);
+  // A PNG of 16384 x 16384: each side within the limit, its decoding not.
+  std::vector<std::uint8_t> deepPng = EncodePng(std::vector<std::uint8_t>(4, 0), 1, 1);
+  Put32At(deepPng, 16, 0x00400000);  // 16384 big-endian
+  Put32At(deepPng, 20, 0x00400000);
+  // A TGA header claiming 65535 x 65535, with a few bytes behind it.
+  std::vector<std::uint8_t> bigTga(40, 0);
+  bigTga[2] = 2;  // true colour
+  bigTga[12] = bigTga[13] = bigTga[14] = bigTga[15] = 0xFF;
+  bigTga[16] = 32;
   // A PNG whose first chunk after the header (at byte 33) claims 2 GiB.
   std::vector<std::uint8_t> greedyPng = EncodePng(std::vector<std::uint8_t>(4, 0), 1, 1);
   Put32At(greedyPng, 33, 0xFFFFFF7F);  // 0x7FFFFFFF big-endian
@@ -486,15 +497,190 @@ TEST(PictureInput, BadFilesAreRefusedNamingTheFileAndWhatIsWrong) {
       {"a header size lie", sizeLie, "its DDS header gives its size as 100"},
       {"too few cube faces", fewFaces, "its cube map lacks some of its six faces"},
       {"no texels", noTexels, "its picture is 0x4, with no texels"},
-      {"too large", huge, "its picture is 4x8192, and a picture may be at most 4096 texels a side"},
+      {"too large", huge, "its picture is 4x16385, and a picture may be at most 16384 texels a side"},
       {"a format no chunk holds", unknown, "its DDS pixel format is none a bitmap chunk holds"},
-      {"a PNG claiming 100000 x 100000", bigPng, "its picture is 100000x100000, and a picture may be at most 4096"},
+      {"a PNG claiming 100000 x 100000", bigPng, "its picture is 100000x100000, and a picture may be at most 16384"},
+      {"a PNG claiming 16384 x 16384", deepPng,
+       "its picture would take 1073741824 bytes decoded (16384x16384 RGBA texels), more than the 536870912 one picture may take"},
+      {"a TGA claiming 65535 x 65535", bigTga, "its picture is 65535x65535, and a picture may be at most 16384 texels a side"},
       {"a PNG chunk claiming more than the file", greedyPng, "its PNG chunk at byte 33 claims 2147483647 bytes, past the file's end"},
       {"a text", std::vector<std::uint8_t>(text.begin(), text.end()), "it is not a DDS, PNG or TGA picture"},
       {"a DDS magic only", {'D', 'D', 'S', ' '}, "its DDS header is cut short"},
   };
   for (const auto& c : cases) {
     const std::string refusal = RefusalOf(c.bytes);
+    EXPECT_EQ(refusal.rfind("\"in.pic\" cannot be imported: ", 0), 0u) << c.what << ": " << refusal;
+    EXPECT_NE(refusal.find(c.says), std::string::npos) << c.what << ": " << refusal;
+  }
+}
+
+namespace {
+
+// A TGA header: rows from the top (descriptor bit 5) with 8 bits of alpha, and for an indexed
+// picture (image type 1) its palette's length and bits.
+std::vector<std::uint8_t> TgaHeader(std::uint8_t imageType, std::uint8_t width, std::uint8_t height, std::uint8_t bits,
+                                    std::uint8_t paletteLength = 0, std::uint8_t paletteBits = 0) {
+  std::vector<std::uint8_t> header(18, 0);
+  header[1] = paletteLength != 0 ? 1 : 0;
+  header[2] = imageType;
+  header[5] = paletteLength;
+  header[7] = paletteBits;
+  header[12] = width;
+  header[14] = height;
+  header[16] = bits;
+  header[17] = 0x28;
+  return header;
+}
+
+}  // namespace
+
+TEST(PictureInput, APictureCutShortAnywhereIsRefused) {
+  using namespace PictureFormatCode;
+  const KnownPicture known = TestPicture(6, 2);
+  auto texel = [&](int i) { return std::span(known.rgba).subspan(4 * static_cast<std::size_t>(i), 4); };
+  auto putBgra = [&](std::vector<std::uint8_t>& out, int i) { out.insert(out.end(), {texel(i)[2], texel(i)[1], texel(i)[0], texel(i)[3]}); };
+  std::vector<std::uint8_t> plain = TgaHeader(2, 6, 2, 32);
+  for (int i = 0; i < 12; ++i) putBgra(plain, i);
+  // Run-length coded: texel 0 four times, texels 4 to 6 as they are, texel 7 five times.
+  std::vector<std::uint8_t> runs = TgaHeader(10, 6, 2, 32);
+  runs.push_back(0x80 | 3);
+  putBgra(runs, 0);
+  runs.push_back(2);
+  for (int i = 4; i <= 6; ++i) putBgra(runs, i);
+  runs.push_back(0x80 | 4);
+  putBgra(runs, 7);
+  std::vector<std::uint8_t> runsRgba;
+  for (const int i : {0, 0, 0, 0, 4, 5, 6, 7, 7, 7, 7, 7}) runsRgba.insert(runsRgba.end(), texel(i).begin(), texel(i).end());
+  // Indexed: a palette of three colours (b, g, r), then an index a texel.
+  std::vector<std::uint8_t> indexed = TgaHeader(1, 6, 2, 8, 3, 24);
+  indexed.insert(indexed.end(), {10, 20, 30, 40, 50, 60, 70, 80, 90});
+  std::vector<std::uint8_t> indexedRgba;
+  for (int i = 0; i < 12; ++i) {
+    indexed.push_back(static_cast<std::uint8_t>(i % 3));
+    const std::uint8_t b = static_cast<std::uint8_t>(10 + 30 * (i % 3));
+    indexedRgba.insert(indexedRgba.end(), {static_cast<std::uint8_t>(b + 20), static_cast<std::uint8_t>(b + 10), b, 255});
+  }
+  const PictureSpec dds = MakePicture(kA8R8G8B8, 4, 4, 1);
+  const struct {
+    const char* what;
+    std::vector<std::uint8_t> file;
+    std::size_t from;  // the shortest cut still told as its kind
+    std::vector<std::uint8_t> rgba;
+  } pictures[] = {
+      {"a TGA", plain, 17, known.rgba},
+      {"a run-length coded TGA", runs, 17, runsRgba},
+      {"an indexed TGA", indexed, 17, indexedRgba},
+      {"a PNG", EncodePng(known.rgba, 6, 2), 8, known.rgba},
+      {"a DDS", ChunkDds(PictureFor(dds), dds.raw), 4, {}},
+  };
+  for (const auto& p : pictures) {
+    SCOPED_TRACE(p.what);
+    const InputPicture whole = ReadPictureFile(p.file, "in.pic");
+    if (!p.rgba.empty()) {
+      EXPECT_EQ(whole.data, p.rgba);
+    }
+    for (std::size_t cut = p.from; cut < p.file.size(); ++cut) {
+      const std::string refusal = RefusalOf(std::span(p.file).first(cut));
+      EXPECT_NE(refusal.find("cut short"), std::string::npos) << cut << " bytes: " << refusal;
+    }
+  }
+}
+
+namespace {
+
+// The DDS `legacy` (as extract writes it) with its pixel format a DXGI format in the DX10 header
+// instead, and its type that header's alone (the legacy caps cleared).
+std::vector<std::uint8_t> WithDx10(const std::vector<std::uint8_t>& legacy, std::uint32_t dxgi, std::uint32_t dimension,
+                                   std::uint32_t misc = 0, std::uint32_t arraySize = 1) {
+  dds::Header header;
+  std::memcpy(static_cast<void*>(&header), legacy.data() + 4, sizeof header);
+  header.pixelFormat = dds::PixelFormat{};
+  header.pixelFormat.flags = dds::kFourCc;
+  header.pixelFormat.fourCc = dds::FourCc("DX10");
+  header.caps2 = 0;
+  const dds::HeaderDx10 dx10{dxgi, dimension, misc, arraySize, 0};
+  std::vector<std::uint8_t> file(legacy.begin(), legacy.begin() + 4);
+  auto put = [&](const auto& fields) {
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(&fields);
+    file.insert(file.end(), bytes, bytes + sizeof fields);
+  };
+  put(header);
+  put(dx10);
+  file.insert(file.end(), legacy.begin() + 4 + sizeof header, legacy.end());
+  return file;
+}
+
+constexpr std::uint32_t kTexture1D = 2, kTexture2D = 3, kTexture3D = 4, kCubeFlag = 4;
+
+}  // namespace
+
+TEST(PictureInput, ADdsWithTheDx10HeaderReadsAsTheChunkFormatWhoseBytesItsDxgiFormatHolds) {
+  using namespace PictureFormatCode;
+  const struct {
+    std::uint32_t dxgi;  // as Direct3D numbers them
+    const char* name;
+    PictureSpec spec;  // the chunk it is read for
+    std::uint32_t dimension = kTexture2D;
+    std::uint32_t misc = 0;
+  } cases[] = {
+      {71, "BC1_UNORM", MakePicture(kDXT1, 8, 8, 1)},
+      {72, "BC1_UNORM_SRGB", MakePicture(kDXT1, 8, 8, 1)},
+      {74, "BC2_UNORM", MakePicture(kDXT3, 8, 8, 1)},
+      {75, "BC2_UNORM_SRGB", MakePicture(kDXT3, 8, 8, 1)},
+      {77, "BC3_UNORM", MakePicture(kDXT5, 8, 8, 1)},
+      {78, "BC3_UNORM_SRGB", MakePicture(kDXT5, 8, 8, 1)},
+      {87, "B8G8R8A8_UNORM", MakePicture(kA8R8G8B8, 8, 4, 1)},
+      {91, "B8G8R8A8_UNORM_SRGB", MakePicture(kA8R8G8B8, 8, 4, 1)},
+      {88, "B8G8R8X8_UNORM", MakePicture(kX8R8G8B8, 8, 4, 1)},
+      {93, "B8G8R8X8_UNORM_SRGB", MakePicture(kX8R8G8B8, 8, 4, 1)},
+      {85, "B5G6R5_UNORM", MakePicture(kR5G6B5, 8, 4, 1)},
+      {86, "B5G5R5A1_UNORM", MakePicture(kA1R5G5B5, 8, 4, 1)},
+      {115, "B4G4R4A4_UNORM", MakePicture(kA4R4G4B4, 8, 4, 1)},
+      {65, "A8_UNORM", MakePicture(kA8, 8, 4, 1)},
+      {49, "R8G8_UNORM", MakePicture(kA8Y8, 8, 4, 1)},
+      {71, "BC1_UNORM cube map", MakePicture(kDXT1, 8, 8, 1, false, PictureTypeCode::kCube), kTexture2D, kCubeFlag},
+      {87, "B8G8R8A8_UNORM volume", MakePicture(kA8R8G8B8, 4, 4, 1, false, PictureTypeCode::kVolume, 2), kTexture3D},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ChunkPicture chunk = PictureFor(c.spec);
+    const InputPicture read = ReadPictureFile(WithDx10(ChunkDds(chunk, c.spec.raw), c.dxgi, c.dimension, c.misc), "in.dds");
+    EXPECT_EQ(read.formats, std::vector<std::uint16_t>{c.spec.format});
+    EXPECT_EQ(read.type, c.spec.type);
+    EXPECT_EQ(read.depth, c.spec.type == PictureTypeCode::kVolume ? c.spec.depth : 1);
+    EXPECT_EQ(read.levels, 2);
+    const ImportedPicture imported = PrepareImport(read, chunk, {}, "in.dds");
+    EXPECT_TRUE(imported.asStored);
+    EXPECT_EQ(imported.raw, c.spec.raw);
+  }
+  // R8G8 shows red as the grey and green as the alpha, as A8Y8 does.
+  const std::vector<std::uint8_t> rg = {200, 100, 200, 100, 200, 100, 200, 100};
+  ChunkPicture greyAlpha = PictureFor(MakePicture(kA8Y8, 2, 2));
+  const std::vector<std::uint8_t> r8g8 = WithDx10(EncodeDds(greyAlpha, LayoutOf(greyAlpha), rg), 49, kTexture2D);
+  const ImportedPicture colour = PrepareImport(ReadPictureFile(r8g8, "rg.dds"), PictureFor(MakePicture(kA8R8G8B8, 2, 2)), {}, "rg.dds");
+  EXPECT_FALSE(colour.asStored);
+  EXPECT_EQ(std::vector<std::uint8_t>(colour.raw.begin(), colour.raw.begin() + 4), (std::vector<std::uint8_t>{200, 200, 200, 100}));
+}
+
+TEST(PictureInput, ADx10HeaderOfAnArrayOrADimensionNoChunkHoldsIsRefused) {
+  using namespace PictureFormatCode;
+  const PictureSpec flat = MakePicture(kDXT1, 8, 8), cube = MakePicture(kDXT1, 8, 8, 0, false, PictureTypeCode::kCube);
+  const std::vector<std::uint8_t> flatDds = ChunkDds(PictureFor(flat), flat.raw), cubeDds = ChunkDds(PictureFor(cube), cube.raw);
+  const struct {
+    const char* what;
+    std::vector<std::uint8_t> file;
+    const char* says;
+  } cases[] = {
+      {"an array of two", WithDx10(flatDds, 71, kTexture2D, 0, 2), "its DX10 header gives an array of 2 pictures, and a chunk holds one"},
+      {"an array of two cube maps", WithDx10(cubeDds, 71, kTexture2D, kCubeFlag, 2), "gives an array of 2 cube maps"},
+      {"an array of none", WithDx10(flatDds, 71, kTexture2D, 0, 0), "gives an array of 0 pictures"},
+      {"a 1D texture", WithDx10(flatDds, 71, kTexture1D), "its DX10 header makes it a 1D texture, and a chunk holds 2D, cube"},
+      {"a buffer", WithDx10(flatDds, 71, 1), "its DX10 header makes it a buffer"},
+      {"no dimension", WithDx10(flatDds, 71, 0), "its DX10 header gives its dimension as 0, which no chunk holds"},
+      {"BC7, which no chunk holds", WithDx10(flatDds, 98, kTexture2D), "its DXGI format, 98, is none a bitmap chunk holds"},
+  };
+  for (const auto& c : cases) {
+    const std::string refusal = RefusalOf(c.file);
     EXPECT_EQ(refusal.rfind("\"in.pic\" cannot be imported: ", 0), 0u) << c.what << ": " << refusal;
     EXPECT_NE(refusal.find(c.says), std::string::npos) << c.what << ": " << refusal;
   }
@@ -562,6 +748,11 @@ TEST(PictureImport, APictureThatTheChunkCannotTakeIsRefused) {
   const std::vector<std::uint8_t> odd(6 * 4 * 4, 9);
   ImportOptions palette;
   palette.format = kP8;
+  const std::vector<std::uint8_t> wide(std::size_t{6} * 16385 * 4, 9);
+  // DXT1 of 16384x8200: 67 MB stored, 537 MB decoded.
+  ChunkPicture deep = PictureFor(MakePicture(kDXT1, 4, 4));
+  deep.width = 16384;
+  deep.height = 8200;
   const struct {
     const char* what;
     std::function<void()> run;
@@ -575,6 +766,16 @@ TEST(PictureImport, APictureThatTheChunkCannotTakeIsRefused) {
        "its picture is 6x4, and a swizzled chunk's sides must be powers of two"},
       {"a palettized format", [&] { (void)PrepareImport(ReadPictureFile(EncodePng(odd, 4, 4), "p.png"), PictureFor(MakePicture(kA8, 4, 4)), palette, "p.png"); },
        "a picture cannot be written in the format P8"},
+      {"a 2D picture wider than any chunk's", [&] { (void)PrepareImport(ReadPictureFile(EncodePng(wide, 16385, 1), "w.png"), PictureFor(MakePicture(kA8R8G8B8, 4, 4)), {}, "w.png"); },
+       "its picture is 16385x1, and a picture may be at most 16384 texels a side"},
+      {"cube faces wider than any chunk's", [&] { (void)PrepareImport(ReadPictureFile(EncodePng(wide, 6 * 16385, 1), "c.png"), PictureFor(cube), {}, "c.png"); },
+       "each of its 6 faces is 16385x1, and a picture may be at most 16384 texels a side"},
+      {"a DDS to decode larger than one picture may take", [&] {
+         const PictureLayout layout = LayoutOf(deep);
+         const std::vector<std::uint8_t> dds = EncodeDds(deep, layout, std::vector<std::uint8_t>(static_cast<std::size_t>(layout.size)));
+         (void)PrepareImport(ReadPictureFile(dds, "d.dds"), PictureFor(MakePicture(kA8R8G8B8, 4, 4)), {}, "d.dds");
+       },
+       "its picture would take 537395200 bytes decoded (16384x8200 RGBA texels), more than the 536870912 one picture may take"},
   };
   for (const auto& c : cases) {
     const std::string refusal = MapErrorOf(c.run);

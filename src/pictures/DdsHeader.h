@@ -25,7 +25,14 @@ inline constexpr std::uint32_t kCaps2Cubemap = 0x200, kCaps2AllFaces = 0xFC00, k
 inline constexpr std::uint32_t kAlphaPixels = 0x1, kAlpha = 0x2, kFourCc = 0x4, kRgb = 0x40, kLuminance = 0x20000,
                                kBumpDuDv = 0x80000;
 // HeaderDx10::resourceDimension and miscFlag.
-inline constexpr std::uint32_t kTexture2D = 3, kTexture3D = 4, kMiscTextureCube = 0x4;
+inline constexpr std::uint32_t kBuffer = 1, kTexture1D = 2, kTexture2D = 3, kTexture3D = 4, kMiscTextureCube = 0x4;
+// HeaderDx10::dxgiFormat: the DXGI formats that hold a chunk format's bytes, with the sRGB twins of
+// those that have one.
+inline constexpr std::uint32_t kDxgiR32G32B32Float = 6, kDxgiR8G8Unorm = 49, kDxgiA8Unorm = 65, kDxgiBc1Unorm = 71,
+                               kDxgiBc1UnormSrgb = 72, kDxgiBc2Unorm = 74, kDxgiBc2UnormSrgb = 75, kDxgiBc3Unorm = 77,
+                               kDxgiBc3UnormSrgb = 78, kDxgiB5G6R5Unorm = 85, kDxgiB5G5R5A1Unorm = 86,
+                               kDxgiB8G8R8A8Unorm = 87, kDxgiB8G8R8X8Unorm = 88, kDxgiB8G8R8A8UnormSrgb = 91,
+                               kDxgiB8G8R8X8UnormSrgb = 93, kDxgiB4G4R4A4Unorm = 115;
 
 struct PixelFormat {
   std::uint32_t size = 32;

@@ -80,7 +80,7 @@ DecodedSize DecodedSizeOf(const ChunkPicture& picture, const PictureLayout& layo
   }
   const PictureLevel& level = layout.stored[static_cast<std::size_t>(mip)];
   const std::int64_t width = std::int64_t{level.width} * level.depth * layout.faces;
-  const std::int64_t bytes = width * level.height * 4;
+  const std::int64_t bytes = DecodedBytes(width, level.height);
   if (bytes > kLargestDecoded) {
     throw MapError("Its " + DescribePicture(picture) + " picture would take " + std::to_string(bytes) +
                    " bytes decoded (" + std::to_string(width) + "x" + std::to_string(level.height) +

@@ -21,6 +21,9 @@ namespace sablewren {
 // writer's buffers stay far below the 2^31 bytes it can index.
 inline constexpr std::int64_t kLargestDecoded = std::int64_t{512} << 20;
 
+// The bytes a picture of width x height texels takes decoded to 8-bit RGBA.
+[[nodiscard]] constexpr std::int64_t DecodedBytes(std::int64_t width, std::int64_t height) { return width * height * 4; }
+
 // The chunk checked before any of its raw data is read: its picture must have a layout
 // (LayoutOf, with the chunk's raw size), its raw size must hold it, and with `decodedLevel`, that
 // level decoded must fit in kLargestDecoded. Returns the chunk cut to the raw data the picture

@@ -57,7 +57,7 @@ PixelFormat PixelFormatOf(std::uint16_t format) {
     case kDXT3: return {kFourCc, FourCc("DXT3")};
     case kDXT5: return {kFourCc, FourCc("DXT5")};
     case kARGBFP32: return {kFourCc, 116};  // D3DFMT_A32B32G32R32F
-    case kRGBFP32: return {kFourCc, FourCc("DX10"), 0, {}, 6};  // DXGI_FORMAT_R32G32B32_FLOAT
+    case kRGBFP32: return {kFourCc, FourCc("DX10"), 0, {}, dds::kDxgiR32G32B32Float};
     case kV8U8: return {kBumpDuDv, 0, 16, {0x00FF, 0xFF00, 0, 0}};
     case kG8B8: return {kRgb, 0, 16, {0, 0xFF00, 0x00FF, 0}};
     default:
@@ -66,6 +66,36 @@ PixelFormat PixelFormatOf(std::uint16_t format) {
                                                          : ": DDS has no such format."));
   }
 }
+
+// The chunk format whose bytes each DXGI format holds, for a DDS with the DX10 header; an sRGB
+// format as its UNORM twin, since a chunk keeps the bytes and says nothing of their colour space.
+struct DxgiFormat {
+  std::uint32_t dxgi;
+  std::uint16_t format;
+};
+constexpr std::array<DxgiFormat, 16> kDxgiFormats{{
+    {dds::kDxgiBc1Unorm, kDXT1},
+    {dds::kDxgiBc1UnormSrgb, kDXT1},
+    {dds::kDxgiBc2Unorm, kDXT3},
+    {dds::kDxgiBc2UnormSrgb, kDXT3},
+    {dds::kDxgiBc3Unorm, kDXT5},
+    {dds::kDxgiBc3UnormSrgb, kDXT5},
+    // The B-first names list the channels from the low bits up: Direct3D 9's A8R8G8B8 and the
+    // others named from the high bits down, the same bytes.
+    {dds::kDxgiB8G8R8A8Unorm, kA8R8G8B8},
+    {dds::kDxgiB8G8R8A8UnormSrgb, kA8R8G8B8},
+    {dds::kDxgiB8G8R8X8Unorm, kX8R8G8B8},
+    {dds::kDxgiB8G8R8X8UnormSrgb, kX8R8G8B8},
+    {dds::kDxgiB5G6R5Unorm, kR5G6B5},
+    {dds::kDxgiB5G5R5A1Unorm, kA1R5G5B5},
+    {dds::kDxgiB4G4R4A4Unorm, kA4R4G4B4},
+    {dds::kDxgiA8Unorm, kA8},
+    // DXGI has no luminance: tools write Direct3D 9's A8L8 (A8Y8: grey in the low byte, alpha in
+    // the high) as R8G8, red for grey and green for alpha. Not V8U8, whose channels are signed
+    // (R8G8_SNORM), nor G8B8, whose low byte is blue: R8G8's red would turn blue.
+    {dds::kDxgiR8G8Unorm, kA8Y8},
+    {dds::kDxgiR32G32B32Float, kRGBFP32},
+}};
 
 // PNG's numbers are big-endian.
 void PutBig32(std::vector<std::uint8_t>& out, std::uint32_t value) {
@@ -173,6 +203,12 @@ std::vector<std::uint8_t> EncodeDds(const ChunkPicture& picture, const PictureLa
 
 std::vector<std::uint16_t> FormatsOfDds(const dds::PixelFormat& pixels, std::uint32_t dxgi) {
   std::vector<std::uint16_t> formats;
+  if ((pixels.flags & kFourCc) != 0 && pixels.fourCc == FourCc("DX10")) {
+    for (const DxgiFormat& known : kDxgiFormats) {
+      if (known.dxgi == dxgi) formats.push_back(known.format);
+    }
+    return formats;
+  }
   for (std::uint16_t code = 0; code < 256; ++code) {
     if (FindFormat(code) == nullptr) continue;
     PixelFormat written;
@@ -182,8 +218,7 @@ std::vector<std::uint16_t> FormatsOfDds(const dds::PixelFormat& pixels, std::uin
       continue;  // a format no DDS carries
     }
     const bool same = written.flags == pixels.flags && written.fourCc == pixels.fourCc &&
-                      (written.fourCc != 0 || (written.bits == pixels.rgbBitCount && written.masks == pixels.masks)) &&
-                      written.dxgi == (written.fourCc == FourCc("DX10") ? dxgi : 0);
+                      (written.fourCc != 0 || (written.bits == pixels.rgbBitCount && written.masks == pixels.masks));
     if (same) formats.push_back(code);
   }
   return formats;

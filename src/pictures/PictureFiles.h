@@ -23,9 +23,11 @@ namespace sablewren {
 [[nodiscard]] std::vector<std::uint8_t> EncodeDds(const ChunkPicture& picture, const PictureLayout& layout,
                                                   std::span<const std::uint8_t> linear);
 
-// The chunk formats whose DDS pixel format is `pixels` (and, with the DX10 header, `dxgi`): the
-// way back of the pixel formats EncodeDds writes, so that a DDS it wrote reads as its format.
-// Empty when no chunk format is written so.
+// The chunk formats whose DDS pixel format is `pixels`: the way back of the pixel formats EncodeDds
+// writes, so that a DDS it wrote reads as its format; with the DX10 header, the format whose bytes
+// the DXGI format `dxgi` holds (BC1, BC2, BC3 as DXT1, DXT3, DXT5, B8G8R8A8 and the other B-first
+// formats as their Direct3D 9 namesakes, A8 as A8, R8G8 as A8Y8; an sRGB format as its UNORM twin).
+// Empty when no chunk format is.
 [[nodiscard]] std::vector<std::uint16_t> FormatsOfDds(const dds::PixelFormat& pixels, std::uint32_t dxgi);
 
 }  // namespace sablewren

@@ -80,7 +80,7 @@ int NearestPowerOfTwo(int n) {
   int below = 1;
   while (below * 2 <= n) below *= 2;
   const int nearest = n - below <= below * 2 - n ? below : below * 2;
-  return std::min(nearest, kLargestImportSide);
+  return std::min(nearest, kLargestSide);
 }
 
 // How many faces (a cube map) or slices (a 3D texture) a PNG or TGA holds side by side.
@@ -127,6 +127,8 @@ ImportedPicture PrepareImport(const InputPicture& input, const ChunkPicture& old
     }
     width = input.width / parts;
     depth = volume ? parts : 1;
+    RequireSides(shown, parts == 1 ? "its picture" : "each of its " + std::to_string(parts) + (cube ? " faces" : " slices"),
+                 width, height);
   } else if (input.type != old.type) {
     Refuse(shown, "it is a " + PictureTypeName(input.type) + " picture and the chunk holds a " +
                       PictureTypeName(old.type) + " one");
@@ -154,6 +156,13 @@ ImportedPicture PrepareImport(const InputPicture& input, const ChunkPicture& old
   const bool resized = width != givenWidth || height != givenHeight;
   const bool stored = !resized && !input.rgba() && std::find(input.formats.begin(), input.formats.end(), p.format) != input.formats.end() &&
                       input.levels >= layout.levels;
+  if (!stored) {
+    // Decoded and encoded as RGBA: the picture given and the one written, faces or slices side by
+    // side, each within what one picture may take decoded.
+    const int parts = faces * (volume ? depth : 1);
+    RequireDecodable(shown, std::int64_t{givenWidth} * parts, givenHeight);
+    RequireDecodable(shown, std::int64_t{width} * parts, height);
+  }
   std::vector<std::uint8_t> packed;
   packed.reserve(static_cast<std::size_t>(RawSizeAsMapsHoldIt(p)));
   packed.resize(static_cast<std::size_t>(layout.size));

@@ -7,15 +7,19 @@
 #define STBI_ONLY_TGA
 #include <stb/stb_image.h>
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <new>
+#include <optional>
 #include <type_traits>
 
 #include "file/FileReason.h"
 #include "file/MapError.h"
 #include "pictures/ChunkPicture.h"
 #include "pictures/DdsHeader.h"
+#include "pictures/PictureData.h"
 #include "pictures/PictureFiles.h"
 #include "pictures/PictureFormat.h"
 
@@ -27,15 +31,27 @@ namespace {
   throw MapError(Quoted(shown) + " cannot be imported: " + what + ".");
 }
 
-void RequireSize(const std::string& shown, std::int64_t width, std::int64_t height) {
-  if (width < 1 || height < 1) {
-    Refuse(shown, "its picture is " + std::to_string(width) + "x" + std::to_string(height) + ", with no texels");
-  }
-  if (width > kLargestImportSide || height > kLargestImportSide) {
-    Refuse(shown, "its picture is " + std::to_string(width) + "x" + std::to_string(height) + ", and a picture may be at most " +
-                      std::to_string(kLargestImportSide) + " texels a side");
+std::string Size(std::int64_t width, std::int64_t height) { return std::to_string(width) + "x" + std::to_string(height); }
+
+}  // namespace
+
+void RequireSides(const std::string& shown, const std::string& what, std::int64_t width, std::int64_t height) {
+  if (width < 1 || height < 1) Refuse(shown, what + " is " + Size(width, height) + ", with no texels");
+  if (width > kLargestSide || height > kLargestSide) {
+    Refuse(shown, what + " is " + Size(width, height) + ", and a picture may be at most " + std::to_string(kLargestSide) +
+                      " texels a side");
   }
 }
+
+void RequireDecodable(const std::string& shown, std::int64_t width, std::int64_t height) {
+  const std::int64_t bytes = DecodedBytes(width, height);
+  if (bytes > kLargestDecoded) {
+    Refuse(shown, "its picture would take " + std::to_string(bytes) + " bytes decoded (" + Size(width, height) +
+                      " RGBA texels), more than the " + std::to_string(kLargestDecoded) + " one picture may take");
+  }
+}
+
+namespace {
 
 template <typename Fields>
 Fields FieldsAt(std::span<const std::uint8_t> bytes, std::size_t at) {
@@ -51,6 +67,24 @@ Fields FieldsAt(std::span<const std::uint8_t> bytes, std::size_t at) {
   return fields;
 }
 
+// The type the DX10 header gives, which stands for the legacy caps where it is present.
+std::uint16_t Dx10Type(const dds::HeaderDx10& dx10, const std::string& shown) {
+  const bool cube = (dx10.miscFlag & dds::kMiscTextureCube) != 0;
+  if (dx10.arraySize != 1) {
+    Refuse(shown, "its DX10 header gives an array of " + std::to_string(dx10.arraySize) + (cube ? " cube maps" : " pictures") +
+                      ", and a chunk holds one");
+  }
+  switch (dx10.resourceDimension) {
+    case dds::kTexture2D: return cube ? PictureTypeCode::kCube : PictureTypeCode::kFlat;
+    case dds::kTexture3D: return PictureTypeCode::kVolume;
+    case dds::kTexture1D: Refuse(shown, "its DX10 header makes it a 1D texture, and a chunk holds 2D, cube and 3D pictures");
+    case dds::kBuffer: Refuse(shown, "its DX10 header makes it a buffer, and a chunk holds 2D, cube and 3D pictures");
+    default:
+      Refuse(shown, "its DX10 header gives its dimension as " + std::to_string(dx10.resourceDimension) +
+                        ", which no chunk holds");
+  }
+}
+
 InputPicture ReadDds(std::span<const std::uint8_t> bytes, const std::string& shown) {
   constexpr std::size_t kHeaderAt = 4;
   if (bytes.size() < kHeaderAt + sizeof(dds::Header)) Refuse(shown, "its DDS header is cut short");
@@ -60,24 +94,31 @@ InputPicture ReadDds(std::span<const std::uint8_t> bytes, const std::string& sho
                       std::to_string(header.pixelFormat.size) + "), not 124 (and 32)");
   }
   std::size_t dataAt = kHeaderAt + sizeof(dds::Header);
-  std::uint32_t dxgi = 0;
+  std::optional<dds::HeaderDx10> dx10;
   if ((header.pixelFormat.flags & dds::kFourCc) != 0 && header.pixelFormat.fourCc == dds::FourCc("DX10")) {
     if (bytes.size() < dataAt + sizeof(dds::HeaderDx10)) Refuse(shown, "its DX10 header is cut short");
-    dxgi = FieldsAt<dds::HeaderDx10>(bytes, dataAt).dxgiFormat;
+    dx10 = FieldsAt<dds::HeaderDx10>(bytes, dataAt);
     dataAt += sizeof(dds::HeaderDx10);
   }
-  RequireSize(shown, header.width, header.height);
+  RequireSides(shown, "its picture", header.width, header.height);
   InputPicture picture;
   picture.width = static_cast<int>(header.width);
   picture.height = static_cast<int>(header.height);
-  picture.formats = FormatsOfDds(header.pixelFormat, dxgi);
-  if (picture.formats.empty()) Refuse(shown, "its DDS pixel format is none a bitmap chunk holds");
-  if ((header.caps2 & dds::kCaps2Cubemap) != 0) {
+  picture.formats = FormatsOfDds(header.pixelFormat, dx10 ? dx10->dxgiFormat : 0);
+  if (picture.formats.empty()) {
+    Refuse(shown, dx10 ? "its DXGI format, " + std::to_string(dx10->dxgiFormat) + ", is none a bitmap chunk holds"
+                       : std::string("its DDS pixel format is none a bitmap chunk holds"));
+  }
+  if (dx10) {
+    picture.type = Dx10Type(*dx10, shown);
+  } else if ((header.caps2 & dds::kCaps2Cubemap) != 0) {
     if ((header.caps2 & dds::kCaps2AllFaces) != dds::kCaps2AllFaces) Refuse(shown, "its cube map lacks some of its six faces");
     picture.type = PictureTypeCode::kCube;
   } else if ((header.caps2 & dds::kCaps2Volume) != 0) {
-    if (header.depth < 1 || header.depth > 255) Refuse(shown, "its volume has " + std::to_string(header.depth) + " slices");
     picture.type = PictureTypeCode::kVolume;
+  }
+  if (picture.type == PictureTypeCode::kVolume) {
+    if (header.depth < 1 || header.depth > 255) Refuse(shown, "its volume has " + std::to_string(header.depth) + " slices");
     picture.depth = static_cast<int>(header.depth);
   }
   const bool mips = (header.flags & dds::kMipmapCount) != 0 && header.mipmapCount > 1;
@@ -105,41 +146,143 @@ bool LooksLikePng(std::span<const std::uint8_t> bytes) {
   return bytes.size() >= 8 && std::memcmp(bytes.data(), kSignature, 8) == 0;
 }
 
+// Every chunk of a PNG whole inside the file, up to its IEND: stb_image sets aside the memory a
+// chunk claims before it reads it (a few bytes claiming gigabytes would take them), and reads a
+// file cut short between chunks as a chunk of no name.
+void RequirePngWhole(std::span<const std::uint8_t> bytes, const std::string& shown) {
+  auto big32 = [&](std::size_t at) {
+    return std::int64_t{bytes[at]} << 24 | std::int64_t{bytes[at + 1]} << 16 | std::int64_t{bytes[at + 2]} << 8 | bytes[at + 3];
+  };
+  for (std::size_t at = 8;;) {
+    if (at + 8 > bytes.size()) {
+      Refuse(shown, "its PNG data ends at byte " + std::to_string(bytes.size()) + ", before its IEND chunk: it is cut short");
+    }
+    const std::int64_t length = big32(at);
+    if (length > static_cast<std::int64_t>(bytes.size() - at - 8)) {
+      Refuse(shown, "its PNG chunk at byte " + std::to_string(at) + " claims " + std::to_string(length) +
+                        " bytes, past the file's end: it is cut short or corrupt");
+    }
+    const bool end = std::memcmp(bytes.data() + at + 4, "IEND", 4) == 0;
+    at += 8 + static_cast<std::size_t>(length);
+    if (at + 4 > bytes.size()) {  // the chunk's CRC
+      Refuse(shown, "its PNG data ends at byte " + std::to_string(bytes.size()) + ", before its IEND chunk: it is cut short");
+    }
+    at += 4;
+    if (end) return;
+  }
+}
+
+// The fields of a TGA's 18-byte header that stb_image reads, little-endian.
+struct TgaHeader {
+  int idLength = 0;       // the bytes of the image ID between the header and the data
+  int colorMapType = 0;   // 1: indexed, a palette after the ID
+  int imageType = 0;      // 8 and above: run-length coded
+  int colorMapFirst = 0;  // bytes stb_image skips in front of the palette
+  int colorMapLength = 0;
+  int colorMapBits = 0;
+  int width = 0;
+  int height = 0;
+  int bitsPerPixel = 0;  // of a texel, or of an index into the palette
+};
+constexpr std::size_t kTgaHeaderSize = 18;
+
+TgaHeader ReadTgaHeader(std::span<const std::uint8_t> bytes) {
+  auto le16 = [&](std::size_t at) { return bytes[at] | bytes[at + 1] << 8; };
+  TgaHeader tga;
+  tga.idLength = bytes[0];
+  tga.colorMapType = bytes[1];
+  tga.imageType = bytes[2];
+  tga.colorMapFirst = le16(3);
+  tga.colorMapLength = le16(5);
+  tga.colorMapBits = bytes[7];
+  tga.width = le16(12);
+  tga.height = le16(14);
+  tga.bitsPerPixel = bytes[16];
+  return tga;
+}
+
+// A TGA whose data ends before its picture does: stb_image would fill the texels it cannot read
+// (with zeros, or with whatever its memory held) and call the picture whole. Walked as stb_image
+// reads it: the ID, an indexed picture's skipped bytes and palette, then the texels, each run of a
+// run-length coded one a byte and one texel (repeated) or a byte and its texels.
+void RequireTgaWhole(std::span<const std::uint8_t> bytes, const TgaHeader& tga, const std::string& shown) {
+  const auto size = static_cast<std::int64_t>(bytes.size());
+  auto bytesOf = [](int bits) { return std::int64_t{(bits + 7) / 8}; };  // 15 bits take 2
+  std::int64_t at = kTgaHeaderSize + tga.idLength;
+  if (tga.colorMapType == 1) at += tga.colorMapFirst + tga.colorMapLength * bytesOf(tga.colorMapBits);
+  const std::int64_t texel = bytesOf(tga.bitsPerPixel), texels = std::int64_t{tga.width} * tga.height;
+  constexpr int kRunLengthCoded = 8;
+  if (tga.imageType < kRunLengthCoded) {
+    if (size - at < texels * texel) {
+      Refuse(shown, "its data is " + std::to_string(std::max<std::int64_t>(size - at, 0)) + " bytes, and its header's " +
+                        Size(tga.width, tga.height) + " picture takes " + std::to_string(texels * texel) + ": it is cut short");
+    }
+    return;
+  }
+  auto cutShort = [&] {
+    Refuse(shown, "its run-length coded data ends at byte " + std::to_string(size) + ", before its header's " +
+                      Size(tga.width, tga.height) + " picture does: it is cut short");
+  };
+  constexpr int kRepeated = 0x80, kCount = 0x7F;  // a run's first byte: repeated or not, and its texels less one
+  for (std::int64_t done = 0; done < texels; ) {
+    if (at >= size) cutShort();
+    const int run = bytes[static_cast<std::size_t>(at++)];
+    const int count = 1 + (run & kCount);
+    at += (run & kRepeated) != 0 ? texel : std::min<std::int64_t>(count, texels - done) * texel;
+    done += count;
+  }
+  if (at > size) cutShort();
+}
+
+// A PNG's or TGA's size, before anything is decoded: its width may hold a cube map's faces or a
+// volume's slices side by side, and is held to kLargestSide where the chunk says how many.
+void RequireRgbaSize(const std::string& shown, std::int64_t width, std::int64_t height) {
+  if (width < 1 || height < 1 || height > kLargestSide) RequireSides(shown, "its picture", width, height);
+  RequireDecodable(shown, width, height);
+}
+
+// Why stb_image failed, as " (its reason)". It gives none on some of its paths where memory runs
+// out (the first buffer of its zlib decoder) and "outofmem" on the others: both are thrown as
+// too little memory, which the refusal says as such.
+std::string StbReason() {
+  const char* reason = stbi_failure_reason();
+  if (reason == nullptr || std::strcmp(reason, "outofmem") == 0) throw std::bad_alloc();
+  return *reason == '\0' ? std::string() : " (" + std::string(reason) + ")";
+}
+
 InputPicture ReadWithStb(std::span<const std::uint8_t> bytes, const std::string& shown) {
   if (bytes.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) Refuse(shown, "it is too large");
   const auto* data = bytes.data();
   const int length = static_cast<int>(bytes.size());
   int width = 0, height = 0, channels = 0;
-  // The size from the header alone, before anything is decoded: a PNG's IHDR read here, since
-  // stb_image's own header reading refuses a large size without naming it.
-  if (LooksLikePng(bytes) && bytes.size() >= 24) {
-    auto big32 = [&](std::size_t at) {
-      return std::int64_t{bytes[at]} << 24 | std::int64_t{bytes[at + 1]} << 16 | std::int64_t{bytes[at + 2]} << 8 | bytes[at + 3];
-    };
-    RequireSize(shown, big32(16), big32(20));
-    // Every chunk inside the file: stb_image sets aside the memory a chunk claims before it reads
-    // it, so a few bytes claiming gigabytes would take them.
-    for (std::size_t at = 8; at + 8 <= bytes.size();) {
-      const std::int64_t length = big32(at);
-      if (length > static_cast<std::int64_t>(bytes.size() - at - 8)) {
-        Refuse(shown, "its PNG chunk at byte " + std::to_string(at) + " claims " + std::to_string(length) +
-                          " bytes, past the file's end: it is cut short or corrupt");
-      }
-      at += 12 + static_cast<std::size_t>(length);
+  const bool png = LooksLikePng(bytes);
+  if (png) {
+    // The size from IHDR, read here since stb_image's own header reading refuses a large size
+    // without naming it.
+    if (bytes.size() >= 24) {
+      auto big32 = [&](std::size_t at) {
+        return std::int64_t{bytes[at]} << 24 | std::int64_t{bytes[at + 1]} << 16 | std::int64_t{bytes[at + 2]} << 8 |
+               bytes[at + 3];
+      };
+      RequireRgbaSize(shown, big32(16), big32(20));
     }
+    RequirePngWhole(bytes, shown);
   }
+  const std::optional<TgaHeader> tga = !png && bytes.size() >= kTgaHeaderSize ? std::optional(ReadTgaHeader(bytes)) : std::nullopt;
   // A TGA with a colour map of no entries: stb_image would copy zero bytes into a null palette.
-  if (!LooksLikePng(bytes) && bytes.size() >= 18 && bytes[1] == 1 && (bytes[5] | bytes[6]) == 0) {
-    Refuse(shown, "its TGA colour map has no entries");
-  }
+  if (tga && tga->colorMapType == 1 && tga->colorMapLength == 0) Refuse(shown, "its TGA colour map has no entries");
   if (stbi_info_from_memory(data, length, &width, &height, &channels) == 0) {
-    Refuse(shown, LooksLikePng(bytes) ? std::string("its PNG header cannot be read (") + stbi_failure_reason() + ")"
-                                      : "it is not a DDS, PNG or TGA picture");
+    if (png) Refuse(shown, "its PNG header cannot be read" + StbReason());
+    Refuse(shown, "it is not a DDS, PNG or TGA picture");
   }
-  RequireSize(shown, width, height);
+  RequireRgbaSize(shown, width, height);
+  if (!png) {  // a TGA, which stb_image reads even where its header is cut short
+    if (!tga) Refuse(shown, "its TGA header is cut short");
+    RequireTgaWhole(bytes, *tga, shown);
+  }
   const std::unique_ptr<stbi_uc, void (*)(void*)> pixels(stbi_load_from_memory(data, length, &width, &height, &channels, 4),
                                                          stbi_image_free);
-  if (!pixels) Refuse(shown, std::string("its picture cannot be decoded (") + stbi_failure_reason() + ")");
+  if (!pixels) Refuse(shown, "its picture cannot be decoded" + StbReason());
   InputPicture picture;
   picture.width = width;
   picture.height = height;
