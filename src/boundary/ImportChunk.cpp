@@ -27,8 +27,9 @@ namespace sablewren {
 
 namespace {
 
-// A picture file is at most this long: a 4096x4096 A8R8G8B8 cube map with its chains and more.
-constexpr std::int64_t kLargestPictureFile = std::int64_t{1} << 30;
+// A picture file is at most this long: no chunk's data can be more, since it must lie within the
+// first 1 GiB of the file its raw offset names.
+constexpr std::int64_t kLargestPictureFile = RawOffset::kFirstShared;
 
 }  // namespace
 
