@@ -112,4 +112,26 @@ void RequireStamp(const fs::path& target, const FileStamp& expected) {
   if (!now || !(*now == expected)) throw MapChangedOnDisk();
 }
 
+ScratchFile::ScratchFile(ScratchFile&& other) noexcept
+    : path_(std::move(other.path_)), shown_(std::move(other.shown_)), file_(other.file_), lock_(other.lock_), size_(other.size_) {
+  other.path_.clear();
+  other.file_ = other.lock_ = -1;
+}
+
+ScratchFile& ScratchFile::operator=(ScratchFile&& other) noexcept {
+  if (this != &other) {
+    Drop();
+    path_ = std::move(other.path_);
+    shown_ = std::move(other.shown_);
+    file_ = other.file_;
+    lock_ = other.lock_;
+    size_ = other.size_;
+    other.path_.clear();
+    other.file_ = other.lock_ = -1;
+  }
+  return *this;
+}
+
+ScratchFile::~ScratchFile() { Drop(); }
+
 }  // namespace sablewren

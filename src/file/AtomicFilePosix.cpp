@@ -488,28 +488,6 @@ ScratchFile ScratchFile::Make(const fs::path& folder, const std::string& shown) 
   return scratch;
 }
 
-ScratchFile::ScratchFile(ScratchFile&& other) noexcept
-    : path_(std::move(other.path_)), shown_(std::move(other.shown_)), file_(other.file_), lock_(other.lock_), size_(other.size_) {
-  other.path_.clear();
-  other.file_ = other.lock_ = -1;
-}
-
-ScratchFile& ScratchFile::operator=(ScratchFile&& other) noexcept {
-  if (this != &other) {
-    Drop();
-    path_ = std::move(other.path_);
-    shown_ = std::move(other.shown_);
-    file_ = other.file_;
-    lock_ = other.lock_;
-    size_ = other.size_;
-    other.path_.clear();
-    other.file_ = other.lock_ = -1;
-  }
-  return *this;
-}
-
-ScratchFile::~ScratchFile() { Drop(); }
-
 void ScratchFile::Drop() noexcept {
   if (!path_.empty()) ::unlink(path_.c_str());
   path_.clear();
