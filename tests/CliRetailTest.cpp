@@ -226,6 +226,24 @@ TEST(ImportInPlace, WritesOverOldDataOnlyWhereItsChunkAlonePointsAndSaysWhyNotOt
   }
 }
 
+TEST(ImportInPlace, WhereAnotherBitmapsChunkTableCannotBeReadTheDataIsAppendedAndTheImportGoesOn) {
+  MapSpec spec = CraftedSpec();
+  spec.tags[1].chunkAddress = 0x7FFFFFF0;  // the other bitmap's table, far outside the map
+  TempFolder folder;
+  const BuiltMap built = BuildMap(spec);
+  const fs::path map = built.WriteTo(folder.path());
+  WritePng(folder / "new.png", 8, 8, 42);
+
+  const ProgramResult r = Cli({"import", map.string(), "--bitmap", "victim", (folder / "new.png").string()});
+
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("appended at " + Hex(built.fileSize) + " (not over its old data at " + Hex(built.Chunk(0, 1).position) +
+                       ": the chunk table of bitmap other, whose data may lie there, cannot be read)"),
+            std::string::npos)
+      << r.out;
+  EXPECT_TRUE(Extracted(map, "victim", 1, folder / "v.png") == ReadWholeFile(folder / "new.png"));
+}
+
 TEST(ImportInPlace, TwoChunksOnTheSameBytesEachKeepTheirOwnPicture) {
   MapSpec spec = CraftedSpec();
   spec.tags[0].chunks[0].rawOffset = static_cast<std::uint32_t>(BuildMap(spec).Chunk(1, 1).position);

@@ -5,6 +5,7 @@
 
 #include "map/BitmapChunks.h"
 #include "map/ImageAccess.h"
+#include "file/MapError.h"
 #include "map/MapFault.h"
 #include "map/StructureBsps.h"
 
@@ -64,7 +65,6 @@ OwnedBytes OwnedBytes::Of(const ByteImage& mapBytes, const MapLayout& layout, co
   OwnedBytes o;
   o.rawEnd_ = layout.indexOffset;
   o.length_ = std::min<std::int64_t>(layout.fileSize, static_cast<std::int64_t>(mapBytes.size()));
-  o.bspMetasUnknown_ = BspMetasUnknown(mapBytes, layout, tags);
   std::vector<Owner>& all = o.owners_.owners;
   auto own = [&](FileOffset begin, std::int64_t size, std::string what, FileOffset chunk = -1) {
     if (size > 0) all.push_back({begin, begin + size, std::move(what), chunk});
@@ -82,12 +82,26 @@ OwnedBytes OwnedBytes::Of(const ByteImage& mapBytes, const MapLayout& layout, co
     const auto i = static_cast<std::size_t>(k);
     if (tags.tagHasMeta[i]) own(tags.tagMetaOffsets[i], tags.tagMetaSizes[i], "the meta of tag " + tags.tagNames[i + 1]);
   }
-  for (const StructureBsp& block : ReadStructureBsps(mapBytes, layout, tags, o.length_)) {
-    own(block.offset, block.size, "structure BSP block " + std::to_string(block.number));
+  // Where an owner cannot be read, what it owns is not known: nothing is written in place.
+  try {
+    for (const StructureBsp& block : ReadStructureBsps(mapBytes, layout, tags, o.length_)) {
+      own(block.offset, block.size, "structure BSP block " + std::to_string(block.number));
+    }
+  } catch (const MapError&) {
+    o.unknown_ = "the scenario's structure BSP blocks, which may lie there, cannot be read";
+  }
+  if (BspMetasUnknown(mapBytes, layout, tags)) {
+    o.unknown_ = "the map's structure BSP metas, which may lie there, cannot be found";
   }
   for (const std::size_t k : BitmapEntries(tags, layout.tagCount)) {
     const std::string& name = tags.tagNames[k + 1];
-    const std::vector<ChunkFields> chunks = ReadChunkTable(mapBytes, tags.tagMetaOffsets[k], layout.metaMagic);
+    std::vector<ChunkFields> chunks;
+    try {
+      chunks = ReadChunkTable(mapBytes, tags.tagMetaOffsets[k], layout.metaMagic);
+    } catch (const MapError&) {
+      o.unknown_ = "the chunk table of bitmap " + name + ", whose data may lie there, cannot be read";
+      continue;
+    }
     if (!chunks.empty()) {
       own(chunks.front().offset, BitmapChunk::kSize * static_cast<std::int64_t>(chunks.size()), "the chunk table of bitmap " + name);
     }
@@ -105,7 +119,7 @@ std::optional<std::string> OwnedBytes::WhyNotItsAlone(FileOffset chunkOffset, Fi
   const FileOffset end = position + size;
   if (end > rawEnd_) return "it lies behind the tag index at " + HexOffset(rawEnd_);
   if (end > length_) return "it runs past the map's " + std::to_string(length_) + " bytes";
-  if (bspMetasUnknown_) return "the map's structure BSP metas, which may lie there, cannot be found";
+  if (!unknown_.empty()) return unknown_;
   if (const Owner* other = owners_.Overlapping(position, end, chunkOffset)) {
     return "it overlaps " + other->what + " (" + HexOffset(other->begin) + " to " + HexOffset(other->end) + ")";
   }

@@ -17,8 +17,8 @@ namespace sablewren {
 
 class OwnedBytes {
  public:
-  // Every owner of the map as read (every bitmap's chunk table walked). MapError where a table
-  // cannot be read.
+  // Every owner of the map as read (every bitmap's chunk table walked, and the scenario's BSP
+  // blocks). Where one cannot be read, no byte is taken for any chunk's alone.
   [[nodiscard]] static OwnedBytes Of(const ByteImage& mapBytes, const MapLayout& layout, const TagTable& tags);
 
   // Why the chunk at `chunkOffset` may not write bytes [position, position + size) over: "it
@@ -49,7 +49,7 @@ class OwnedBytes {
   Sorted owners_;
   FileOffset rawEnd_ = 0;    // the index offset: raw data lies in front of it
   std::int64_t length_ = 0;  // of the map as read: its header's size, or the file's where shorter
-  bool bspMetasUnknown_ = false;
+  std::string unknown_;      // not empty: an owner that cannot be read, so no bytes are a chunk's alone
 };
 
 }  // namespace sablewren
