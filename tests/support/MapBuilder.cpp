@@ -200,7 +200,8 @@ BuiltMap BuildMap(const MapSpec& spec) {
   }
   built.metaOffsets.assign(metaOffsets.begin(), metaOffsets.begin() + static_cast<std::ptrdiff_t>(spec.tags.size()));
   if (spec.namesLast) built.namesOffset = metaEnd;
-  built.fileSize = spec.namesLast ? built.namesOffset + namesSize : metaEnd;
+  // A retail map ends at a 512-byte boundary, as every slot in it does.
+  built.fileSize = spec.namesLast ? built.namesOffset + namesSize : AlignUp(metaEnd, 512);
   if (spec.bspBehindIndex && !built.bsps.empty()) {
     built.bsps.back().offset = AlignUp(built.fileSize, 512);
     built.fileSize = built.bsps.back().offset + built.bsps.back().size;
@@ -214,6 +215,7 @@ BuiltMap BuildMap(const MapSpec& spec) {
   std::fill(map.begin() + kHeaderSize, map.begin() + rawRegionEnd, 0);
   if (!spec.namesLast) std::fill(map.begin() + built.namesOffset, map.begin() + built.indexOffset, 0);
   std::fill(map.begin() + built.indexOffset, map.begin() + firstMeta, 0);
+  if (!spec.namesLast) std::fill(map.begin() + metaEnd, map.begin() + built.fileSize, 0);
 
   // Header.
   std::fill(map.begin(), map.begin() + kHeaderSize, 0);
