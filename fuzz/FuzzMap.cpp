@@ -24,10 +24,10 @@
 #include "map/MapView.h"
 #include "map/SharedMap.h"
 #include "map/TagTable.h"
-#include "boundary/InternalizeAll.h"
-#include "boundary/Refusal.h"
-#include "boundary/WindowEvents.h"
-#include "boundary/WindowHost.h"
+#include "commands/InternalizeAll.h"
+#include "commands/Refusal.h"
+#include "form/WindowEvents.h"
+#include "form/WindowHost.h"
 
 using namespace sablewren;
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "boundary/List1Order.h"
-#include "boundary/WindowOperations.h"
+#include "form/List1Order.h"
+#include "form/WindowOperations.h"
 
 namespace sablewren {
 

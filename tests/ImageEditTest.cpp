@@ -4,7 +4,7 @@
 #include <random>
 
 #include "map/ImageEdit.h"
-#include "boundary/ThrottledProgress.h"
+#include "commands/ThrottledProgress.h"
 #include "ScriptedWindow.h"
 
 using namespace sablewren;
@@ -66,18 +66,22 @@ TEST(ImageEdit, RecordsEveryChangedRangeMergedAndInOrder) {
 }
 
 TEST(Progress, ShowsAValueAtMostEveryThirtiethOfASecondAndAlwaysTheLast) {
-  ScriptedWindow window;
+  struct RecordingBar : ProgressBar {
+    std::vector<std::int64_t> maxima, values;
+    void SetMax(std::int64_t maximum) override { maxima.push_back(maximum); }
+    void SetValue(std::int64_t value) override { values.push_back(value); }
+    void Show() override {}
+  } bar;
   std::chrono::steady_clock::time_point now{};
-  ThrottledProgress progress(window, [&] { return now; });
+  ThrottledProgress progress(bar, [&] { return now; });
   progress.Start(1000);
   for (int i = 0; i < 1000; ++i) {
     now += std::chrono::milliseconds(1);
     progress.Reached(i);
   }
   progress.Finish(1000);
-  const auto calls = window.CallsStartingWith("SetPB1Value");
-  EXPECT_GE(calls.size(), 29u);
-  EXPECT_LE(calls.size(), 32u);
-  EXPECT_EQ(calls.back(), "SetPB1Value(999)");
-  EXPECT_EQ(window.CallsStartingWith("SetPB1Max"), std::vector<std::string>{"SetPB1Max(1000)"});
+  EXPECT_GE(bar.values.size(), 29u);
+  EXPECT_LE(bar.values.size(), 32u);
+  EXPECT_EQ(bar.values.back(), 999);
+  EXPECT_EQ(bar.maxima, std::vector<std::int64_t>{1000});
 }

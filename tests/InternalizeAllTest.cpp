@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "boundary/InternalizeAll.h"
-#include "boundary/Refusal.h"
-#include "boundary/WindowHost.h"
+#include "commands/InternalizeAll.h"
+#include "commands/Refusal.h"
+#include "form/WindowHost.h"
 #include "Workspace.h"
 
 using namespace sablewren;

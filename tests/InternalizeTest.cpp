@@ -6,7 +6,7 @@
 #include <string>
 
 #include "file/FileSource.h"
-#include "boundary/MapDisplay.h"
+#include "form/MapDisplay.h"
 #include "text/HandleToHex.h"
 #include "file/MapError.h"
 #include "map/MapFault.h"

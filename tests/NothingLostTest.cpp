@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <string>
 
-#include "boundary/InternalizeAll.h"
-#include "boundary/WindowHost.h"
+#include "commands/InternalizeAll.h"
+#include "form/WindowHost.h"
 #include "Workspace.h"
 
 using namespace sablewren;

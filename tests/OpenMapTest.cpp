@@ -7,10 +7,10 @@
 #include "file/FileSource.h"
 #include "MapBuilder.h"
 #include "map/MapView.h"
-#include "boundary/MapDisplay.h"
+#include "form/MapDisplay.h"
 #include "ScriptedWindow.h"
 #include "TempFolder.h"
-#include "boundary/WindowEvents.h"
+#include "form/WindowEvents.h"
 
 using namespace sablewren;
 

@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "boundary/OrderedWork.h"
+#include "commands/OrderedWork.h"
 
 using namespace sablewren;
 

@@ -77,16 +77,16 @@ TYPED_TEST(WindowContractTest, KeepsEveryPromise) {
 
 TEST(ConsoleHost, AnswersTheQuestionAsTheUserDoesAndKeepsTheMessages) {
   ConsoleHost host;
-  EXPECT_EQ(host.Tell("Continue?", MessageButtons::YesNo), MessageAnswer::No);  // nobody to ask: No
-  std::deque<MessageAnswer> answers{MessageAnswer::No, MessageAnswer::Yes};
+  EXPECT_EQ(host.Ask("Continue?"), CommandAnswer::No);  // nobody to ask: No
+  std::deque<CommandAnswer> answers{CommandAnswer::No, CommandAnswer::Yes};
   host.answerYesNo = [&](const std::string&) {
-    const MessageAnswer a = answers.front();
+    const CommandAnswer a = answers.front();
     answers.pop_front();
     return a;
   };
-  EXPECT_EQ(host.Tell("Continue?", MessageButtons::YesNo), MessageAnswer::No);
-  EXPECT_EQ(host.Tell("Continue?", MessageButtons::YesNo), MessageAnswer::Yes);
-  EXPECT_EQ(host.Tell("Done", MessageButtons::Ok), MessageAnswer::Ok);
+  EXPECT_EQ(host.Ask("Continue?"), CommandAnswer::No);
+  EXPECT_EQ(host.Ask("Continue?"), CommandAnswer::Yes);
+  host.Tell("Done");
   EXPECT_EQ(host.TakeMessages(), std::vector<std::string>{"Done"});
   EXPECT_TRUE(host.TakeMessages().empty());
 }

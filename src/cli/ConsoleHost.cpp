@@ -5,7 +5,7 @@
 #include <iostream>
 #include <utility>
 
-#include "boundary/Refusal.h"
+#include "commands/Refusal.h"
 #include "cli/Terminal.h"
 #include "cli/TerminalText.h"
 
@@ -71,23 +71,21 @@ std::vector<std::string> ConsoleHost::TakeMessages() {
 
 std::unique_ptr<PlacementProgress> ConsoleHost::NewProgress() { return std::make_unique<TerminalProgress>(bar_); }
 
-MessageAnswer ConsoleHost::Tell(const std::string& text, MessageButtons buttons) {
-  if (buttons == MessageButtons::YesNo) {
-    bar_.End();  // the question may be asked on the terminal
-    return answerYesNo ? answerYesNo(text) : MessageAnswer::No;
-  }
-  messages_.push_back(text);
-  return MessageAnswer::Ok;
+void ConsoleHost::Tell(const std::string& text) { messages_.push_back(text); }
+
+CommandAnswer ConsoleHost::Ask(const std::string& question) {
+  bar_.End();  // the question may be asked on the terminal
+  return answerYesNo ? answerYesNo(question) : CommandAnswer::No;
 }
 
-MessageAnswer AnswerOnCommandLine(const std::string& question, bool yes) {
-  if (yes) return MessageAnswer::Yes;
-  if (!IsTerminal(stdin)) return MessageAnswer::No;
+CommandAnswer AnswerOnCommandLine(const std::string& question, bool yes) {
+  if (yes) return CommandAnswer::Yes;
+  if (!IsTerminal(stdin)) return CommandAnswer::No;
   std::fprintf(stderr, "%s [y/N] ", TerminalText(question).c_str());
   std::fflush(stderr);
   std::string answer;
   std::getline(std::cin, answer);
-  return answer == "y" || answer == "Y" || answer == "yes" || answer == "Yes" ? MessageAnswer::Yes : MessageAnswer::No;
+  return answer == "y" || answer == "Y" || answer == "yes" || answer == "Yes" ? CommandAnswer::Yes : CommandAnswer::No;
 }
 
 int ReportOutcome(CommandOutcome outcome, const std::vector<std::string>& messages, bool dryRun) {

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "boundary/CommandHost.h"
-#include "boundary/OrderedWork.h"
-#include "boundary/ThrottledProgress.h"
+#include "commands/CommandHost.h"
+#include "commands/OrderedWork.h"
+#include "commands/ThrottledProgress.h"
 
 namespace sablewren {
 
@@ -45,14 +45,15 @@ class ConsoleHost : public CommandHost {
   ConsoleHost& operator=(const ConsoleHost&) = delete;
   ~ConsoleHost() override;  // the bar ended, also when a failure passes by on its way to be printed
 
-  std::function<MessageAnswer(const std::string& question)> answerYesNo;  // none: No
+  std::function<CommandAnswer(const std::string& question)> answerYesNo;  // none: No
 
   // The texts of the OK messages told so far, taken by the caller to print them: the bar is ended
   // first.
   std::vector<std::string> TakeMessages();
   [[nodiscard]] const TerminalBar& bar() const { return bar_; }
 
-  MessageAnswer Tell(const std::string& text, MessageButtons buttons) override;
+  void Tell(const std::string& text) override;
+  [[nodiscard]] CommandAnswer Ask(const std::string& question) override;
   [[nodiscard]] std::unique_ptr<PlacementProgress> NewProgress() override;
   void Reached(CommandStage) override {}
 
@@ -63,7 +64,7 @@ class ConsoleHost : public CommandHost {
 
 // The proper method's question as the command line answers it: Yes when `yes` (--yes, or a dry
 // run, which writes nothing either way), else asked on the terminal when there is one, else No.
-[[nodiscard]] MessageAnswer AnswerOnCommandLine(const std::string& question, bool yes);
+[[nodiscard]] CommandAnswer AnswerOnCommandLine(const std::string& question, bool yes);
 
 // What a command the command line hosted ends in, printed: its messages on stdout when it was done
 // or had nothing to change (with the dry run's closing line), else on stderr; the exit status.

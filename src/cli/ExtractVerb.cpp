@@ -9,7 +9,7 @@
 #include <optional>
 #include <utility>
 
-#include "boundary/OrderedWork.h"
+#include "commands/OrderedWork.h"
 #include "cli/ChunkFileNames.h"
 #include "cli/ConsoleHost.h"
 #include "file/AtomicFile.h"

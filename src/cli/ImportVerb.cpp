@@ -9,8 +9,8 @@
 #include <set>
 #include <utility>
 
-#include "boundary/ImportChunk.h"
-#include "boundary/Refusal.h"
+#include "commands/ImportChunk.h"
+#include "commands/Refusal.h"
 #include "cli/ChunkFileNames.h"
 #include "cli/ConsoleHost.h"
 #include "cli/Json.h"

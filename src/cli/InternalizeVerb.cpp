@@ -5,10 +5,10 @@
 #include "map/BitmapChunks.h"
 #include "cli/ConsoleHost.h"
 #include "file/FileReason.h"
-#include "boundary/InternalizeAll.h"
+#include "commands/InternalizeAll.h"
 #include "file/MapError.h"
 #include "map/MapView.h"
-#include "boundary/Refusal.h"
+#include "commands/Refusal.h"
 #include "map/SharedMap.h"
 #include "map/TagTable.h"
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "boundary/InternalizeChunk.h"
+#include "commands/InternalizeChunk.h"
 #include "map/MapState.h"
 #include "cli/Verb.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "boundary/Refusal.h"
+#include "commands/Refusal.h"
 #include "file/ByteImage.h"
 #include "map/MapLayout.h"
 #include "map/TagTable.h"

@@ -9,7 +9,7 @@
 #include "file/FileReason.h"
 #include "cli/TerminalText.h"
 #include "cli/ProgramStart.h"
-#include "boundary/Refusal.h"
+#include "commands/Refusal.h"
 #include "cli/Verb.h"
 #include "Version.h"
 

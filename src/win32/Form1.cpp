@@ -6,10 +6,10 @@
 #include <algorithm>
 #include <climits>
 
-#include "boundary/CaptionFit.h"
-#include "boundary/Form1Layout.h"
-#include "boundary/List1Order.h"
-#include "boundary/WindowEvents.h"
+#include "form/CaptionFit.h"
+#include "form/Form1Layout.h"
+#include "form/List1Order.h"
+#include "form/WindowEvents.h"
 #include "win32/ControlIds.h"
 #include "win32/WideText.h"
 

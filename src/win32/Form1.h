@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "boundary/CaptionFit.h"
-#include "boundary/WindowOperations.h"
+#include "form/CaptionFit.h"
+#include "form/WindowOperations.h"
 #include "map/MapState.h"
 #include "win32/Prompter.h"
 

@@ -6,7 +6,7 @@
 
 #include <windows.h>
 
-#include "boundary/WindowOperations.h"
+#include "form/WindowOperations.h"
 
 namespace sablewren {
 

@@ -14,15 +14,15 @@
 
 #include <climits>
 
-#include "boundary/CaptionFit.h"
-#include "boundary/Form1Layout.h"
+#include "form/CaptionFit.h"
+#include "form/Form1Layout.h"
 #include "window/List1Box.h"
 #include "file/MapError.h"
 #include "window/PreviewWindow.h"
-#include "boundary/Refusal.h"
+#include "commands/Refusal.h"
 #include "window/WindowTitle.h"
 #include "map/TagTable.h"
-#include "boundary/WindowEvents.h"
+#include "form/WindowEvents.h"
 
 // Q_INIT_RESOURCE declares a function of the namespace it stands in: it stands outside ours.
 static void InitResources() { Q_INIT_RESOURCE(sablewren); }

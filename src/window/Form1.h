@@ -12,7 +12,7 @@
 #include "map/MapState.h"
 #include "window/Prompter.h"
 #include "window/SharedMapChoices.h"
-#include "boundary/WindowOperations.h"
+#include "form/WindowOperations.h"
 
 class QComboBox;
 class QLabel;

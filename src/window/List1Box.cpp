@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "boundary/List1Order.h"
+#include "form/List1Order.h"
 
 namespace sablewren {
 

@@ -18,7 +18,7 @@
 #include "file/MapError.h"
 #include "pictures/PictureFormat.h"
 #include "window/Prompter.h"
-#include "boundary/Refusal.h"
+#include "commands/Refusal.h"
 #include "map/SharedMap.h"
 #include "window/SharedMapChoices.h"
 #include "window/WindowTitle.h"

@@ -6,7 +6,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "boundary/WindowOperations.h"
+#include "form/WindowOperations.h"
 
 class QFileDialog;
 class QWidget;

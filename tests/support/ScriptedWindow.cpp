@@ -1,7 +1,7 @@
 // A window for tests that records every operation and answers from a script.
 #include "ScriptedWindow.h"
 
-#include "boundary/List1Order.h"
+#include "form/List1Order.h"
 
 #include <algorithm>
 #include <stdexcept>

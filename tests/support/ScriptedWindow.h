@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "boundary/WindowOperations.h"
+#include "form/WindowOperations.h"
 
 namespace sablewren {
 

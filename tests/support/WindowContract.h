@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "boundary/WindowOperations.h"
+#include "form/WindowOperations.h"
 
 namespace sablewren {
 

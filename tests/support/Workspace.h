@@ -10,7 +10,7 @@
 #include "map/MapState.h"
 #include "ScriptedWindow.h"
 #include "TempFolder.h"
-#include "boundary/WindowEvents.h"
+#include "form/WindowEvents.h"
 
 namespace sablewren {
 

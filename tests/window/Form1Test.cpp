@@ -22,7 +22,7 @@
 
 #include "window/Form1.h"
 #include "window/List1Box.h"
-#include "boundary/List1Order.h"
+#include "form/List1Order.h"
 #include "window/PreviewWindow.h"
 #include "MapBuilder.h"
 #include "PictureMaker.h"

@@ -1,5 +1,5 @@
 // A placement's progress shown on a bar.
-#include "boundary/ThrottledProgress.h"
+#include "commands/ThrottledProgress.h"
 
 #include <algorithm>
 #include <utility>
@@ -11,9 +11,6 @@ namespace {
 constexpr auto kInterval = std::chrono::milliseconds(33);
 
 }  // namespace
-
-ThrottledProgress::ThrottledProgress(WindowOperations& window, Clock clock)
-    : pb1_(std::make_unique<PB1Bar>(window)), bar_(*pb1_), clock_(std::move(clock)) {}
 
 ThrottledProgress::ThrottledProgress(ProgressBar& bar, Clock clock) : bar_(bar), clock_(std::move(clock)) {}
 

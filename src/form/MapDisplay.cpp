@@ -1,5 +1,5 @@
 // The map as the window shows it.
-#include "boundary/MapDisplay.h"
+#include "form/MapDisplay.h"
 
 #include <utility>
 

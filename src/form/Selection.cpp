@@ -1,5 +1,5 @@
 // Choosing a bitmap and a chunk number.
-#include "boundary/Selection.h"
+#include "form/Selection.h"
 
 #include <string>
 

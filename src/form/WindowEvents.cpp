@@ -1,13 +1,13 @@
 // Where the window's events enter the core.
-#include "boundary/WindowEvents.h"
+#include "form/WindowEvents.h"
 
 #include <exception>
 #include <functional>
 #include <optional>
 #include <utility>
 
-#include "boundary/ImportChunk.h"
-#include "boundary/InternalizeChunk.h"
+#include "commands/ImportChunk.h"
+#include "commands/InternalizeChunk.h"
 #include "file/MapError.h"
 #include "map/MapView.h"
 #include "map/RawOffset.h"
@@ -15,10 +15,10 @@
 #include "pictures/PictureFormat.h"
 #include "pictures/PictureImport.h"
 #include "pictures/PictureInput.h"
-#include "boundary/MapDisplay.h"
-#include "boundary/Refusal.h"
-#include "boundary/WindowHost.h"
-#include "boundary/Selection.h"
+#include "form/MapDisplay.h"
+#include "commands/Refusal.h"
+#include "form/WindowHost.h"
+#include "form/Selection.h"
 
 namespace sablewren {
 

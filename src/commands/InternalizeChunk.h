@@ -9,12 +9,12 @@
 #include <span>
 #include <string>
 
-#include "boundary/CommandOutcome.h"
+#include "commands/CommandOutcome.h"
 #include "map/ImageEdit.h"
 #include "map/MapState.h"
 #include "map/SharedMap.h"
 #include "internalize/Placement.h"
-#include "boundary/CommandHost.h"
+#include "commands/CommandHost.h"
 
 namespace sablewren {
 

@@ -1,4 +1,4 @@
-// A placement's progress shown on a bar (the window's PB1, or the command line's bar on a
+// A placement's progress shown on a bar (a window's PB1, or the command line's bar on a
 // terminal): the maximum and the last value always, the values in between at most about 30 times
 // a second, so that millions of steps cost nothing.
 #pragma once
@@ -8,7 +8,6 @@
 #include <functional>
 #include <memory>
 
-#include "boundary/WindowOperations.h"
 #include "internalize/PlacementProgress.h"
 
 namespace sablewren {
@@ -22,24 +21,10 @@ class ProgressBar {
   virtual void Show() = 0;
 };
 
-// The window's PB1 as a bar.
-class PB1Bar : public ProgressBar {
- public:
-  explicit PB1Bar(WindowOperations& window) : window_(window) {}
-  void SetMax(std::int64_t maximum) override { window_.SetPB1Max(maximum); }
-  void SetValue(std::int64_t value) override { window_.SetPB1Value(value); }
-  void Show() override { window_.ShowPB1(); }
-
- private:
-  WindowOperations& window_;
-};
-
 class ThrottledProgress : public PlacementProgress {
  public:
   using Clock = std::function<std::chrono::steady_clock::time_point()>;
 
-  // On the window's PB1.
-  explicit ThrottledProgress(WindowOperations& window, Clock clock = std::chrono::steady_clock::now);
   // On `bar`, which outlives the progress.
   explicit ThrottledProgress(ProgressBar& bar, Clock clock = std::chrono::steady_clock::now);
 
@@ -50,7 +35,6 @@ class ThrottledProgress : public PlacementProgress {
   void Show() override;
 
  private:
-  std::unique_ptr<ProgressBar> pb1_;  // the window's, when the progress is on PB1
   ProgressBar& bar_;
   Clock clock_;
   std::chrono::steady_clock::time_point lastShown_{};

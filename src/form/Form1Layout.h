@@ -2,7 +2,7 @@
 // 96 dpi (15 units a pixel), which each window scales for its screen.
 #pragma once
 
-#include "boundary/WindowOperations.h"
+#include "form/WindowOperations.h"
 
 namespace sablewren {
 

@@ -1,5 +1,5 @@
 // Internalizing every chunk whose raw data lies in a shared map.
-#include "boundary/InternalizeAll.h"
+#include "commands/InternalizeAll.h"
 
 #include <map>
 #include <memory>
@@ -10,7 +10,7 @@
 #include "map/ImageEdit.h"
 #include "map/MapLayout.h"
 #include "map/MapView.h"
-#include "boundary/InternalizeChunk.h"
+#include "commands/InternalizeChunk.h"
 #include "file/MapError.h"
 #include "map/SharedMap.h"
 #include "map/TagTable.h"
@@ -86,11 +86,10 @@ CommandOutcome InternalizeAll(MapState& state, CommandHost& host, const std::str
   CheckSaveSteps(state, steps);
   const std::vector<ChunkRef> todo = ChunksInSharedMaps(state);
   if (todo.empty()) {
-    host.Tell("Every bitmap of " + state.layout.mapName + " is already internal: there is nothing to internalize.",
-              MessageButtons::Ok);
+    host.Tell("Every bitmap of " + state.layout.mapName + " is already internal: there is nothing to internalize.");
     return CommandOutcome::NothingChanged;
   }
-  if (method == PlacementMethod::Proper && host.Tell(kProperQuestion, MessageButtons::YesNo) != MessageAnswer::Yes) {
+  if (method == PlacementMethod::Proper && host.Ask(kProperQuestion) != CommandAnswer::Yes) {
     return CommandOutcome::Declined;
   }
 
@@ -163,7 +162,7 @@ CommandOutcome InternalizeAll(MapState& state, CommandHost& host, const std::str
   }
   ReadMapViewAgain(state);  // the saved map, or after a dry run the map as it was
   host.Reached(CommandStage::MapReadAgain);
-  for (const std::string& message : done) host.Tell(message, MessageButtons::Ok);
+  for (const std::string& message : done) host.Tell(message);
   return CommandOutcome::Done;
 }
 

@@ -6,7 +6,7 @@
 
 #include "map/MapState.h"
 #include "map/MapView.h"
-#include "boundary/WindowOperations.h"
+#include "form/WindowOperations.h"
 
 namespace sablewren {
 

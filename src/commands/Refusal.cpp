@@ -1,5 +1,5 @@
 // What the user is told when a command fails.
-#include "boundary/Refusal.h"
+#include "commands/Refusal.h"
 
 #include <new>
 #include <stdexcept>

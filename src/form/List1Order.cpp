@@ -1,5 +1,5 @@
 // The order List1 keeps its entries in.
-#include "boundary/List1Order.h"
+#include "form/List1Order.h"
 
 #include <cstdint>
 

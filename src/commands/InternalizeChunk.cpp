@@ -1,5 +1,5 @@
 // Internalizing one chunk.
-#include "boundary/InternalizeChunk.h"
+#include "commands/InternalizeChunk.h"
 
 #include <string>
 
@@ -34,13 +34,12 @@ void Finish(MapState& state, CommandHost& host, ImageEdit& edit, const ChunkPlan
   SaveMap(state, edit, plan.newFileSize, steps);
   const std::string bitmap = BitmapName(state, chunk);
   const std::string number = std::to_string(chunk.number);
-  host.Tell(steps.dryRun ? DryRunMessage(plan, bitmap, number) : CompletionMessage(plan, state.layout.mapName, bitmap, number),
-            MessageButtons::Ok);
+  host.Tell(steps.dryRun ? DryRunMessage(plan, bitmap, number) : CompletionMessage(plan, state.layout.mapName, bitmap, number));
   host.Reached(CommandStage::Finished);
 }
 
 CommandOutcome ReportInternal(CommandHost& host) {
-  host.Tell(kAlreadyInternal, MessageButtons::Ok);
+  host.Tell(kAlreadyInternal);
   host.Reached(CommandStage::AlreadyInternal);
   return CommandOutcome::AlreadyInternal;
 }
@@ -85,7 +84,7 @@ CommandOutcome InternalizeChunk(MapState& state, CommandHost& host, const ChunkR
   // A cancel always cancels, though the window's dialog still holds the shared map chosen last.
   const std::optional<std::string> sharedPath = shared.choose(state.sharedName);
   if (!sharedPath || sharedPath->empty()) {
-    host.Tell(kNoSharedMap, MessageButtons::Ok);
+    host.Tell(kNoSharedMap);
     return CommandOutcome::NothingChanged;
   }
   SharedMapFile sharedMap(*sharedPath);  // a file that cannot be read is refused here, as the map would be
@@ -99,7 +98,7 @@ CommandOutcome InternalizeChunk(MapState& state, CommandHost& host, const ChunkR
   state.sharedBytes = sharedMap.Read(plan.source, plan.rawSize);
   host.Reached(CommandStage::Working);
 
-  if (method == PlacementMethod::Proper && host.Tell(kProperQuestion, MessageButtons::YesNo) != MessageAnswer::Yes) {
+  if (method == PlacementMethod::Proper && host.Ask(kProperQuestion) != CommandAnswer::Yes) {
     ShowMapAgain(state, host);
     return CommandOutcome::Declined;
   }

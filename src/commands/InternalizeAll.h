@@ -6,10 +6,10 @@
 
 #include <string>
 
-#include "boundary/CommandOutcome.h"
+#include "commands/CommandOutcome.h"
 #include "map/MapState.h"
 #include "internalize/Placement.h"
-#include "boundary/CommandHost.h"
+#include "commands/CommandHost.h"
 
 namespace sablewren {
 

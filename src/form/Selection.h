@@ -1,9 +1,9 @@
 // Choosing a bitmap in List1 and a chunk number in Combo1.
 #pragma once
 
-#include "boundary/CommandOutcome.h"
+#include "commands/CommandOutcome.h"
 #include "map/MapState.h"
-#include "boundary/WindowOperations.h"
+#include "form/WindowOperations.h"
 
 namespace sablewren {
 

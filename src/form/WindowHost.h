@@ -7,8 +7,8 @@
 #include <string>
 #include <utility>
 
-#include "boundary/CommandHost.h"
-#include "boundary/WindowOperations.h"
+#include "commands/CommandHost.h"
+#include "form/WindowOperations.h"
 #include "map/MapState.h"
 
 namespace sablewren {
@@ -19,7 +19,8 @@ class WindowHost : public CommandHost {
   WindowHost(const MapState& state, WindowOperations& window, std::string working = "Internalizing Bitmap In ")
       : state_(state), window_(window), working_(std::move(working)) {}
 
-  MessageAnswer Tell(const std::string& text, MessageButtons buttons) override;
+  void Tell(const std::string& text) override;
+  [[nodiscard]] CommandAnswer Ask(const std::string& question) override;
   [[nodiscard]] std::unique_ptr<PlacementProgress> NewProgress() override;
   void Reached(CommandStage stage) override;
 

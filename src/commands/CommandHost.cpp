@@ -1,9 +1,9 @@
 // The one place a command's failure becomes a message.
-#include "boundary/CommandHost.h"
+#include "commands/CommandHost.h"
 
 #include <exception>
 
-#include "boundary/Refusal.h"
+#include "commands/Refusal.h"
 
 namespace sablewren {
 
@@ -11,7 +11,7 @@ CommandOutcome RunCommand(CommandHost& host, const std::string& unchanged, const
   try {
     return command();
   } catch (...) {
-    host.Tell(RefusalMessage(std::current_exception(), unchanged), MessageButtons::Ok);
+    host.Tell(RefusalMessage(std::current_exception(), unchanged));
   }
   return CommandOutcome::Refused;
 }

@@ -1,5 +1,5 @@
 // Putting pictures into bitmap chunks.
-#include "boundary/ImportChunk.h"
+#include "commands/ImportChunk.h"
 
 #include <algorithm>
 #include <cstring>
@@ -8,7 +8,7 @@
 #include <set>
 #include <system_error>
 
-#include "boundary/OrderedWork.h"
+#include "commands/OrderedWork.h"
 #include "file/AtomicFile.h"
 #include "file/FileReason.h"
 #include "file/FileSource.h"
@@ -205,7 +205,7 @@ class Batch {
     Confirm(c);
     if (settings_.method == PlacementMethod::Proper && !inserted_) {
       Begin();
-      if (host_.Tell(kProperQuestion, MessageButtons::YesNo) != MessageAnswer::Yes) throw Declined{};
+      if (host_.Ask(kProperQuestion) != CommandAnswer::Yes) throw Declined{};
     }
     Begin();
     PatchChunk(edit_, plan);
@@ -427,7 +427,7 @@ ImportReport ImportInto(MapState& state, CommandHost& host, const std::vector<Im
   ReadMapViewAgain(state);  // the saved map, or after a dry run the map as it was
   host.Reached(CommandStage::MapReadAgain);
   for (Target& t : targets) {
-    host.Tell(Message(t.report, steps.dryRun, settings.uncomparedHint), MessageButtons::Ok);
+    host.Tell(Message(t.report, steps.dryRun, settings.uncomparedHint));
     report.chunks.push_back(std::move(t.report));
   }
   report.outcome = saved ? CommandOutcome::Done : CommandOutcome::NothingChanged;

@@ -5,11 +5,11 @@
 
 #include <string>
 
-#include "boundary/CommandOutcome.h"
-#include "boundary/InternalizeChunk.h"
+#include "commands/CommandOutcome.h"
+#include "commands/InternalizeChunk.h"
 #include "map/MapState.h"
 #include "internalize/Placement.h"
-#include "boundary/WindowOperations.h"
+#include "form/WindowOperations.h"
 
 namespace sablewren {
 

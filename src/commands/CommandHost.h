@@ -8,8 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "boundary/CommandOutcome.h"
-#include "boundary/WindowOperations.h"
+#include "commands/CommandOutcome.h"
 #include "internalize/PlacementProgress.h"
 
 namespace sablewren {
@@ -23,11 +22,16 @@ enum class CommandStage {
   Failed,           // refused after Working: everything goes back as it was before Working
 };
 
+// How the user answered a command's question.
+enum class CommandAnswer { Yes, No };
+
 class CommandHost {
  public:
   virtual ~CommandHost() = default;
-  // A message (OK), or the proper method's question (Yes or No).
-  virtual MessageAnswer Tell(const std::string& text, MessageButtons buttons) = 0;
+  // A message for the user.
+  virtual void Tell(const std::string& text) = 0;
+  // A question answered Yes or No (the proper method's, a replacement's).
+  [[nodiscard]] virtual CommandAnswer Ask(const std::string& question) = 0;
   // The progress of one placement.
   [[nodiscard]] virtual std::unique_ptr<PlacementProgress> NewProgress() = 0;
   virtual void Reached(CommandStage stage) = 0;

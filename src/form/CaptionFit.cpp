@@ -1,7 +1,7 @@
 // The font rule of both windows.
-#include "boundary/CaptionFit.h"
+#include "form/CaptionFit.h"
 
-#include "boundary/Form1Layout.h"
+#include "form/Form1Layout.h"
 
 namespace sablewren {
 

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "boundary/CommandHost.h"
-#include "boundary/CommandOutcome.h"
-#include "boundary/InternalizeChunk.h"
-#include "boundary/OrderedWork.h"
+#include "commands/CommandHost.h"
+#include "commands/CommandOutcome.h"
+#include "commands/InternalizeChunk.h"
+#include "commands/OrderedWork.h"
 #include "internalize/Placement.h"
 #include "map/MapState.h"
 #include "pictures/ChunkPicture.h"
