@@ -122,7 +122,7 @@ std::vector<ChunkFile> ChunkFilesOf(const ByteImage& mapBytes, const MapLayout& 
     const std::int64_t count = ReadCheckedChunkCount(mapBytes, tags.tagMetaOffsets[entry], layout.metaMagic);
     for (std::int64_t number = 1; number <= count; ++number) {
       files.push_back({entry, number, {}});
-      named.emplace_back(tags.tagNames[entry + 1], number);
+      named.emplace_back(tags.NameOf(entry), number);
     }
   }
   std::vector<ChunkFileName> names = ChooseChunkFileNames(named);

@@ -234,7 +234,7 @@ int ExtractVerb::RunAll() {
       [&](std::size_t i) {
         const ChunkFile& file = chunks[i];
         ChunkToWrite c;
-        c.chunk = "Bitmap " + tags.tagNames[file.entry + 1] + ", reflexive number " + std::to_string(file.number);
+        c.chunk = "Bitmap " + tags.NameOf(file.entry) + ", reflexive number " + std::to_string(file.number);
         try {
           if (file.name.stem.empty()) throw MapError("its name cannot be a file's: " + file.name.why + ".");
           c.file = WithEnding(folder / file.name.stem, ".png");

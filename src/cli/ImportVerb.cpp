@@ -140,7 +140,7 @@ FolderPictures PicturesInFolder(const MapState& state, const std::string& folder
     if (files.size() > 1) {
       std::string listed;
       for (const fs::path& file : files) listed += (listed.empty() ? "" : file == files.back() ? " and " : ", ") + Quoted(PathToUtf8(file));
-      throw MapError("Bitmap " + state.tags.tagNames[chunk.entry + 1] + ", reflexive number " + std::to_string(chunk.number) +
+      throw MapError("Bitmap " + state.tags.NameOf(chunk.entry) + ", reflexive number " + std::to_string(chunk.number) +
                      " has " + (files.size() == 2 ? std::string("two") : std::to_string(files.size())) + " pictures, " +
                      listed + ": keep only the one to import.");
     }

@@ -42,7 +42,7 @@ std::vector<ListedBitmap> ListBitmaps(const OpenedMap& map) {
     for (const ChunkFields& c : ReadChunkTable(map.file.image(), tags.tagMetaOffsets[i], map.view.layout.metaMagic)) {
       chunks.push_back({c, ReadChunkPicture(map.file.image(), c.offset)});
     }
-    bitmaps.push_back({tags.tagNames[i + 1], tags.tagMetaOffsets[i], std::move(chunks), reached[i]});
+    bitmaps.push_back({tags.NameOf(i), tags.tagMetaOffsets[i], std::move(chunks), reached[i]});
   }
   return bitmaps;
 }

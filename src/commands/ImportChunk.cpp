@@ -311,7 +311,7 @@ std::vector<Target> FindTargets(const MapState& state, const std::vector<ImportI
   for (const ImportItem& item : items) {
     Target t;
     ChunkImported& c = t.report;
-    c.bitmap = state.tags.tagNames[item.chunk.entry + 1];
+    c.bitmap = state.tags.NameOf(item.chunk.entry);
     c.number = item.chunk.number;
     c.file = item.file;
     try {

@@ -27,7 +27,7 @@ std::vector<ChunkRef> ChunksInSharedMaps(const MapState& state) {
         if (!c.rawOffset.internal()) todo.push_back({k, c.number});
       }
     } catch (const MapError& e) {
-      throw MapError("Bitmap " + state.tags.tagNames[k + 1] + ": " + e.what());
+      throw MapError("Bitmap " + state.tags.NameOf(k) + ": " + e.what());
     }
   }
   return todo;
@@ -107,7 +107,7 @@ CommandOutcome InternalizeAll(MapState& state, CommandHost& host, const std::str
       std::vector<std::pair<const ChunkRef*, SharedMapFile*>> insertsFrom;
       for (const ChunkRef& chunk : todo) {
         current = &chunk;
-        const std::string& bitmap = state.tags.tagNames[chunk.entry + 1];
+        const std::string& bitmap = state.tags.NameOf(chunk.entry);
         const std::string number = std::to_string(chunk.number);
         // Located afresh: an earlier chunk of the batch may have been this one (a shared chunk table).
         const LocatedChunk located = LocateChunk(state, chunk, "the chunk");
@@ -155,7 +155,7 @@ CommandOutcome InternalizeAll(MapState& state, CommandHost& host, const std::str
       host.Reached(CommandStage::MapReadAgain);
       if (current == nullptr) throw;
       // The message still says what stays, if it did ("nothing was saved").
-      throw MapError("Could not internalize bitmap " + state.tags.tagNames[current->entry + 1] + ", reflexive number " +
+      throw MapError("Could not internalize bitmap " + state.tags.NameOf(current->entry) + ", reflexive number " +
                          std::to_string(current->number) + ": " + e.what(),
                      e.saysWhatStays());
     }

@@ -27,7 +27,7 @@ class SharedBytesHeld {
   MapState& state_;
 };
 
-std::string BitmapName(const MapState& state, const ChunkRef& chunk) { return state.tags.tagNames[chunk.entry + 1]; }
+std::string BitmapName(const MapState& state, const ChunkRef& chunk) { return state.tags.NameOf(chunk.entry); }
 
 void Finish(MapState& state, CommandHost& host, ImageEdit& edit, const ChunkPlan& plan, const ChunkRef& chunk,
             const SaveSteps& steps) {

@@ -22,7 +22,7 @@ void OpenMap(const MapState& state, WindowOperations& window) {
 void GetTags(const MapState& state, WindowOperations& window) {
   window.ClearList1();
   for (std::size_t i = 0; i < state.tags.tagClasses.size(); ++i) {
-    if (IsBitmap(state.tags, i)) window.AddList1(state.tags.tagNames[i + 1]);
+    if (IsBitmap(state.tags, i)) window.AddList1(state.tags.NameOf(i));
   }
 }
 

@@ -52,7 +52,7 @@ void RequireNothingAddressedStaysOrMoves(const MapState& state) {
     if (!state.tags.tagHasMeta[static_cast<std::size_t>(k)]) continue;  // its meta, if any, is in a BSP block
     const FileOffset meta = state.tags.tagMetaOffsets[static_cast<std::size_t>(k)];
     if (meta < state.layout.indexOffset) {
-      throw MapError("The proper method would move the address of the meta of tag " + state.tags.tagNames[static_cast<std::size_t>(k) + 1] +
+      throw MapError("The proper method would move the address of the meta of tag " + state.tags.NameOf(static_cast<std::size_t>(k)) +
                      " away from its bytes, which lie at " + HexOffset(meta) + ", in front of " + index +
                      ", and would not move." + useNonProper);
     }
@@ -69,7 +69,7 @@ void RequireNothingAddressedStaysOrMoves(const MapState& state) {
     const std::int64_t count = ReadCheckedChunkCount(state.mapBytes(), state.tags.tagMetaOffsets[k], state.layout.metaMagic);
     const FileOffset table = ChunkOffsetOf(state.mapBytes(), state.tags.tagMetaOffsets[k], state.layout.metaMagic, 1);
     if (count > 0 && table < state.layout.indexOffset) {
-      throw MapError("The proper method would move the address of the chunk table of bitmap " + state.tags.tagNames[k + 1] +
+      throw MapError("The proper method would move the address of the chunk table of bitmap " + state.tags.NameOf(k) +
                      " away from its bytes, which lie at " + HexOffset(table) + ", in front of " + index +
                      ", and would not move." + useNonProper);
     }
@@ -77,7 +77,7 @@ void RequireNothingAddressedStaysOrMoves(const MapState& state) {
       const std::int64_t position = c.rawOffset.position();
       if (c.rawOffset.internal() && c.rawSize > 0 &&
           position + c.rawSize > state.layout.indexOffset && position < state.layout.fileSize) {
-        throw MapError("The proper method would move the raw data of bitmap " + state.tags.tagNames[k + 1] +
+        throw MapError("The proper method would move the raw data of bitmap " + state.tags.NameOf(k) +
                        ", reflexive number " + std::to_string(c.number) + ", which lies at " + HexOffset(position) +
                        ", behind " + index + ", away from where its chunk points." + useNonProper);
       }

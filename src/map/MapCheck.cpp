@@ -21,7 +21,7 @@ namespace {
 
 std::string TagLabel(const TagTable* tags, std::size_t k) {
   std::string label = "tag " + std::to_string(k);
-  if (tags != nullptr) label += " (" + tags->tagClasses[k] + " " + tags->tagNames[k + 1] + ")";
+  if (tags != nullptr) label += " (" + tags->tagClasses[k] + " " + tags->NameOf(k) + ")";
   return label;
 }
 

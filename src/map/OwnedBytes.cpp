@@ -80,7 +80,7 @@ OwnedBytes OwnedBytes::Of(const ByteImage& mapBytes, const MapLayout& layout, co
   own(header(MapHeader::kLowDetailOffset), header(MapHeader::kLowDetailSize), "the low-detail bitmap data");
   for (std::int64_t k = 0; k < layout.tagCount; ++k) {
     const auto i = static_cast<std::size_t>(k);
-    if (tags.tagHasMeta[i]) own(tags.tagMetaOffsets[i], tags.tagMetaSizes[i], "the meta of tag " + tags.tagNames[i + 1]);
+    if (tags.tagHasMeta[i]) own(tags.tagMetaOffsets[i], tags.tagMetaSizes[i], "the meta of tag " + tags.NameOf(i));
   }
   // Where an owner cannot be read, what it owns is not known: nothing is written in place.
   try {
@@ -94,7 +94,7 @@ OwnedBytes OwnedBytes::Of(const ByteImage& mapBytes, const MapLayout& layout, co
     o.unknown_ = "the map's structure BSP metas, which may lie there, cannot be found";
   }
   for (const std::size_t k : BitmapEntries(tags, layout.tagCount)) {
-    const std::string& name = tags.tagNames[k + 1];
+    const std::string& name = tags.NameOf(k);
     std::vector<ChunkFields> chunks;
     try {
       chunks = ReadChunkTable(mapBytes, tags.tagMetaOffsets[k], layout.metaMagic);

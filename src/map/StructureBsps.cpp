@@ -27,7 +27,7 @@ std::vector<StructureBsp> ReadStructureBsps(const ByteImage& mapBytes, const Map
   if (!scenario) return blocks;
   const FileOffset meta = tags.tagMetaOffsets[*scenario];
   const std::int64_t metaEnd = meta + tags.tagMetaSizes[*scenario];
-  const std::string name = "the scenario " + tags.tagNames[*scenario + 1];
+  const std::string name = "the scenario " + tags.NameOf(*scenario);
   if (meta + ScenarioMeta::kStructureBsps + 8 > metaEnd) {
     throw MapDamaged(name + " has a meta of " + std::to_string(metaEnd - meta) +
                      " bytes, too short to hold its list of structure BSPs at +0x210");

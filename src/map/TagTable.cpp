@@ -78,7 +78,7 @@ std::vector<std::size_t> BitmapEntries(const TagTable& tags, std::int64_t tagCou
 std::optional<std::size_t> LastBitmapNamed(const TagTable& tags, const std::string& name) {
   std::optional<std::size_t> found;
   for (std::size_t i = 0; i < tags.tagClasses.size() && i + 1 < tags.tagNames.size(); ++i) {
-    if (IsBitmap(tags, i) && tags.tagNames[i + 1] == name) found = i;
+    if (IsBitmap(tags, i) && tags.NameOf(i) == name) found = i;
   }
   return found;
 }
@@ -86,7 +86,7 @@ std::optional<std::size_t> LastBitmapNamed(const TagTable& tags, const std::stri
 std::vector<bool> ReachedByName(const TagTable& tags) {
   std::unordered_map<std::string_view, std::size_t> last;
   for (std::size_t i = 0; i < tags.tagClasses.size() && i + 1 < tags.tagNames.size(); ++i) {
-    if (IsBitmap(tags, i)) last[tags.tagNames[i + 1]] = i;
+    if (IsBitmap(tags, i)) last[tags.NameOf(i)] = i;
   }
   std::vector<bool> reached(tags.tagClasses.size(), false);
   for (const auto& [name, entry] : last) reached[entry] = true;

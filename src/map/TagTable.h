@@ -16,11 +16,14 @@ inline constexpr const char* kBitmapClass = "bitm";
 
 struct TagTable {
   std::vector<std::string> tagClasses;       // 0 to tagCount (entry tagCount: the 16 bytes behind the index)
-  std::vector<std::string> tagNames;         // 0 to tagCount + 1; entry k's name at k + 1
+  std::vector<std::string> tagNames;         // 0 to tagCount + 1; entry k's name at k + 1 (see NameOf)
   std::vector<FileOffset> tagMetaOffsets;    // 0 to tagCount
   std::vector<std::int64_t> tagMetaSizes;    // 0 to tagCount
   std::vector<bool> tagHasMeta;              // 0 to tagCount: false where HasNoMeta (a BSP's tag, an empty slot)
   FileOffset namesEnd = 0;                   // the offset just past the last name's zero byte
+
+  // The name of index entry `entry`.
+  [[nodiscard]] const std::string& NameOf(std::size_t entry) const { return tagNames[entry + 1]; }
 };
 
 // Reads the entries and the name table, refusing a name table that runs past the image's end

@@ -91,7 +91,7 @@ void PreviewWindow::ShowBitmap(const MapState& state, std::size_t entry) {
   mapPath_ = state.mapPath();
   mapStamp_ = state.mapStamp();
   panels_.clear();
-  SetTitleAsItIs(*this, QStringLiteral("Preview - ") + Text(state.tags.tagNames[entry + 1]));
+  SetTitleAsItIs(*this, QStringLiteral("Preview - ") + Text(state.tags.NameOf(entry)));
   auto* contents = new QWidget;
   auto* column = new QVBoxLayout(contents);
   const std::string folder = SharedMapFolder(state.mapPath());
