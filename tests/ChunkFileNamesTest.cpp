@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "cli/ChunkFileNames.h"
+#include "commands/ChunkFileNames.h"
 
 using namespace sablewren;
 

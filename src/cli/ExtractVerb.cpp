@@ -4,28 +4,15 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
-#include <filesystem>
-#include <map>
 #include <optional>
-#include <utility>
 
-#include "commands/OrderedWork.h"
-#include "cli/ChunkFileNames.h"
 #include "cli/ConsoleHost.h"
-#include "file/AtomicFile.h"
-#include "map/BitmapChunks.h"
-#include "pictures/PictureData.h"
-#include "file/FileReason.h"
-#include "file/FileStamp.h"
-#include "file/MapError.h"
+#include "cli/TerminalText.h"
+#include "commands/ExtractPictures.h"
 #include "map/MapView.h"
 #include "map/SharedMap.h"
-#include "map/TagTable.h"
-#include "cli/TerminalText.h"
 
 namespace sablewren {
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -33,116 +20,6 @@ bool EndsWith(const std::string& text, const std::string& ending) {
   if (text.size() < ending.size()) return false;
   return std::equal(ending.rbegin(), ending.rend(), text.rbegin(),
                     [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b)); });
-}
-
-// A file the command reads, which no output may be.
-struct Input {
-  std::string role;  // "the map", "the shared map"
-  std::string path;
-};
-
-// Refuses an output that is, or leads through links to, one of the inputs: --force replaces the
-// file a link leads to, so a link to the map would otherwise write a picture over the map.
-void RequireNoInput(const std::string& output, const std::vector<Input>& inputs) {
-  const auto target = StampOf(PathFromUtf8(output));
-  if (!target) return;  // a new file is none of them
-  for (const Input& input : inputs) {
-    const auto stamp = StampOf(PathFromUtf8(input.path));
-    if (stamp && stamp->SameFile(*target)) {
-      throw MapError(Quoted(output) + " is " + input.role + " " + Quoted(input.path) +
-                     " (or a link to it): a picture is never written over a file it is read from.");
-    }
-  }
-}
-
-// A file that exists is replaced only with --force.
-void RequireNewUnlessForced(const std::string& path, bool force) {
-  std::error_code ec;
-  if (!force && fs::exists(PathFromUtf8(path), ec)) {
-    throw MapError(Quoted(path) + " already exists: give --force to replace it.", true);
-  }
-}
-
-// Writes the file whole or not at all; an existing file is replaced only with --force (through a
-// symbolic link, the file it leads to). Returns the stamp of the file written.
-FileStamp WriteOutput(const std::string& path, const std::vector<std::uint8_t>& bytes, bool force) {
-  RequireNewUnlessForced(path, force);
-  return WriteFileAtomically(PathFromUtf8(path), bytes, force ? ExistingTarget::Replace : ExistingTarget::MustNotExist, path);
-}
-
-// The same for a file already staged in its folder: put in place under its name.
-FileStamp PlaceOutput(NewFileFolders& folders, const std::string& path, StagedFile& staged, bool force) {
-  RequireNewUnlessForced(path, force);
-  return PlaceStaged(folders, staged, PathFromUtf8(path), force, path);
-}
-
-// What a batch says of its chunks, in their order, said a few at a time once the names placed
-// meanwhile are synced: a picture said to be written is on the disk, and its folder is synced
-// once for many names rather than once for each.
-class BatchReport {
- public:
-  explicit BatchReport(NewFileFolders& folders) : folders_(folders) {}
-  BatchReport(const BatchReport&) = delete;
-  BatchReport& operator=(const BatchReport&) = delete;
-  ~BatchReport() {  // also when the batch stops on an error of its own
-    try {
-      Flush();
-    } catch (...) {  // the error that stopped it is the one to tell
-    }
-  }
-
-  void Add(std::FILE* stream, std::string line) {
-    lines_.emplace_back(stream, std::move(line));
-    if (lines_.size() >= kLinesAtOnce) Flush();
-  }
-
-  void Flush() {
-    folders_.SyncPlacedNames();
-    for (const auto& [stream, line] : lines_) PrintLine(stream, line);
-    lines_.clear();
-  }
-
- private:
-  static constexpr std::size_t kLinesAtOnce = 32;
-  NewFileFolders& folders_;
-  std::vector<std::pair<std::FILE*, std::string>> lines_;
-};
-
-// The files written by this run, which no later picture of it may replace.
-class WrittenFiles {
- public:
-  void Add(const FileStamp& stamp, const std::string& path) { files_.insert({{stamp.device, stamp.file}, path}); }
-  // The name this run wrote `file` under, if it did: by another name where the file system takes
-  // two names for one file (one that folds letters as Windows does not, say). Null if it did not.
-  [[nodiscard]] const std::string* Holding(const fs::path& file) const {
-    const auto stamp = StampOf(file);
-    if (!stamp) return nullptr;
-    const auto found = files_.find({stamp->device, stamp->file});
-    return found == files_.end() ? nullptr : &found->second;
-  }
-
- private:
-  std::map<std::pair<std::uint64_t, std::uint64_t>, std::string> files_;
-};
-
-struct ChunkToExtract {
-  ChunkFields fields;
-  ChunkPicture picture;
-};
-
-ChunkToExtract ChunkOf(const OpenedMap& map, std::size_t entry, std::int64_t number) {
-  const auto chunks = ReadChunkTable(map.file.image(), map.view.tags.tagMetaOffsets[entry], map.view.layout.metaMagic);
-  const ChunkFields& fields = chunks[static_cast<std::size_t>(number - 1)];
-  return {fields, ReadChunkPicture(map.file.image(), fields.offset)};
-}
-
-// The map and every shared map a chunk of it may be read from.
-std::vector<Input> InputsOf(const std::string& map, const std::string& sharedFolder) {
-  std::vector<Input> inputs{{"the map", map}};
-  for (const RawLocation location : {RawLocation::MainMenu, RawLocation::Shared, RawLocation::SinglePlayerShared}) {
-    inputs.push_back({"the shared map", SharedMapPath(sharedFolder, SharedMapName(location))});
-  }
-  return inputs;
 }
 
 }  // namespace
@@ -187,101 +64,28 @@ std::string ExtractVerb::Unchanged() const { return written_ == 0 ? "No picture 
 
 int ExtractVerb::RunOne() {
   const OpenedMap map = ReadMapFile(map_);
-  const TagTable& tags = map.view.tags;
-  const std::size_t entry = BitmapWithChunk(map_, map.file.image(), map.view.layout, tags, bitmap_, chunk_);
-  const ChunkToExtract chunk = ChunkOf(map, entry, chunk_);
+  const std::size_t entry = BitmapWithChunk(map_, map.file.image(), map.view.layout, map.view.tags, bitmap_, chunk_);
   const bool png = EndsWith(output_, ".png");
-  const std::string sharedFolder = SharedMapFolder(map_, sharedDir_);
-  RequireNoInput(output_, InputsOf(map_, sharedFolder));
-  const ChunkFields needed = PictureDataOf(chunk.picture, chunk.fields, png ? std::optional<int>(mip_) : std::nullopt);
-  const ByteImage raw =
-      ReadChunkRaw(map.file.image(), map.file.stamp(), needed, SharedMapPath(sharedFolder, SharedMapName(needed.rawOffset.location())));
-  (void)WriteOutput(output_, png ? ChunkPng(chunk.picture, raw.bytes(), mip_) : ChunkDds(chunk.picture, raw.bytes()), force_);
+  ExtractPicture(map, map_, {entry, chunk_}, SharedMapFolder(map_, sharedDir_), output_, png ? std::optional<int>(mip_) : std::nullopt,
+                 force_);
   ++written_;
   PrintLine(stdout, "Wrote " + output_);
   return kExitDone;
 }
 
-namespace {
-
-// One chunk of extract --all: found in the map's image on the calling thread, its raw data read
-// and made into a PNG on a worker, written in order.
-struct ChunkToWrite {
-  std::string chunk;  // "Bitmap NAME, reflexive number N"
-  std::filesystem::path file;  // the picture's file
-  ChunkPicture picture;
-  ChunkFields needed;      // the part of the raw data the picture takes
-  std::string sharedPath;  // the shared map it may lie in
-  StagedFile png;       // written and synced in the file's folder, its name given in order
-  std::string refused;  // why it is not written, if it is not
-};
-
-}  // namespace
-
 int ExtractVerb::RunAll() {
   const OpenedMap map = ReadMapFile(map_);
-  const TagTable& tags = map.view.tags;
-  const fs::path folder = PathFromUtf8(outputDir_);
-  const std::string sharedFolder = SharedMapFolder(map_, sharedDir_);
-  const std::vector<Input> inputs = InputsOf(map_, sharedFolder);
-  const std::vector<ChunkFile> chunks = ChunkFilesOf(map.file.image(), map.view.layout, tags);
-  WrittenFiles written;
-  NewFileFolders folders;
-  BatchReport report(folders);
-  int refused = 0;
-  RunInOrder<ChunkToWrite, ChunkToWrite>(
-      chunks.size(), WorkersFor(jobs_),
-      [&](std::size_t i) {
-        const ChunkFile& file = chunks[i];
-        ChunkToWrite c;
-        c.chunk = "Bitmap " + tags.NameOf(file.entry) + ", reflexive number " + std::to_string(file.number);
-        try {
-          if (file.name.stem.empty()) throw MapError("its name cannot be a file's: " + file.name.why + ".");
-          c.file = WithEnding(folder / file.name.stem, ".png");
-          const ChunkToExtract chunk = ChunkOf(map, file.entry, file.number);
-          c.picture = chunk.picture;
-          c.needed = PictureDataOf(chunk.picture, chunk.fields, 0);
-          c.sharedPath = SharedMapPath(sharedFolder, SharedMapName(c.needed.rawOffset.location()));
-        } catch (const MapError& e) {
-          c.refused = e.what();
-        }
-        return c;
-      },
-      [&](ChunkToWrite c) {
-        if (c.refused.empty()) {
-          try {
-            std::vector<std::uint8_t> png =
-                ChunkPng(c.picture, ReadChunkRawFromFiles(map.file.image(), map.file.stamp(), c.needed, c.sharedPath).bytes(), 0);
-            const fs::path into = c.file.parent_path();
-            std::error_code ec;
-            fs::create_directories(into, ec);
-            if (ec) throw MapError("the folder " + Quoted(PathToUtf8(into)) + " could not be made (" + FileReason(ec.value()) + ").");
-            c.png = StageNewFile(folders, into, std::move(png), PathToUtf8(c.file));
-          } catch (const MapError& e) {
-            c.refused = e.what();
-          }
-        }
-        return c;
-      },
-      [&](std::size_t, ChunkToWrite& c) {
-        try {
-          if (!c.refused.empty()) throw MapError(c.refused);
-          const std::string file = PathToUtf8(c.file);
-          if (const std::string* other = written.Holding(c.file)) {
-            throw MapError("the file system takes its file " + Quoted(file) + " for " + Quoted(*other) +
-                           ", which this run wrote, and no picture of a run is written over another.");
-          }
-          RequireNoInput(file, inputs);
-          written.Add(PlaceOutput(folders, file, c.png, force_), file);
-          ++written_;
-          report.Add(stdout, "Wrote " + file);
-        } catch (const MapError& e) {
-          report.Add(stderr, c.chunk + " was not written: " + e.what());
-          ++refused;
-        }
-      },
-      CommandLineThreads());
-  report.Flush();
+  ExtractAllSettings settings;
+  settings.folder = outputDir_;
+  settings.sharedFolder = SharedMapFolder(map_, sharedDir_);
+  settings.force = force_;
+  settings.workers = jobs_;
+  settings.threads = CommandLineThreads();
+  const ExtractCount count = ExtractAll(map, map_, settings, [](const ExtractedChunk& chunk) {
+    PrintLine(chunk.written ? stdout : stderr, chunk.line);
+  });
+  written_ = count.written;
+  const int refused = count.refused;
   if (refused > 0) {
     if (written_ == 0 && refused == 1) {
       std::fputs("The chunk was not written.\n", stderr);

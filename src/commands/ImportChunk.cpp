@@ -166,7 +166,7 @@ struct Declined {};
 class Batch {
  public:
   Batch(MapState& state, CommandHost& host, const ImportSettings& settings, const SaveSteps& steps)
-      : state_(state), host_(host), settings_(settings), steps_(steps), edit_(state.mapBytes()),
+      : state_(state), host_(host), settings_(settings), steps_(steps), change_(state, steps), edit_(change_.edit()),
         owners_(OwnedBytes::Of(state.mapBytes(), state.layout, state.tags)) {}
 
   // Decides where one chunk's new data goes and writes the chunk's fields in the image; the data
@@ -222,11 +222,14 @@ class Batch {
   bool Finish() {
     if (!begun_) return false;
     if (!steps_.dryRun) Place();
-    SaveMap(state_, edit_, state_.layout.fileSize, steps_);
+    change_.Save(state_.layout.fileSize);
     return true;
   }
 
-  void Undo() { edit_.Undo(); }
+  // Every change taken back, the view read again (after a failure or a No).
+  void Undo() { change_.Undo(); }
+  // The view read again: the saved map's, or after a dry run the map's as it was.
+  void ReadViewAgain() { change_.ReadViewAgain(); }
   [[nodiscard]] bool begun() const { return begun_; }
 
  private:
@@ -294,7 +297,8 @@ class Batch {
   CommandHost& host_;
   const ImportSettings& settings_;
   const SaveSteps& steps_;
-  ImageEdit edit_;  // undoes every change unless the save went through
+  MapChange change_;
+  ImageEdit& edit_;  // the change's
   const OwnedBytes owners_;  // of the map as it was read
   bool begun_ = false;
   bool inserted_ = false;  // a chunk's data goes in front of the index: the map was checked for it
@@ -409,22 +413,20 @@ ImportReport ImportInto(MapState& state, CommandHost& host, const std::vector<Im
           settings.threads);
       saved = work.Finish();
       if (saved) host.Reached(CommandStage::Finished);
+      work.ReadViewAgain();
     } catch (const Declined&) {
       work.Undo();
-      ReadMapViewAgain(state);
       host.Reached(CommandStage::MapReadAgain);
       report.outcome = CommandOutcome::Declined;
       return report;
     } catch (...) {  // a refusal, too little memory, anything: the image and the view as they were
       const bool begun = work.begun();
       work.Undo();
-      ReadMapViewAgain(state);
       if (begun) host.Reached(CommandStage::Failed);
       host.Reached(CommandStage::MapReadAgain);
       throw;
     }
   }
-  ReadMapViewAgain(state);  // the saved map, or after a dry run the map as it was
   host.Reached(CommandStage::MapReadAgain);
   for (Target& t : targets) {
     host.Tell(Message(t.report, steps.dryRun, settings.uncomparedHint));

@@ -96,7 +96,8 @@ CommandOutcome InternalizeAll(MapState& state, CommandHost& host, const std::str
   SharedMaps sharedMaps(sharedFolder, state.mapStamp());
   std::vector<std::string> done;
   {
-    ImageEdit edit(state.mapBytes());
+    MapChange change(state, steps);
+    ImageEdit& edit = change.edit();
     const ChunkRef* current = nullptr;
     try {
       ChunkPlan plan;
@@ -148,19 +149,22 @@ CommandOutcome InternalizeAll(MapState& state, CommandHost& host, const std::str
         host.Reached(CommandStage::ChunkPlaced);
       }
       current = nullptr;
-      SaveMap(state, edit, plan.newFileSize, steps);
+      change.Save(plan.newFileSize);
     } catch (const MapError& e) {
-      edit.Undo();
-      ReadMapViewAgain(state);
+      change.Undo();
       host.Reached(CommandStage::MapReadAgain);
       if (current == nullptr) throw;
       // The message still says what stays, if it did ("nothing was saved").
       throw MapError("Could not internalize bitmap " + state.tags.NameOf(current->entry) + ", reflexive number " +
                          std::to_string(current->number) + ": " + e.what(),
                      e.saysWhatStays());
+    } catch (...) {  // too little memory, anything: the image and the view as they were
+      change.Undo();
+      host.Reached(CommandStage::MapReadAgain);
+      throw;
     }
+    change.ReadViewAgain();  // the saved map, or after a dry run the map as it was
   }
-  ReadMapViewAgain(state);  // the saved map, or after a dry run the map as it was
   host.Reached(CommandStage::MapReadAgain);
   for (const std::string& message : done) host.Tell(message);
   return CommandOutcome::Done;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "commands/CommandOutcome.h"
+#include "commands/MapChange.h"
 #include "map/MapState.h"
 #include "internalize/Placement.h"
 #include "commands/CommandHost.h"

@@ -29,12 +29,20 @@ class SharedBytesHeld {
 
 std::string BitmapName(const MapState& state, const ChunkRef& chunk) { return state.tags.NameOf(chunk.entry); }
 
-void Finish(MapState& state, CommandHost& host, ImageEdit& edit, const ChunkPlan& plan, const ChunkRef& chunk,
-            const SaveSteps& steps) {
-  SaveMap(state, edit, plan.newFileSize, steps);
+// The data placed by the chosen method, the map saved, the completion message told.
+void PlaceAndSave(MapState& state, CommandHost& host, MapChange& change, const ChunkPlan& plan,
+                  std::span<const std::uint8_t> raw, const ChunkRef& chunk) {
+  PatchChunk(change.edit(), plan);
+  if (plan.method == PlacementMethod::NonProper) {
+    PlaceNonProper(change.edit(), plan, raw, *host.NewProgress());
+  } else {
+    PlaceProper(change.edit(), plan, raw, *host.NewProgress());
+  }
+  change.Save(plan.newFileSize);
   const std::string bitmap = BitmapName(state, chunk);
   const std::string number = std::to_string(chunk.number);
-  host.Tell(steps.dryRun ? DryRunMessage(plan, bitmap, number) : CompletionMessage(plan, state.layout.mapName, bitmap, number));
+  host.Tell(change.steps().dryRun ? DryRunMessage(plan, bitmap, number)
+                                  : CompletionMessage(plan, state.layout.mapName, bitmap, number));
   host.Reached(CommandStage::Finished);
 }
 
@@ -58,18 +66,6 @@ LocatedChunk LocateChunk(const MapState& state, const ChunkRef& chunk, const std
   RequireInside(state.mapBytes(), located.offset, BitmapChunk::kFieldsEnd, label);
   located.rawOffset = RawOffset(Load4Value(state.mapBytes(), located.offset + BitmapChunk::kRawOffset));
   return located;
-}
-
-void InternalizeNonProper(MapState& state, CommandHost& host, ImageEdit& edit, const ChunkPlan& plan,
-                          std::span<const std::uint8_t> raw, const ChunkRef& chunk, const SaveSteps& steps) {
-  PlaceNonProper(edit, plan, raw, *host.NewProgress());
-  Finish(state, host, edit, plan, chunk, steps);
-}
-
-void InternalizeProper(MapState& state, CommandHost& host, ImageEdit& edit, const ChunkPlan& plan,
-                       std::span<const std::uint8_t> raw, const ChunkRef& chunk, const SaveSteps& steps) {
-  PlaceProper(edit, plan, raw, *host.NewProgress());
-  Finish(state, host, edit, plan, chunk, steps);
 }
 
 CommandOutcome InternalizeChunk(MapState& state, CommandHost& host, const ChunkRef& chunk,
@@ -102,20 +98,13 @@ CommandOutcome InternalizeChunk(MapState& state, CommandHost& host, const ChunkR
     ShowMapAgain(state, host);
     return CommandOutcome::Declined;
   }
-  const auto raw = state.sharedBytes.bytes();
-  {
-    ImageEdit edit(state.mapBytes());  // undoes every change unless the save went through
-    try {
-      PatchChunk(edit, plan);
-      if (method == PlacementMethod::NonProper) {
-        InternalizeNonProper(state, host, edit, plan, raw, chunk, steps);
-      } else {
-        InternalizeProper(state, host, edit, plan, raw, chunk, steps);
-      }
-    } catch (...) {
-      host.Reached(CommandStage::Failed);
-      throw;
-    }
+  MapChange change(state, steps);
+  try {
+    PlaceAndSave(state, host, change, plan, state.sharedBytes.bytes(), chunk);
+  } catch (...) {
+    change.Undo();
+    host.Reached(CommandStage::Failed);
+    throw;
   }
   ShowMapAgain(state, host);
   return CommandOutcome::Done;

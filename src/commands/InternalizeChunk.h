@@ -10,7 +10,7 @@
 #include <string>
 
 #include "commands/CommandOutcome.h"
-#include "map/ImageEdit.h"
+#include "commands/MapChange.h"
 #include "map/MapState.h"
 #include "map/SharedMap.h"
 #include "internalize/Placement.h"
@@ -40,16 +40,9 @@ struct LocatedChunk {
 // The internalize command for one chunk, after it has been chosen: every check before any change,
 // the proper method's question, the data placed, the map saved once, the completion message
 // (naming the chunk by its bitmap's name and its number), the map read afresh, each stage told to
-// the host. MapError for a refusal, with the map file and the image as they were (and the host
-// told Failed once the work had begun).
+// the host. MapError for a refusal, with the map file, the image and the state's view as they were
+// (and the host told Failed once the work had begun).
 CommandOutcome InternalizeChunk(MapState& state, CommandHost& host, const ChunkRef& chunk,
                                 const SharedSource& shared, PlacementMethod method, const SaveSteps& steps = {});
-
-// The two methods as the command runs them once the chunk is patched: place the data, save,
-// report, back to full height.
-void InternalizeNonProper(MapState& state, CommandHost& host, ImageEdit& edit, const ChunkPlan& plan,
-                          std::span<const std::uint8_t> raw, const ChunkRef& chunk, const SaveSteps& steps);
-void InternalizeProper(MapState& state, CommandHost& host, ImageEdit& edit, const ChunkPlan& plan,
-                       std::span<const std::uint8_t> raw, const ChunkRef& chunk, const SaveSteps& steps);
 
 }  // namespace sablewren

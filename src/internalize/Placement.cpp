@@ -254,18 +254,6 @@ std::string CompletionMessage(const ChunkPlan& plan, const std::string& mapName,
          " Reflexive Number " + chunkNumber + (proper ? " Using The Proper Method!!!" : " Using The Non Proper Method!!!");
 }
 
-void CheckSaveSteps(const MapState& state, const SaveSteps& steps) {
-  state.map.CheckUnchanged();
-  RequireSoundStructure(state.mapBytes());
-  state.map.RequireSavable();
-  if (!steps.backup.empty()) MapFile::RequireNewFile(steps.backup);
-}
-
-void SaveMap(MapState& state, ImageEdit& edit, std::int64_t newFileSize, const SaveSteps& steps) {
-  if (steps.dryRun) return;
-  state.map.Save(edit, {newFileSize, steps.resign ? std::optional<std::int64_t>(newFileSize) : std::nullopt, steps.backup});
-}
-
 std::string DryRunMessage(const ChunkPlan& plan, const std::string& bitmapName, const std::string& chunkNumber) {
   return "Would add 0x" + DecToHex(static_cast<double>(plan.paddedSize)) + " bytes at " + HexOffset(plan.at) +
          " for the raw data of " + bitmapName +

@@ -92,24 +92,6 @@ void PlaceProperTogether(ImageEdit& edit, const std::vector<ChunkPlan>& plans,
 [[nodiscard]] std::string CompletionMessage(const ChunkPlan& plan, const std::string& mapName,
                                             const std::string& bitmapName, const std::string& chunkNumber);
 
-// How the finished map is saved. The window saves plainly; the command line may sign the map in
-// the same save, copy the untouched map to a new file first, or only report what it would do.
-struct SaveSteps {
-  bool resign = false;
-  std::string backup;  // empty: no backup
-  bool dryRun = false;
-};
-
-// Every check the save makes before its first write, made before any work (a dry run too): a
-// map with a fault of structure, a map that is write-protected or that a save could not replace
-// without losing what it carries, a folder where no temporary file can be made, a backup file
-// that exists.
-void CheckSaveSteps(const MapState& state, const SaveSteps& steps);
-
-// Saves the map file with the edit's changes as the steps say (MapFile::Save); the image is then
-// the new map of `newFileSize` bytes. A dry run saves nothing and leaves the edit to be undone.
-void SaveMap(MapState& state, ImageEdit& edit, std::int64_t newFileSize, const SaveSteps& steps);
-
 // What a dry run reports for one chunk instead of its completion message.
 [[nodiscard]] std::string DryRunMessage(const ChunkPlan& plan, const std::string& bitmapName,
                                         const std::string& chunkNumber);

@@ -1,5 +1,5 @@
 // The file each chunk's picture has in a folder of pictures.
-#include "cli/ChunkFileNames.h"
+#include "commands/ChunkFileNames.h"
 
 #include <algorithm>
 #include <map>
