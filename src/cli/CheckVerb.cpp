@@ -4,18 +4,13 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdio>
-#include <filesystem>
 
-#include "map/MapFile.h"
-#include "file/FileReason.h"
 #include "cli/Json.h"
-#include "map/MapCheck.h"
-#include "map/SharedMap.h"
 #include "cli/TerminalText.h"
+#include "commands/MapReports.h"
+#include "map/SharedMap.h"
 
 namespace sablewren {
-
-namespace fs = std::filesystem;
 
 void CheckVerb::Define(CLI::App& command) {
   command.add_option("MAP", map_, "The map file")->required()->check(NonEmptyPath());
@@ -25,15 +20,7 @@ void CheckVerb::Define(CLI::App& command) {
 }
 
 int CheckVerb::Run() {
-  const MapFile map = MapFile::Open(map_);
-  const ByteImage& image = map.image();
-  const fs::path folder = PathFromUtf8(SharedMapFolder(map_, sharedDir_));
-  const auto findings = CheckMap(image, [&](const std::string& name) -> std::optional<std::int64_t> {
-    std::error_code ec;
-    const fs::path file = folder / name;
-    if (!fs::is_regular_file(file, ec)) return std::nullopt;
-    return static_cast<std::int64_t>(fs::file_size(file, ec));
-  });
+  const auto findings = CheckMapFile(map_, SharedMapFolder(map_, sharedDir_));
   if (json_) {
     nlohmann::ordered_json report = {{"map", map_}, {"sound", findings.empty()}};
     auto& list = report["findings"] = nlohmann::ordered_json::array();

@@ -5,47 +5,16 @@
 
 #include <cstdio>
 
-#include "map/BitmapChunks.h"
-#include "pictures/ChunkPicture.h"
 #include "cli/Json.h"
-#include "file/MapError.h"
-#include "map/MapFault.h"
-#include "map/MapView.h"
-#include "pictures/PictureFormat.h"
-#include "map/RawOffset.h"
-#include "map/TagTable.h"
 #include "cli/TerminalText.h"
+#include "commands/MapReports.h"
+#include "map/MapFault.h"
+#include "map/RawOffset.h"
+#include "pictures/PictureFormat.h"
 
 namespace sablewren {
 
 namespace {
-
-struct ListedChunk {
-  ChunkFields fields;
-  ChunkPicture picture;
-};
-
-struct ListedBitmap {
-  std::string name;
-  std::int64_t metaOffset;
-  std::vector<ListedChunk> chunks;
-  bool reachedByName;  // --bitmap NAME finds it, not a later bitmap of the same name
-};
-
-// Every entry of class "bitm" in index order, each with its own meta (no lookup by name).
-std::vector<ListedBitmap> ListBitmaps(const OpenedMap& map) {
-  const TagTable& tags = map.view.tags;
-  const std::vector<bool> reached = ReachedByName(tags);
-  std::vector<ListedBitmap> bitmaps;
-  for (const std::size_t i : BitmapEntries(tags, map.view.layout.tagCount)) {
-    std::vector<ListedChunk> chunks;
-    for (const ChunkFields& c : ReadChunkTable(map.file.image(), tags.tagMetaOffsets[i], map.view.layout.metaMagic)) {
-      chunks.push_back({c, ReadChunkPicture(map.file.image(), c.offset)});
-    }
-    bitmaps.push_back({tags.NameOf(i), tags.tagMetaOffsets[i], std::move(chunks), reached[i]});
-  }
-  return bitmaps;
-}
 
 std::string LocationText(RawOffset rawOffset) {
   return rawOffset.internal() ? "internal" : SharedMapName(rawOffset.location());
@@ -100,12 +69,11 @@ void ListVerb::Define(CLI::App& command) {
 }
 
 int ListVerb::Run() {
-  const OpenedMap map = ReadMapFile(map_);
-  const auto bitmaps = ListBitmaps(map);
+  const MapListing listing = ListMap(map_);
   if (json_) {
-    PrintJson(map.view.layout, bitmaps);
+    PrintJson(listing.layout, listing.bitmaps);
   } else {
-    PrintText(map.view.layout, bitmaps);
+    PrintText(listing.layout, listing.bitmaps);
   }
   return kExitDone;
 }

@@ -2,16 +2,9 @@
 #include "cli/ResignVerb.h"
 
 #include <cstdio>
-#include <memory>
-#include <optional>
-#include <utility>
 
-#include "map/ImageEdit.h"
-#include "map/MapCheck.h"
-#include "map/MapFile.h"
-#include "map/MapLayout.h"
-#include "map/Signature.h"
 #include "cli/TerminalText.h"
+#include "commands/ResignMap.h"
 
 namespace sablewren {
 
@@ -32,27 +25,22 @@ void ResignVerb::Define(CLI::App& command) {
 }
 
 int ResignVerb::Run() {
-  // Held from the first read to the save (the lock too, unless only checking), so that the save
-  // can tell whether the file changed after the pass.
-  MapFile map = MapFile::Open(map_, check_ ? std::nullopt : std::optional(LockWait(lockWait_)));
-  ByteImage& image = map.image();
-  const FileSignature s = ReadSignature(image);
-  if (s.stored == s.computed) {
-    PrintLine(stdout, "The signature of " + map_ + " is right: " + Hex32(s.computed) + ".");
-    return kExitDone;
-  }
   if (check_) {
+    const SignatureReport s = ReadMapSignature(map_);
+    if (s.stored == s.computed) {
+      PrintLine(stdout, "The signature of " + map_ + " is right: " + Hex32(s.computed) + ".");
+      return kExitDone;
+    }
     PrintLine(stdout, "The signature of " + map_ + " is wrong: it is " + Hex32(s.stored) + ", it should be " +
                           Hex32(s.computed) + ".");
     return kExitRefused;
   }
-  RequireSoundStructure(image);
-  map.RequireSavable();
-  // Only the signature's four bytes are written over the old file.
-  ImageEdit edit(image);
-  edit.Store4Value(MapHeader::kSignature, s.computed);
-  map.Save(edit, {map.stamp().size, std::nullopt, ""});
-  saved_ = true;
+  const SignatureReport s = ResignMap(map_, LockWait(lockWait_));
+  saved_ = s.saved;
+  if (!s.saved) {
+    PrintLine(stdout, "The signature of " + map_ + " is right: " + Hex32(s.computed) + ".");
+    return kExitDone;
+  }
   PrintLine(stdout, "Signed " + map_ + ": the signature was " + Hex32(s.stored) + " and is now " + Hex32(s.computed) + ".");
   return kExitDone;
 }

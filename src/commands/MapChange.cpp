@@ -21,7 +21,10 @@ void MapChange::Save(std::int64_t newFileSize) {
   state_.map.Save(edit_, {newFileSize, steps_.resign ? std::optional<std::int64_t>(newFileSize) : std::nullopt, steps_.backup});
 }
 
-void MapChange::ReadViewAgain() { ReadMapViewAgain(state_); }
+void MapChange::ReadViewAgain() {
+  if (steps_.dryRun) edit_.Undo();  // nothing was saved: the map is as it was
+  ReadMapViewAgain(state_);
+}
 
 void MapChange::Undo() {
   edit_.Undo();

@@ -42,7 +42,8 @@ class MapChange {
   // The map file saved with the edit's changes (MapFile::Save): the image is then the new map of
   // `newFileSize` bytes. A dry run saves nothing and leaves the edit to be undone.
   void Save(std::int64_t newFileSize);
-  // The state's view of its image read again: the saved map's, or the map's as it was.
+  // The state's view of its image read again: the saved map's, or after a dry run (its changes
+  // taken back) the map's as it was.
   void ReadViewAgain();
   // Every change taken back and the view read again from the image as it was.
   void Undo();

@@ -1,0 +1,40 @@
+// The commands that read a map and report on it.
+#include "commands/MapReports.h"
+
+#include <filesystem>
+#include <optional>
+
+#include "file/FileReason.h"
+#include "map/MapFile.h"
+#include "map/MapView.h"
+#include "map/TagTable.h"
+
+namespace sablewren {
+
+MapListing ListMap(const std::string& path) {
+  const OpenedMap map = ReadMapFile(path);
+  const TagTable& tags = map.view.tags;
+  const std::vector<bool> reached = ReachedByName(tags);
+  MapListing listing{map.view.layout, {}};
+  for (const std::size_t i : BitmapEntries(tags, map.view.layout.tagCount)) {
+    std::vector<ListedChunk> chunks;
+    for (const ChunkFields& c : ReadChunkTable(map.file.image(), tags.tagMetaOffsets[i], map.view.layout.metaMagic)) {
+      chunks.push_back({c, ReadChunkPicture(map.file.image(), c.offset)});
+    }
+    listing.bitmaps.push_back({tags.NameOf(i), tags.tagMetaOffsets[i], std::move(chunks), reached[i]});
+  }
+  return listing;
+}
+
+std::vector<Finding> CheckMapFile(const std::string& path, const std::string& sharedFolder) {
+  const MapFile map = MapFile::Open(path);
+  const std::filesystem::path folder = PathFromUtf8(sharedFolder);
+  return CheckMap(map.image(), [&](const std::string& name) -> std::optional<std::int64_t> {
+    std::error_code ec;
+    const std::filesystem::path file = folder / name;
+    if (!std::filesystem::is_regular_file(file, ec)) return std::nullopt;
+    return static_cast<std::int64_t>(std::filesystem::file_size(file, ec));
+  });
+}
+
+}  // namespace sablewren
