@@ -1,5 +1,5 @@
-// The boundary between the core and a window: every way the core touches the window.
-// The Qt window, the console of the command line and the tests' scripted window implement it.
+// The boundary between the form and a window: every way the events and the window's host touch
+// the window. The Qt window, the Win32 window, the tests' scripted window and the fuzzer's implement it.
 #pragma once
 
 #include <cstdint>

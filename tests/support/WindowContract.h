@@ -1,6 +1,6 @@
 // What every implementation of the window operations promises, written once as a table of cases:
-// the Qt window, the scripted window, the fuzzer's window and the command line's console each
-// pass it through a small driver of their own.
+// the Qt window, the Win32 window, the scripted window and the fuzzer's window each pass it
+// through a small driver of their own.
 #pragma once
 
 #include <functional>
@@ -17,7 +17,7 @@ class WindowUnderTest {
  public:
   virtual ~WindowUnderTest() = default;
   [[nodiscard]] virtual WindowOperations& Window() = 0;
-  // Whether it keeps lists, selections and dialogs (the console keeps none).
+  // Whether it keeps lists, selections and dialogs.
   [[nodiscard]] virtual bool KeepsLists() const { return true; }
 
   // The user's own actions (no click is raised: the contract is the operations').
