@@ -76,7 +76,7 @@ TEST(CliList, TextNamesEachBitmapAndChunk) {
   TempFolder folder;
   const ProgramResult r = Cli({"list", BuildMap(SampleSpec()).WriteTo(folder.path()).string()});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(r.out.find("sample: 5 bitmaps"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("sample: an Xbox map, 5 bitmaps"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("ui\\hud\\crosshair  meta 0x"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("raw offset C0000800  size 131072  single_player_shared.map"), std::string::npos) << r.out;
 }

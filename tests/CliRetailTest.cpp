@@ -115,40 +115,6 @@ TEST(RetailLayout, TheProperMethodRefusesAStructureBspBlockBehindTheIndexAndTheO
   EXPECT_EQ(Cli({"check", map.string()}).status, 0);
 }
 
-TEST(PcMaps, AreRefusedByEveryVerbBeforeAnythingIsWritten) {
-  TempFolder folder;
-  const fs::path map = BuildMap(SampleSpec()).WriteTo(folder.path(), "sample.map");
-  std::string pc = ReadWholeFile(map);
-  const std::string build = "11081.07.04.30.0934.main";
-  pc.replace(0x12C, build.size(), build);
-  for (int i = 0; i < 4; ++i) pc[0x24 + static_cast<std::size_t>(i)] = '\xFF';
-  WriteWholeFile(map, pc);
-  WritePng(folder / "sparks.png", 64, 32, 5);
-  const std::vector<std::vector<std::string>> runs = {
-      {"list", map.string()},
-      {"check", map.string()},
-      {"resign", map.string()},
-      {"internalize", map.string(), "--all"},
-      {"internalize", map.string(), "--bitmap", kRifle, "--chunk", "1"},
-      {"import", map.string(), "--bitmap", kSparks, (folder / "sparks.png").string()},
-      {"extract", map.string(), "--bitmap", kSparks, "--output", (folder / "out.png").string()},
-  };
-  for (const auto& args : runs) {
-    SCOPED_TRACE(args[0]);
-    const ProgramResult r = Cli(args);
-    EXPECT_EQ(r.status, 1) << r.out;
-    EXPECT_NE(r.err.find("is a Halo 2 for Windows Vista (PC) map, which this version does not edit"), std::string::npos) << r.err;
-    EXPECT_TRUE(ReadWholeFile(map) == pc);
-  }
-  EXPECT_FALSE(fs::exists(folder / "out.png"));
-  // One sign alone is no PC map: the value at 0x24 of an Xbox map as another tool left it.
-  const fs::path one = BuildMap(SampleSpec()).WriteTo(folder / "one", "sample.map");
-  std::string oneSign = ReadWholeFile(one);
-  for (int i = 0; i < 4; ++i) oneSign[0x24 + static_cast<std::size_t>(i)] = '\xFF';
-  WriteWholeFile(one, oneSign);
-  EXPECT_EQ(Cli({"list", one.string()}).status, 0);
-}
-
 namespace {
 
 // A map whose first bitmap's chunk may be pointed anywhere: "victim", an A8R8G8B8 8x8 picture in

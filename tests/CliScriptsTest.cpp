@@ -119,7 +119,7 @@ TEST(CliOutput, ListShowsControlCharactersInNamesEscapedAndJsonExact) {
   const fs::path map = BuildMap(spec).WriteTo(folder.path());
   const ProgramResult text = Cli({"list", map.string()});
   EXPECT_EQ(text.status, 0);
-  EXPECT_EQ(text.out.rfind("line\\nbreak: 1 bitmaps", 0), 0u) << text.out;
+  EXPECT_EQ(text.out.rfind("line\\nbreak: an Xbox map, 1 bitmaps", 0), 0u) << text.out;
   EXPECT_NE(text.out.find("\ntwo\\nlines\\tand\\x1B[31mred\\x9B2J\\back  meta 0x"), std::string::npos) << text.out;
   EXPECT_EQ(text.out.find('\x1B'), std::string::npos);
   const ProgramResult json = Cli({"list", map.string(), "--json"});

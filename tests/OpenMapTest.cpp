@@ -243,25 +243,26 @@ TEST(OpenCommand, DamagedMapIsRefusedClearlyAndTheOpenMapStaysAsItWas) {
   }
 }
 
-TEST(OpenCommand, APcMapIsRefusedForWhatItIsAndTheOpenMapStaysAsItWas) {
-  const BuiltMap good = BuildMap(SampleSpec());
+TEST(OpenCommand, OpensAPcMapAsItsLayoutSaysAndAMapOfNoKnownKindIsRefused) {
   TempFolder folder;
   Opened s;
-  ASSERT_EQ(Open(s, good.WriteTo(folder.path(), "good.map")), CommandOutcome::Done);
-  ByteImage pc = good.map;
-  const std::string build = "11081.07.04.30.0934.main";
-  std::copy(build.begin(), build.end(), pc.begin() + 0x12C);
-  Write32(pc, 0x24, 0xFFFFFFFFu);
-  const auto path = folder.path() / "pc.map";
-  WriteWholeFile(path, std::string(pc.begin(), pc.end()));
+  ASSERT_EQ(Open(s, BuildMap(PcSampleSpec()).WriteTo(folder.path(), "pcsample.map")), CommandOutcome::Done);
+  EXPECT_EQ(s.window.caption, "Sablewren - pcsample - Kestrune");
+  // Its placeholders of shared.map's bitmaps, at meta address 0 and size 0, are no bitmaps of it.
+  EXPECT_EQ(s.window.list1, (std::vector<std::string>{"effects\\bitmaps\\sparks", "objects\\weapons\\rifle\\bitmaps\\rifle",
+                                                      "scenarios\\bitmaps\\sky", "ui\\hud\\crosshair",
+                                                      "ui\\main_menu\\background"}));
+  ByteImage oneSign = BuildMap(SampleSpec()).map;
+  Write32(oneSign, 0x24, 0xFFFFFFFFu);
+  const auto path = folder.path() / "onesign.map";
+  WriteWholeFile(path, std::string(oneSign.begin(), oneSign.end()));
 
   EXPECT_EQ(Open(s, path), CommandOutcome::Refused);
 
   ASSERT_EQ(s.window.messages.size(), 1u);
-  EXPECT_EQ(s.window.messages[0], "The map is a Halo 2 for Windows Vista (PC) map, which this version does not edit. "
-                                  "The map that was open stays open.");
-  EXPECT_EQ(s.window.caption, "Sablewren - sample - Kestrune");
-  EXPECT_EQ(s.state.mapPath(), (folder / "good.map").string());
+  EXPECT_EQ(s.window.messages[0], "The map is neither an Xbox nor a PC Halo 2 map this program knows: its header has 0xFFFFFFFF at "
+                                  "0x24 but no PC build string at 0x12C. The map that was open stays open.");
+  EXPECT_EQ(s.window.caption, "Sablewren - pcsample - Kestrune");
 }
 
 TEST(OpenCommand, TruncatedAnywhereIsRefusedNeverACrash) {

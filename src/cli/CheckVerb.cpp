@@ -16,11 +16,17 @@ void CheckVerb::Define(CLI::App& command) {
   command.add_option("MAP", map_, "The map file")->required()->check(NonEmptyPath());
   command.add_option("--shared-dir", sharedDir_, "The folder of the shared maps (default: the map's folder)")
       ->check(NonEmptyPath());
+  signatureOption_ = command.add_option("--signature", signatureText_, "Also require the map's words to XOR to this value (0x and hex digits, "
+                                                    "or decimal), as resign --to makes them");
   command.add_flag("--json", json_, "Print one JSON object");
 }
 
+void CheckVerb::Validate() {
+  if (signatureOption_->count() != 0) signature_ = ValueArgument("--signature", signatureText_);
+}
+
 int CheckVerb::Run() {
-  const auto findings = CheckMapFile(map_, SharedMapFolder(map_, sharedDir_));
+  const auto findings = CheckMapFile(map_, SharedMapFolder(map_, sharedDir_), signature_);
   if (json_) {
     nlohmann::ordered_json report = {{"map", map_}, {"sound", findings.empty()}};
     auto& list = report["findings"] = nlohmann::ordered_json::array();

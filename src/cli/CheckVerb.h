@@ -1,6 +1,8 @@
-// `check MAP [--shared-dir DIR] [--json]`: a read-only health report of a map.
+// `check MAP [--shared-dir DIR] [--signature VALUE] [--json]`: a read-only health report of a map.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "cli/Verb.h"
@@ -12,12 +14,16 @@ class CheckVerb : public Verb {
   [[nodiscard]] const char* Name() const override { return "check"; }
   [[nodiscard]] const char* Summary() const override { return "Report whether the map is sound (changes nothing)"; }
   void Define(CLI::App& command) override;
+  void Validate() override;
   [[nodiscard]] int Run() override;
 
  private:
   std::string map_;
   std::string sharedDir_;
   bool json_ = false;
+  std::string signatureText_;
+  CLI::Option* signatureOption_ = nullptr;
+  std::optional<std::uint32_t> signature_;
 };
 
 }  // namespace sablewren

@@ -21,7 +21,8 @@ std::string LocationText(RawOffset rawOffset) {
 }
 
 void PrintJson(const MapLayout& layout, const std::vector<ListedBitmap>& bitmaps) {
-  nlohmann::ordered_json list = {{"map", layout.mapName}, {"fileSize", layout.fileSize}, {"indexOffset", layout.indexOffset}};
+  nlohmann::ordered_json list = {{"map", layout.mapName}, {"kind", layout.fields().name}, {"fileSize", layout.fileSize},
+                                 {"indexOffset", layout.indexOffset}};
   nlohmann::ordered_json& out = list["bitmaps"] = nlohmann::ordered_json::array();
   for (const auto& b : bitmaps) {
     nlohmann::ordered_json chunks = nlohmann::ordered_json::array();
@@ -47,8 +48,9 @@ void PrintJson(const MapLayout& layout, const std::vector<ListedBitmap>& bitmaps
 }
 
 void PrintText(const MapLayout& layout, const std::vector<ListedBitmap>& bitmaps) {
-  std::printf("%s: %zu bitmaps, file size %lld, index at %s\n", TerminalText(layout.mapName).c_str(), bitmaps.size(),
-              static_cast<long long>(layout.fileSize), HexOffset(layout.indexOffset).c_str());
+  std::printf("%s: %s map, %zu bitmaps, file size %lld, index at %s\n", TerminalText(layout.mapName).c_str(),
+              layout.kind == MapKind::Pc ? "a PC" : "an Xbox", bitmaps.size(), static_cast<long long>(layout.fileSize),
+              HexOffset(layout.indexOffset).c_str());
   for (const auto& b : bitmaps) {
     std::printf("%s  meta %s  %zu chunk%s%s\n", TerminalText(b.name).c_str(), HexOffset(b.metaOffset).c_str(),
                 b.chunks.size(), b.chunks.size() == 1 ? "" : "s",

@@ -20,8 +20,16 @@ std::string Hex32(std::uint32_t value) {
 
 void ResignVerb::Define(CLI::App& command) {
   command.add_option("MAP", map_, "The map file")->required()->check(NonEmptyPath());
-  command.add_flag("--check", check_, "Only report; exit status 1 when the signature is wrong");
+  auto* check = command.add_flag("--check", check_, "Only report; exit status 1 when the signature is wrong");
+  toOption_ = command.add_option("--to", toText_, "Make the map's words XOR to this value and store it as the signature (0x and hex "
+                                      "digits, or decimal), by one word of a 512-byte block appended to the map, which a "
+                                      "second --to reuses")
+      ->excludes(check);
   AddLockWait(command, lockWait_);
+}
+
+void ResignVerb::Validate() {
+  if (toOption_->count() != 0) to_ = ValueArgument("--to", toText_);
 }
 
 int ResignVerb::Run() {
@@ -34,6 +42,13 @@ int ResignVerb::Run() {
     PrintLine(stdout, "The signature of " + map_ + " is wrong: it is " + Hex32(s.stored) + ", it should be " +
                           Hex32(s.computed) + ".");
     return kExitRefused;
+  }
+  if (to_) {
+    const SignatureReport s = ResignMapTo(map_, LockWait(lockWait_), *to_);
+    saved_ = s.saved;
+    PrintLine(stdout, "Signed " + map_ + " to " + Hex32(*to_) + ": the signature was " + Hex32(s.stored) +
+                          ", and the map's words now give " + Hex32(s.computed) + ".");
+    return kExitDone;
   }
   const SignatureReport s = ResignMap(map_, LockWait(lockWait_));
   saved_ = s.saved;

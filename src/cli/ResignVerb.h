@@ -1,6 +1,9 @@
-// `resign MAP [--check]`: computes the map's signature and writes it when it differs.
+// `resign MAP [--check] [--to VALUE]`: computes the map's signature and writes it when it differs,
+// or signs the map to a value of the user's choosing.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "cli/Verb.h"
@@ -12,12 +15,16 @@ class ResignVerb : public Verb {
   [[nodiscard]] const char* Name() const override { return "resign"; }
   [[nodiscard]] const char* Summary() const override { return "Sign the map again (the Xbox game checks it)"; }
   void Define(CLI::App& command) override;
+  void Validate() override;
   [[nodiscard]] int Run() override;
   [[nodiscard]] bool SavedTheMap() const override { return saved_; }
 
  private:
   std::string map_;
   bool check_ = false;
+  std::string toText_;
+  CLI::Option* toOption_ = nullptr;
+  std::optional<std::uint32_t> to_;
   bool saved_ = false;
   double lockWait_ = kDefaultLockSeconds;
 };

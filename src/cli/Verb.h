@@ -50,6 +50,9 @@ inline constexpr std::int64_t kLargestChunkCount = 0xFFFFFFFF;
 [[nodiscard]] std::int64_t DecimalArgument(const char* option, const std::string& text, const char* what,
                                            std::int64_t largest);
 
+// A 32-bit value given on the command line: 0x and up to 8 hex digits (either case), or decimal
+// digits up to 4294967295. Anything else is a usage error that quotes what was given.
+[[nodiscard]] std::uint32_t ValueArgument(const char* option, const std::string& text);
 
 // An option or argument that names a file or folder: an empty text is a usage error.
 [[nodiscard]] const CLI::Validator& NonEmptyPath();

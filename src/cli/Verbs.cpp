@@ -55,6 +55,17 @@ std::int64_t DecimalArgument(const char* option, const std::string& text, const 
   return n;
 }
 
+std::uint32_t ValueArgument(const char* option, const std::string& text) {
+  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+    const std::string digits = text.substr(2);
+    if (digits.size() <= 8 && digits.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos) {
+      return static_cast<std::uint32_t>(std::stoul(digits, nullptr, 16));
+    }
+    throw CLI::ValidationError(option, "\"" + text + "\" is not a 32-bit value: give 0x and up to 8 hex digits");
+  }
+  return static_cast<std::uint32_t>(DecimalArgument(option, text, "32-bit value", 0xFFFFFFFF));
+}
+
 const CLI::Validator& NonEmptyPath() {
   static const CLI::Validator validator(
       [](const std::string& text) { return text.empty() ? std::string("the path is empty") : std::string(); }, "PATH");

@@ -22,6 +22,7 @@
 #include "pictures/PictureData.h"
 #include "pictures/PictureFormat.h"
 #include "pictures/PictureInput.h"
+#include "pictures/StoredRaw.h"
 
 namespace sablewren {
 
@@ -124,7 +125,8 @@ HeldPicture ReadHeldPicture(const Target& t, const ImportSettings& settings, con
     }
   }
   try {
-    const ChunkFields fields{t.report.number, t.located.offset, rawOffset, static_cast<std::uint32_t>(t.report.oldSize)};
+    const ChunkFields fields{t.report.number, t.located.offset, rawOffset, static_cast<std::uint32_t>(t.report.oldSize),
+                             t.report.before.kind};
     const ChunkFields needed = PictureDataOf(t.report.before, fields, std::nullopt);
     if (rawOffset.internal()) {
       const std::int64_t at = needed.rawOffset.position();
@@ -192,7 +194,7 @@ class Batch {
         c.at = position;
         Confirm(c);
         Begin();
-        ClearLevelCopies(edit_, chunkOffset);
+        ClearLevelCopies(edit_, chunkOffset, state_.layout.kind);
         WriteFields(chunkOffset, c);
         Keep(imported, {}, position, c.oldSize);
         return;

@@ -93,7 +93,7 @@ CommandOutcome InternalizeAll(MapState& state, CommandHost& host, const std::str
     return CommandOutcome::Declined;
   }
 
-  SharedMaps sharedMaps(sharedFolder, state.mapStamp());
+  SharedMaps sharedMaps(sharedFolder, state.mapStamp(), state.layout.kind);
   std::vector<std::string> done;
   {
     MapChange change(state, steps);

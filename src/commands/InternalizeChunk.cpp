@@ -85,7 +85,7 @@ CommandOutcome InternalizeChunk(MapState& state, CommandHost& host, const ChunkR
   }
   SharedMapFile sharedMap(*sharedPath);  // a file that cannot be read is refused here, as the map would be
   if (located.rawOffset.internal()) return ReportInternal(host);
-  RequireRightSharedMap(location, sharedMap, state.mapStamp());
+  RequireRightSharedMap(location, sharedMap, state.mapStamp(), state.layout.kind);
 
   const ChunkPlan plan =
       PlanChunk(state, {located.offset, located.rawOffset, label, sharedMap.length(), *sharedPath}, method);

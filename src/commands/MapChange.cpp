@@ -18,7 +18,8 @@ void CheckSaveSteps(const MapState& state, const SaveSteps& steps) {
 
 void MapChange::Save(std::int64_t newFileSize) {
   if (steps_.dryRun) return;
-  state_.map.Save(edit_, {newFileSize, steps_.resign ? std::optional<std::int64_t>(newFileSize) : std::nullopt, steps_.backup});
+  state_.map.Save(edit_, {newFileSize, steps_.resign ? std::optional<std::int64_t>(newFileSize) : std::nullopt,
+                          state_.layout.fields().signature, steps_.backup});
 }
 
 void MapChange::ReadViewAgain() {

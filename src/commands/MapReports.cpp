@@ -26,7 +26,7 @@ MapListing ListMap(const std::string& path) {
   return listing;
 }
 
-std::vector<Finding> CheckMapFile(const std::string& path, const std::string& sharedFolder) {
+std::vector<Finding> CheckMapFile(const std::string& path, const std::string& sharedFolder, std::optional<std::uint32_t> signature) {
   const MapFile map = MapFile::Open(path);
   const std::filesystem::path folder = PathFromUtf8(sharedFolder);
   return CheckMap(map.image(), [&](const std::string& name) -> std::optional<std::int64_t> {
@@ -34,7 +34,7 @@ std::vector<Finding> CheckMapFile(const std::string& path, const std::string& sh
     const std::filesystem::path file = folder / name;
     if (!std::filesystem::is_regular_file(file, ec)) return std::nullopt;
     return static_cast<std::int64_t>(std::filesystem::file_size(file, ec));
-  });
+  }, signature);
 }
 
 }  // namespace sablewren

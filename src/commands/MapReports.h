@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,7 +36,8 @@ struct MapListing {
 [[nodiscard]] MapListing ListMap(const std::string& path);
 
 // The health report of the map file at `path` (CheckMap), its shared maps looked for by name in
-// `sharedFolder`.
-[[nodiscard]] std::vector<Finding> CheckMapFile(const std::string& path, const std::string& sharedFolder);
+// `sharedFolder`; with `signature`, the value its words must XOR to.
+[[nodiscard]] std::vector<Finding> CheckMapFile(const std::string& path, const std::string& sharedFolder,
+                                                std::optional<std::uint32_t> signature = std::nullopt);
 
 }  // namespace sablewren

@@ -1,7 +1,13 @@
 // The map's signature.
 #include "commands/ResignMap.h"
 
+#include <algorithm>
+#include <optional>
+#include <string>
+
 #include "commands/MapChange.h"
+#include "file/MapError.h"
+#include "map/OwnedBytes.h"
 #include "map/MapCheck.h"
 #include "map/MapLayout.h"
 #include "map/MapView.h"
@@ -28,7 +34,7 @@ SignatureReport ResignMap(const std::string& path, std::chrono::milliseconds loc
   MapChange change(state, plainly);
   try {
     // Only the signature's four bytes are written over the old file.
-    change.edit().Store4Value(MapHeader::kSignature, s.computed);
+    change.edit().Store4Value(s.at, s.computed);
     change.Save(state.mapStamp().size);
   } catch (...) {
     change.Undo();
@@ -36,6 +42,68 @@ SignatureReport ResignMap(const std::string& path, std::chrono::milliseconds loc
   }
   report.saved = true;
   return report;
+}
+
+namespace {
+
+constexpr std::int64_t kPadSize = 512;
+constexpr std::int64_t kPadWord = 32;  // the block's word that makes the map's words XOR to the value
+constexpr std::int64_t kLargestMap = std::int64_t{1} << 32;  // the header's 32-bit file size
+
+// Where the map's padding block of a signing lies: its last 512 bytes, when they begin with the
+// mark and nothing of the map owns any of them; nullopt when there is none.
+std::optional<FileOffset> SignaturePad(const MapState& state) {
+  const std::int64_t at = state.layout.fileSize - kPadSize;
+  const auto mark = std::string(kSignaturePadMark);
+  if (at < MapHeader::kSize || at + kPadSize > static_cast<std::int64_t>(state.mapBytes().size())) return std::nullopt;
+  for (std::size_t i = 0; i < mark.size(); ++i) {
+    if (state.mapBytes()[static_cast<std::size_t>(at) + i] != static_cast<std::uint8_t>(mark[i])) return std::nullopt;
+  }
+  if (OwnedBytes::Of(state.mapBytes(), state.layout, state.tags).AnyOwner(at, at + kPadSize)) return std::nullopt;
+  return at;
+}
+
+}  // namespace
+
+SignatureReport ResignMapTo(const std::string& path, std::chrono::milliseconds lockWait, std::uint32_t value) {
+  MapState state;
+  state.map = MapFile::Open(path, lockWait);
+  const FileSignature before = ReadSignature(state.mapBytes());
+  RequireSoundStructure(state.mapBytes());
+  StoreMapView(state, ReadMapView(state.mapBytes()));
+  const SaveSteps plainly;
+  CheckSaveSteps(state, plainly);
+  const std::optional<FileOffset> found = SignaturePad(state);
+  FileOffset pad = found.value_or(state.layout.fileSize);
+  std::int64_t newFileSize = found ? state.layout.fileSize : state.layout.fileSize + kPadSize;
+  if (newFileSize >= kLargestMap) {
+    throw MapError("The map would grow to " + std::to_string(newFileSize) +
+                   " bytes for the block that signs it, more than the 4 GiB a map's header can give as its size.");
+  }
+  // The word on a 4-byte boundary, as the words are counted from 2048.
+  const FileOffset word = (pad + kPadWord + 3) / 4 * 4;
+  MapChange change(state, plainly);
+  try {
+    ImageEdit& edit = change.edit();
+    if (!found) {
+      edit.Grow(static_cast<std::size_t>(newFileSize));
+      edit.Keep(pad, kPadSize);
+      std::fill(edit.image().data() + pad, edit.image().data() + newFileSize, 0);
+      const std::string mark(kSignaturePadMark);
+      std::copy(mark.begin(), mark.end(), edit.image().data() + pad);
+      edit.Store4Value(MapHeader::kFileSize, newFileSize);
+    }
+    edit.Store4Value(word, 0);
+    // The words' XOR with the block's word 0, made `value` by that word.
+    const std::uint32_t rest = ComputeSignature(edit.image(), newFileSize);
+    edit.Store4Value(word, rest ^ value);
+    edit.Store4Value(before.at, value);
+    change.Save(newFileSize);
+  } catch (...) {
+    change.Undo();
+    throw;
+  }
+  return {before.stored, ReadSignature(state.mapBytes()).computed, true};  // the saved map's words, read again
 }
 
 }  // namespace sablewren

@@ -85,12 +85,29 @@ void RequireNothingAddressedStaysOrMoves(const MapState& state) {
   }
 }
 
-// The header's name table offset does not move with the data the proper method moves up.
-void RequireNamesBeforeIndex(const MapState& state) {
-  if (state.layout.namesOffset < state.layout.indexOffset) return;
-  throw MapError("The proper method would move the tag name table at " + HexOffset(state.layout.namesOffset) +
-                 ", which lies behind the tag index at " + HexOffset(state.layout.indexOffset) +
-                 ", away from where the header points. Use the non-proper method for this map.");
+// The header's offsets of its tables (the name table; on a PC map the locale globals and the raw
+// table) do not move with the data the proper method moves up.
+void RequireHeaderTablesBeforeIndex(const MapState& state) {
+  const std::string away = ", away from where the header points. Use the non-proper method for this map.";
+  const std::string index = "the tag index at " + HexOffset(state.layout.indexOffset);
+  if (state.layout.namesOffset >= state.layout.indexOffset) {
+    throw MapError("The proper method would move the tag name table at " + HexOffset(state.layout.namesOffset) +
+                   ", which lies behind " + index + away);
+  }
+  for (const HeaderTable& table : state.layout.fields().ownTables) {
+    if (table.offsetField == 0) continue;
+    const std::int64_t at = Load4Value(state.mapBytes(), table.offsetField);
+    const std::int64_t size = Load4Value(state.mapBytes(), table.sizeField);
+    if (size > 0 && at + size > state.layout.indexOffset) {
+      throw MapError(std::string("The proper method would move ") + table.name + " at " + HexOffset(at) + ", which lie behind " +
+                     index + away);
+    }
+  }
+  // A map whose BSP metas may lie anywhere (its scenario's list unknown) cannot be said to keep them in front.
+  if (BspMetasUnknown(state.mapBytes(), state.layout, state.tags)) {
+    throw MapError("The proper method would move everything behind " + index +
+                   ", and where this map keeps its structure BSP's metas is not known. Use the non-proper method for this map.");
+  }
 }
 
 }  // namespace
@@ -121,7 +138,7 @@ void CompletePlan(const MapState& state, ChunkPlan& plan, bool mapChecked) {
   }
   if (method == PlacementMethod::Proper && !mapChecked) {
     RequireNothingAddressedStaysOrMoves(state);
-    RequireNamesBeforeIndex(state);
+    RequireHeaderTablesBeforeIndex(state);
   }
   plan.at = method == PlacementMethod::NonProper ? plan.fileSize : plan.indexOffset;
   if (plan.at >= RawOffset::kFirstShared) {
@@ -132,6 +149,7 @@ void CompletePlan(const MapState& state, ChunkPlan& plan, bool mapChecked) {
 
 ChunkPlan StartPlan(const MapState& state, FileOffset chunkOffset, RawOffset rawOffset, PlacementMethod method) {
   ChunkPlan plan;
+  plan.kind = state.layout.kind;
   plan.method = method;
   plan.chunkOffset = chunkOffset;
   plan.rawOffset = rawOffset;
@@ -165,15 +183,14 @@ ChunkPlan PlanNewData(const MapState& state, FileOffset chunkOffset, std::int64_
   return plan;
 }
 
-void ClearLevelCopies(ImageEdit& edit, FileOffset chunkOffset) {
-  edit.Write4Hex("FFFFFFFF", chunkOffset + BitmapChunk::kRawOffset2);
-  edit.Write4Hex("FFFFFFFF", chunkOffset + BitmapChunk::kRawOffset3);
-  edit.Write4Hex("00000000", chunkOffset + BitmapChunk::kRawSize2);
-  edit.Write4Hex("00000000", chunkOffset + BitmapChunk::kRawSize3);
+void ClearLevelCopies(ImageEdit& edit, FileOffset chunkOffset, MapKind kind) {
+  const int copies = FieldsOf(kind).levelCopies;
+  for (int k = 1; k <= copies; ++k) edit.Write4Hex("FFFFFFFF", chunkOffset + BitmapChunk::kRawOffset + 4 * k);
+  for (int k = 1; k <= copies; ++k) edit.Write4Hex("00000000", chunkOffset + BitmapChunk::kRawSize + 4 * k);
 }
 
 void PatchChunk(ImageEdit& edit, const ChunkPlan& plan) {
-  ClearLevelCopies(edit, plan.chunkOffset);
+  ClearLevelCopies(edit, plan.chunkOffset, plan.kind);
   edit.Store4Value(plan.chunkOffset + BitmapChunk::kRawOffset, plan.at);
 }
 

@@ -32,6 +32,7 @@ struct ChunkSource {
 };
 
 struct ChunkPlan {
+  MapKind kind = MapKind::Xbox;  // of the map
   PlacementMethod method = PlacementMethod::NonProper;
   FileOffset chunkOffset = 0;
   RawOffset rawOffset;          // as the chunk holds it before
@@ -68,9 +69,10 @@ struct RawSource {
   std::int64_t from = 0;
 };
 
-// Clears the chunk's copies from level 1 and level 2 (raw offsets FFFFFFFF, sizes 0): they point
-// into the chain the chunk held, which is no longer where they say once its data moves or changes.
-void ClearLevelCopies(ImageEdit& edit, FileOffset chunkOffset);
+// Clears the chunk's copies from level 1 on (raw offsets FFFFFFFF, sizes 0; the Xbox's two, the
+// PC's five): they point into the chain the chunk held, which is no longer where they say once its
+// data moves or changes.
+void ClearLevelCopies(ImageEdit& edit, FileOffset chunkOffset, MapKind kind);
 
 // Points the chunk at its new place: its level copies cleared, raw offset `at`.
 void PatchChunk(ImageEdit& edit, const ChunkPlan& plan);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "file/ByteImage.h"
+#include "map/MapKind.h"
 #include "map/MapLayout.h"
 #include "map/RawOffset.h"
 
@@ -16,6 +17,7 @@ struct ChunkFields {
   FileOffset offset = 0;    // of the chunk
   RawOffset rawOffset;
   std::uint32_t rawSize = 0;
+  MapKind kind = MapKind::Xbox;  // of the map it is read from: how its raw data is stored
 };
 
 // The chunk count at meta offset 68.

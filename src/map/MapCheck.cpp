@@ -27,7 +27,8 @@ std::string TagLabel(const TagTable* tags, std::size_t k) {
 
 class Checker {
  public:
-  Checker(const ByteImage& image, const SharedLength& sharedLength) : image_(image), sharedLength_(sharedLength) {}
+  Checker(const ByteImage& image, const SharedLength& sharedLength, std::optional<std::uint32_t> signature = std::nullopt)
+      : image_(image), sharedLength_(sharedLength), wanted_(signature) {}
 
   std::vector<Finding> Run() {
     const std::optional<MapLayout> layout = Structure();
@@ -50,7 +51,7 @@ class Checker {
       Add("header", "the file is " + std::to_string(Length()) + " bytes long, shorter than a map's 2048-byte header");
       return std::nullopt;
     }
-    RequireXboxMap(image_);  // not a fault of the map: a kind this version does not read
+    (void)KindOf(image_);  // a header of no kind is refused, not reported as damaged
     Header();
     MapLayout layout;
     try {
@@ -78,6 +79,14 @@ class Checker {
                        ", past the map's file size " + HexOffset(bound));
     }
     Metas(layout, tags_ ? &*tags_ : nullptr);
+    for (const HeaderTable& table : layout.fields().ownTables) {
+      if (table.offsetField == 0) continue;
+      const std::int64_t at = Load4Value(image_, table.offsetField), size = Load4Value(image_, table.sizeField);
+      if (size > 0 && (at < MapHeader::kSize || at + size > bound)) {
+        Add("header", std::string(table.name) + " (" + std::to_string(size) + " bytes at " + HexOffset(at) +
+                          ") do not lie inside the map's " + std::to_string(bound) + " bytes past its header");
+      }
+    }
     if (tags_) {
       try {
         (void)ReadStructureBsps(image_, layout, *tags_, bound);
@@ -155,9 +164,14 @@ class Checker {
   void Signature(const MapLayout& layout) {
     try {
       const std::uint32_t computed = ComputeSignature(image_, layout.fileSize);
-      const std::uint32_t stored = Load4Value(image_, MapHeader::kSignature);
+      const std::int64_t at = layout.fields().signature;
+      const std::uint32_t stored = Load4Value(image_, at);
       if (computed != stored) {
-        Add("signature", "the signature at offset 720 is " + HexOffset(stored) + ", but the map's words give " + HexOffset(computed));
+        Add("signature", "the signature at offset " + std::to_string(at) + " is " + HexOffset(stored) + ", but the map's words give " +
+                             HexOffset(computed));
+      }
+      if (wanted_ && computed != *wanted_) {
+        Add("signature", "the map's words give " + HexOffset(computed) + ", not the " + HexOffset(*wanted_) + " asked for");
       }
     } catch (const MapError& e) {
       Add("signature", std::string("it cannot be computed: ") + e.what());
@@ -166,14 +180,15 @@ class Checker {
 
   const ByteImage& image_;
   const SharedLength& sharedLength_;
+  std::optional<std::uint32_t> wanted_;
   std::optional<TagTable> tags_;
   std::vector<Finding> findings_;
 };
 
 }  // namespace
 
-std::vector<Finding> CheckMap(const ByteImage& mapBytes, const SharedLength& sharedLength) {
-  return Checker(mapBytes, sharedLength).Run();
+std::vector<Finding> CheckMap(const ByteImage& mapBytes, const SharedLength& sharedLength, std::optional<std::uint32_t> signature) {
+  return Checker(mapBytes, sharedLength, signature).Run();
 }
 
 void RequireSoundStructure(const ByteImage& mapBytes) {

@@ -21,8 +21,10 @@ struct Finding {
 // The length of a shared map by its file name; nullopt when it is missing.
 using SharedLength = std::function<std::optional<std::int64_t>(const std::string& sharedName)>;
 
-// Everything wrong with the map; empty when it is sound. Changes nothing.
-[[nodiscard]] std::vector<Finding> CheckMap(const ByteImage& mapBytes, const SharedLength& sharedLength);
+// Everything wrong with the map; empty when it is sound. With `signature`, the map's words must
+// also XOR to that value (a map signed for a game that checks a value of its own). Changes nothing.
+[[nodiscard]] std::vector<Finding> CheckMap(const ByteImage& mapBytes, const SharedLength& sharedLength,
+                                            std::optional<std::uint32_t> signature = std::nullopt);
 
 // Refuses (the MapError of a damaged map, naming the first fault) a map that is unsafe to change:
 // a wrong header magic or version, or the index, the name table, a tag's meta or a structure BSP

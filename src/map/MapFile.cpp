@@ -122,7 +122,7 @@ void MapFile::Save(ImageEdit& edit, const SaveOptions& options) {
                                  options.backup);
   }
   try {
-    const FileChanges changes{file, PiecesOf(image_, edit), options.signedEnd ? SignTempFile(*options.signedEnd) : FinishTemp{},
+    const FileChanges changes{file, PiecesOf(image_, edit), options.signedEnd ? SignTempFile(*options.signedEnd, options.signatureAt) : FinishTemp{},
                               edit.files()};
     stamp_ = WriteFileAtomically(file, changes, ExistingTarget::Replace, path_, &stamp_);
   } catch (...) {

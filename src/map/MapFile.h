@@ -51,7 +51,8 @@ class MapFile {
 
   struct SaveOptions {
     std::int64_t newFileSize = 0;             // the image's size after the save
-    std::optional<std::int64_t> signedEnd;    // signs the map to that offset in the same save
+    std::optional<std::int64_t> signedEnd;    // signs the map to that offset in the same save,
+    std::int64_t signatureAt = 0;             // writing the signature here
     std::string backup;                       // copies the untouched map to this new file first
   };
   // Saves the map (once, atomically) with only the changes `edit` made (and its insertion, in

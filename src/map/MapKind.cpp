@@ -20,16 +20,18 @@ bool PcBuildString(const ByteImage& mapBytes) {
 
 }  // namespace
 
+const MapFields& FieldsOf(MapKind kind) { return kind == MapKind::Pc ? kPcFields : kXboxFields; }
+
 MapKind KindOf(const ByteImage& mapBytes) {
   if (static_cast<std::int64_t>(mapBytes.size()) < MapHeader::kSize) return MapKind::Xbox;
   const bool pcSign = Load4Value(mapBytes, MapHeader::kPcSign) == MapHeader::kPcSignValue;
-  return pcSign && PcBuildString(mapBytes) ? MapKind::Pc : MapKind::Xbox;
-}
-
-void RequireXboxMap(const ByteImage& mapBytes) {
-  if (KindOf(mapBytes) == MapKind::Pc) {
-    throw MapError("The map is a Halo 2 for Windows Vista (PC) map, which this version does not edit.");
-  }
+  const bool pcBuild = PcBuildString(mapBytes);
+  if (pcSign && pcBuild) return MapKind::Pc;
+  if (!pcSign && !pcBuild) return MapKind::Xbox;
+  throw MapError(std::string("The map is neither an Xbox nor a PC Halo 2 map this program knows: its header has ") +
+                 (pcBuild ? "a PC build string at 0x12C but not 0xFFFFFFFF at 0x24"
+                          : "0xFFFFFFFF at 0x24 but no PC build string at 0x12C") +
+                 ".");
 }
 
 }  // namespace sablewren

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "file/ByteImage.h"
+#include "map/MapKind.h"
 
 namespace sablewren {
 
@@ -14,35 +15,26 @@ namespace sablewren {
 using FileOffset = std::int64_t;
 
 namespace MapHeader {
+// The fields both kinds keep in one place; the others are the kind's (MapFields).
 inline constexpr FileOffset kMagic = 0;    // "head", stored last letter first
-inline constexpr FileOffset kVersion = 4;  // 8 for Halo 2 on the Xbox
+inline constexpr FileOffset kVersion = 4;  // 8 for Halo 2, on the Xbox and the PC alike
 inline constexpr FileOffset kFileSize = 8;
 inline constexpr FileOffset kIndexOffset = 16;
-inline constexpr FileOffset kIndexSize = 20;  // the first tag's meta begins this far after the index
+inline constexpr FileOffset kIndexSize = 20;  // the first tag's meta begins this far after the index (Xbox)
 inline constexpr FileOffset kPcSign = 0x24;    // 0 on the Xbox, kPcSignValue on the PC
 inline constexpr std::uint32_t kPcSignValue = 0xFFFFFFFF;
 inline constexpr FileOffset kPcBuild = 0x12C;  // the PC's build string; the Xbox's stands at 0x120
-// Tables the header names, each the map's own structure: {offset, bytes} where the bytes are a
-// size field, or a count of fixed-size elements.
-inline constexpr FileOffset kLowDetailOffset = 0x158, kLowDetailSize = 0x15C;
-inline constexpr FileOffset kStringIdsOffset = 0x160, kStringIdCount = 0x164, kStringTableSize = 0x168,
-                            kStringIndexOffset = 0x16C, kStringTableOffset = 0x170;
+inline constexpr std::int64_t kMapNameLength = 33;
 inline constexpr std::int64_t kStringIdBytes = 0x80;  // one string id's block
-inline constexpr FileOffset kNamesCount = 0x2C0, kNamesSize = 0x2C8, kNamesIndexOffset = 0x2CC;
-inline constexpr FileOffset kMapType = 320;   // 0 campaign, 1 multiplayer, 2 main menu, 3 shared, 4 single-player shared
-inline constexpr FileOffset kMapName = 408;
-inline constexpr std::int64_t kMapNameLength = 33;  // 408 to 440 inclusive
-inline constexpr FileOffset kNamesOffset = 708;
-inline constexpr FileOffset kSignature = 720;
 inline constexpr FileOffset kFootMagic = 2044;  // "foot", stored last letter first
 inline constexpr std::int64_t kSize = 2048;     // the signature covers the words from here on
 inline constexpr std::uint32_t kHaloVersion = 8;
 }  // namespace MapHeader
 
 namespace MapIndex {
-inline constexpr std::int64_t kBaseAddress = 0;  // the address of file offset indexOffset + 32
+inline constexpr std::int64_t kBaseAddress = 0;  // the address of file offset indexOffset + 32 (PC: an offset)
 inline constexpr std::int64_t kClassCount = 4;
-inline constexpr std::int64_t kTagIndexAddress = 8;
+inline constexpr std::int64_t kTagIndexAddress = 8;  // the tag table's address (PC: its offset from the index)
 inline constexpr std::int64_t kScenarioDatum = 12;  // the scenario tag's datum index; 0xFFFFFFFF: none
 inline constexpr std::int64_t kTagCount = 24;
 inline constexpr std::int64_t kTagsMagic = 28;  // "tags", stored last letter first
@@ -72,13 +64,12 @@ inline constexpr std::int64_t kFlags = 14;    // bit 1 (0x2): compressed (DXT); 
 inline constexpr std::int64_t kRegistrationX = 16;
 inline constexpr std::int64_t kRegistrationY = 18;
 inline constexpr std::int64_t kMipmaps = 20;  // levels below the full picture
-inline constexpr std::int64_t kRawOffset = 28;  // see RawOffset
-inline constexpr std::int64_t kRawOffset2 = 32;
-inline constexpr std::int64_t kRawOffset3 = 36;
+// Six level-of-detail pointers: the whole chain (see RawOffset), then its copies from level 1, 2,
+// ...; and their sizes.
+inline constexpr std::int64_t kRawOffset = 28;
 inline constexpr std::int64_t kRawSize = 52;
-inline constexpr std::int64_t kRawSize2 = 56;
-inline constexpr std::int64_t kRawSize3 = 60;
-inline constexpr std::int64_t kFieldsEnd = 64;  // every field the program reads or writes lies before this
+inline constexpr std::int64_t kLevelPointers = 6;
+inline constexpr std::int64_t kFieldsEnd = 76;  // every field the program reads or writes lies before this
 }  // namespace BitmapChunk
 
 // An address stored in the map (a tag's meta, a bitmap's chunk table), not a file offset.
@@ -103,6 +94,7 @@ struct MetaAddress {
 
 // The header and index values of a map image.
 struct MapLayout {
+  MapKind kind = MapKind::Xbox;
   std::string mapName;
   std::int64_t fileSize = 0;
   FileOffset indexOffset = 0;
@@ -114,10 +106,12 @@ struct MapLayout {
   FileOffset tagIndexEnd = 0;
   FileOffset namesOffset = 0;
   std::uint32_t scenarioDatum = 0;  // 0xFFFFFFFF: none
+
+  [[nodiscard]] const MapFields& fields() const { return FieldsOf(kind); }
 };
 
-// Reads the header and index values, refusing a map of a kind this version does not edit (a PC
-// map) and one whose class count or tag count would put the tag index (and the 16 bytes read
+// Reads the header and index values of either kind, refusing a map of no kind this program knows
+// (KindOf) and one whose class count or tag count would put the tag index (and the 16 bytes read
 // behind it) past the image's end. Changes nothing.
 [[nodiscard]] MapLayout ReadMapLayout(const ByteImage& mapBytes);
 

@@ -72,12 +72,16 @@ OwnedBytes OwnedBytes::Of(const ByteImage& mapBytes, const MapLayout& layout, co
   auto header = [&](FileOffset field) -> std::int64_t { return Load4Value(mapBytes, field); };
   own(0, MapHeader::kSize, "the map's header");
   own(layout.indexOffset, layout.tagIndexEnd - layout.indexOffset, "the tag index");
-  own(layout.namesOffset, std::max(tags.namesEnd - layout.namesOffset, header(MapHeader::kNamesSize)), "the tag name table");
-  own(header(MapHeader::kNamesIndexOffset), 4 * header(MapHeader::kNamesCount), "the tag name index");
-  own(header(MapHeader::kStringIdsOffset), MapHeader::kStringIdBytes * header(MapHeader::kStringIdCount), "the string ids");
-  own(header(MapHeader::kStringIndexOffset), 4 * header(MapHeader::kStringIdCount), "the string id index");
-  own(header(MapHeader::kStringTableOffset), header(MapHeader::kStringTableSize), "the string id table");
-  own(header(MapHeader::kLowDetailOffset), header(MapHeader::kLowDetailSize), "the low-detail bitmap data");
+  const MapFields& f = layout.fields();
+  own(layout.namesOffset, std::max(tags.namesEnd - layout.namesOffset, header(f.namesSize)), "the tag name table");
+  own(header(f.namesIndex), 4 * header(f.namesCount), "the tag name index");
+  own(header(f.stringIdsOffset), MapHeader::kStringIdBytes * header(f.stringIdCount), "the string ids");
+  own(header(f.stringIndexOffset), 4 * header(f.stringIdCount), "the string id index");
+  own(header(f.stringTableOffset), header(f.stringTableSize), "the string id table");
+  own(header(f.lowDetailOffset), header(f.lowDetailSize), "the low-detail bitmap data");
+  for (const HeaderTable& table : f.ownTables) {
+    if (table.offsetField != 0) own(header(table.offsetField), header(table.sizeField), table.name);
+  }
   for (std::int64_t k = 0; k < layout.tagCount; ++k) {
     const auto i = static_cast<std::size_t>(k);
     if (tags.tagHasMeta[i]) own(tags.tagMetaOffsets[i], tags.tagMetaSizes[i], "the meta of tag " + tags.NameOf(i));
@@ -113,6 +117,10 @@ OwnedBytes OwnedBytes::Of(const ByteImage& mapBytes, const MapLayout& layout, co
   }
   o.owners_.Finish();
   return o;
+}
+
+bool OwnedBytes::AnyOwner(FileOffset begin, FileOffset end) const {
+  return !unknown_.empty() || owners_.Overlapping(begin, end, -2) != nullptr;
 }
 
 std::optional<std::string> OwnedBytes::WhyNotItsAlone(FileOffset chunkOffset, FileOffset position, std::int64_t size) const {

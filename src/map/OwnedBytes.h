@@ -28,6 +28,10 @@ class OwnedBytes {
   [[nodiscard]] std::optional<std::string> WhyNotItsAlone(FileOffset chunkOffset, FileOffset position,
                                                           std::int64_t size) const;
 
+  // Whether any owner (the map's structure or a chunk's data) covers a byte of [begin, end), or
+  // some owner could not be read.
+  [[nodiscard]] bool AnyOwner(FileOffset begin, FileOffset end) const;
+
  private:
   struct Owner {
     FileOffset begin = 0;

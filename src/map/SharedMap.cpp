@@ -47,8 +47,8 @@ ByteImage SharedMapFile::Read(std::int64_t position, std::int64_t size) {
 
 namespace {
 
-// Bytes of a shared map's start that the choice is judged by.
-constexpr std::int64_t kSharedHeadBytes = 324;
+// Bytes of a shared map's start that the choice is judged by: its header.
+constexpr std::int64_t kSharedHeadBytes = MapHeader::kSize;
 
 std::uint32_t Field(std::span<const std::uint8_t> head, std::int64_t offset) {
   std::uint32_t value = 0;
@@ -79,7 +79,7 @@ std::string TypeName(std::uint32_t type) {
 
 }  // namespace
 
-void RequireRightSharedMap(RawLocation location, SharedMapFile& shared, const FileStamp& map) {
+void RequireRightSharedMap(RawLocation location, SharedMapFile& shared, const FileStamp& map, MapKind kind) {
   const std::string& sharedPath = shared.path();
   const std::string wanted = SharedMapName(location) + ", the shared map the chunk's raw data lies in";
   const auto stamp = StampOf(PathFromUtf8(sharedPath));
@@ -91,8 +91,15 @@ void RequireRightSharedMap(RawLocation location, SharedMapFile& shared, const Fi
   const std::span<const std::uint8_t> head = bytes.bytes();
   const bool haloHeader = Field(head, MapHeader::kMagic) == 0x68656164u &&  // "head"
                           Field(head, MapHeader::kVersion) == MapHeader::kHaloVersion;
-  const std::uint32_t type = Field(head, MapHeader::kMapType);
-  if (haloHeader && type != TypeFor(location)) {
+  if (!haloHeader) return;
+  const MapFields& its = FieldsOf(KindOf(bytes));
+  if (its.kind != kind) {
+    auto withArticle = [](const MapFields& f) { return std::string(f.kind == MapKind::Xbox ? "an " : "a ") + f.name; };
+    throw MapError(Quoted(sharedPath) + " is " + withArticle(its) + " map, and the map is " + withArticle(FieldsOf(kind)) +
+                   " one: it is not " + wanted + ".");
+  }
+  const std::uint32_t type = Field(head, its.mapType);
+  if (type != TypeFor(location)) {
     throw MapError(Quoted(sharedPath) + " is " + TypeName(type) + " (map type " + std::to_string(type) +
                    " in its header), not " + wanted + ".");
   }
@@ -102,7 +109,7 @@ SharedMapFile& SharedMaps::For(RawLocation location) {
   auto& shared = files_[location];
   if (!shared) {
     shared = std::make_unique<SharedMapFile>(SharedMapPath(folder_, SharedMapName(location)));
-    RequireRightSharedMap(location, *shared, map_);
+    RequireRightSharedMap(location, *shared, map_, kind_);
   }
   return *shared;
 }

@@ -15,6 +15,7 @@
 #include "file/FileReason.h"
 #include "file/FileSource.h"
 #include "file/FileStamp.h"
+#include "map/MapKind.h"
 #include "map/RawOffset.h"
 
 namespace sablewren {
@@ -48,23 +49,24 @@ class SharedMapFile {
   std::shared_ptr<const FileSource> source_;
 };
 
-// Refuses (MapError) the opened file `shared` as the shared map of `location`: when it is the
-// map's own file (`map`, a hard link included), or when its header ("head" magic, version 8)
-// gives a map type at offset 320 other than the one `location` needs (2 mainmenu.map,
-// 3 shared.map, 4 single-player shared.map). A file without such a header (a dump of raw data)
-// is taken as it is.
-void RequireRightSharedMap(RawLocation location, SharedMapFile& shared, const FileStamp& map);
+// Refuses (MapError) the opened file `shared` as the shared map of `location` for a map of `kind`:
+// when it is the map's own file (`map`, a hard link included), or when its header ("head" magic,
+// version 8) is of the other kind (a PC shared map for an Xbox map, or the reverse) or gives a map
+// type other than the one `location` needs (2 mainmenu.map, 3 shared.map, 4 single-player
+// shared.map). A file without such a header (a dump of raw data) is taken as it is.
+void RequireRightSharedMap(RawLocation location, SharedMapFile& shared, const FileStamp& map, MapKind kind);
 
 // Each shared map of `folder` opened once, when a chunk first needs it, and checked to be the
 // right one.
 class SharedMaps {
  public:
-  SharedMaps(std::string folder, const FileStamp& map) : folder_(std::move(folder)), map_(map) {}
+  SharedMaps(std::string folder, const FileStamp& map, MapKind kind) : folder_(std::move(folder)), map_(map), kind_(kind) {}
   SharedMapFile& For(RawLocation location);
 
  private:
   std::string folder_;
   const FileStamp& map_;
+  MapKind kind_;
   std::map<RawLocation, std::unique_ptr<SharedMapFile>> files_;
 };
 

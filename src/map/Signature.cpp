@@ -67,16 +67,16 @@ std::uint32_t ComputeSignature(const ByteImage& mapBytes, std::int64_t fileSize)
 }
 
 FileSignature ReadSignature(const ByteImage& mapBytes) {
-  RequireXboxMap(mapBytes);  // a PC map keeps its name table's offset where the Xbox keeps the signature
   FileSignature s;
+  s.at = FieldsOf(KindOf(mapBytes)).signature;  // a PC map keeps its name table's offset at the Xbox's 720
   s.fileSize = Load4Value(mapBytes, MapHeader::kFileSize);
-  s.stored = Load4Value(mapBytes, MapHeader::kSignature);
+  s.stored = Load4Value(mapBytes, s.at);
   s.computed = ComputeSignature(mapBytes, s.fileSize);
   return s;
 }
 
-FinishTemp SignTempFile(std::int64_t signedEnd) {
-  return [signedEnd](const ReadTemp& read, const WriteTemp& write, std::string& why) {
+FinishTemp SignTempFile(std::int64_t signedEnd, std::int64_t signatureAt) {
+  return [signedEnd, signatureAt](const ReadTemp& read, const WriteTemp& write, std::string& why) {
     constexpr std::size_t kBlock = std::size_t{1} << 20;
     std::uint32_t signature = 0;
     std::vector<std::uint8_t> block(kBlock);
@@ -92,7 +92,7 @@ FinishTemp SignTempFile(std::int64_t signedEnd) {
     }
     std::uint8_t stored[4];
     for (int i = 0; i < 4; ++i) stored[i] = static_cast<std::uint8_t>(signature >> (8 * i));
-    return write(stored, 4, MapHeader::kSignature);
+    return write(stored, 4, signatureAt);
   };
 }
 

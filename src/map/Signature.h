@@ -20,9 +20,11 @@ namespace sablewren {
 // file size is below 2048 or past the image's end.
 [[nodiscard]] std::uint32_t ComputeSignature(const ByteImage& mapBytes, std::int64_t fileSize);
 
-// The header's file size, the signature stored at 720 and the one the words give (a PC map is
-// refused). An image of a file is streamed, not held: one pass over the file, and no memory.
+// The header's file size, the signature stored where the map's kind keeps it (720 on the Xbox, 752
+// on the PC) and the one the words give. An image of a file is streamed, not held: one pass over
+// the file, and no memory.
 struct FileSignature {
+  std::int64_t at = 0;  // where it is stored
   std::int64_t fileSize = 0;
   std::uint32_t stored = 0;
   std::uint32_t computed = 0;
@@ -30,7 +32,8 @@ struct FileSignature {
 [[nodiscard]] FileSignature ReadSignature(const ByteImage& mapBytes);
 
 // The save's last step that signs the new map in its temporary file: the words [2048, signedEnd)
-// of what was written, read back, so the signature is that of the new map exactly, written at 720.
-[[nodiscard]] FinishTemp SignTempFile(std::int64_t signedEnd);
+// of what was written, read back, so the signature is that of the new map exactly, written at
+// `signatureAt`.
+[[nodiscard]] FinishTemp SignTempFile(std::int64_t signedEnd, std::int64_t signatureAt);
 
 }  // namespace sablewren

@@ -30,7 +30,8 @@ struct StructureBsp {
   MetaAddress address;
 };
 
-// The scenario's entry; nullopt when the index names none, or names no scnr tag with a meta.
+// The scenario's entry; nullopt when the index names none, or names no scnr tag with a meta, or
+// the map's kind keeps its BSP list where it is not known (PC).
 [[nodiscard]] std::optional<std::size_t> ScenarioEntry(const ByteImage& mapBytes, const MapLayout& layout,
                                                        const TagTable& tags);
 

@@ -13,23 +13,11 @@
 
 namespace sablewren {
 
-TagTable ReadTagTable(const ByteImage& mapBytes, const MapLayout& layout) {
-  const auto count = static_cast<std::size_t>(layout.tagCount);
-  TagTable t;
-  t.tagClasses.reserve(count + 1);
-  t.tagMetaOffsets.reserve(count + 1);
-  t.tagMetaSizes.reserve(count + 1);
-  t.tagHasMeta.reserve(count + 1);
-  for (std::size_t k = 0; k <= count; ++k) {
-    const std::int64_t p = layout.tagIndexStart + MapIndex::kTagEntrySize * static_cast<std::int64_t>(k);
-    t.tagClasses.push_back(Load4Chars(mapBytes, p + MapIndex::kEntryClass));
-    const MetaAddress address = MetaAddressAt(mapBytes, p + MapIndex::kEntryMetaAddress);
-    const std::int64_t size = Load4Value(mapBytes, p + MapIndex::kEntryMetaSize);
-    t.tagMetaOffsets.push_back(OffsetOf(address, layout.metaMagic));
-    t.tagMetaSizes.push_back(size);
-    t.tagHasMeta.push_back(!HasNoMeta(address, size));
-  }
+namespace {
 
+// The names one after another, each ended by a zero byte, as the Xbox keeps them.
+void ReadNamesInOrder(const ByteImage& mapBytes, const MapLayout& layout, TagTable& t) {
+  const auto count = static_cast<std::size_t>(layout.tagCount);
   RequireInside(mapBytes, layout.namesOffset, 0, "the tag name table");
   t.tagNames.assign(count + 2, std::string());
   const std::uint8_t* const end = mapBytes.data() + mapBytes.size();
@@ -59,6 +47,60 @@ TagTable ReadTagTable(const ByteImage& mapBytes, const MapLayout& layout) {
     ++q;
   }
   t.namesEnd = q - mapBytes.data();
+}
+
+// Each tag's name where the name index (one 32-bit offset into the name table a tag) puts it, as
+// the PC keeps them, so that placeholders and names cannot fall out of step. An unused slot's
+// offset (its datum 0xFFFFFFFF) may lead anywhere: it gets no name.
+void ReadNamesThroughIndex(const ByteImage& mapBytes, const MapLayout& layout, TagTable& t) {
+  const MapFields& fields = layout.fields();
+  const auto count = static_cast<std::size_t>(layout.tagCount);
+  const std::int64_t tableSize = Load4Value(mapBytes, fields.namesSize);
+  const FileOffset index = Load4Value(mapBytes, fields.namesIndex);
+  RequireInside(mapBytes, layout.namesOffset, tableSize, "the tag name table");
+  RequireInside(mapBytes, index, 4 * layout.tagCount, "the tag name index");
+  mapBytes.Ensure(static_cast<std::size_t>(layout.namesOffset), static_cast<std::size_t>(tableSize));
+  const std::uint8_t* const table = mapBytes.data() + layout.namesOffset;
+  t.tagNames.assign(count + 2, std::string());
+  for (std::size_t k = 0; k < count; ++k) {
+    const std::int64_t at = Load4Value(mapBytes, index + 4 * static_cast<std::int64_t>(k));
+    const void* zero = at < tableSize ? std::memchr(table + at, 0, static_cast<std::size_t>(tableSize - at)) : nullptr;
+    if (zero == nullptr) {
+      const std::int64_t entry = layout.tagIndexStart + MapIndex::kTagEntrySize * static_cast<std::int64_t>(k);
+      if (Load4Value(mapBytes, entry + MapIndex::kEntryDatum) == 0xFFFFFFFF) continue;
+      throw MapDamaged("the tag name index gives tag " + std::to_string(k) + " a name at +" + std::to_string(at) +
+                       " of the tag name table, which holds no whole name there (it is " + std::to_string(tableSize) +
+                       " bytes long)");
+    }
+    for (const auto* q = table + at; q != zero; ++q) AppendLatin1(t.tagNames[k + 1], *q);
+  }
+  t.namesEnd = layout.namesOffset + tableSize;
+}
+
+}  // namespace
+
+TagTable ReadTagTable(const ByteImage& mapBytes, const MapLayout& layout) {
+  const auto count = static_cast<std::size_t>(layout.tagCount);
+  TagTable t;
+  t.tagClasses.reserve(count + 1);
+  t.tagMetaOffsets.reserve(count + 1);
+  t.tagMetaSizes.reserve(count + 1);
+  t.tagHasMeta.reserve(count + 1);
+  for (std::size_t k = 0; k <= count; ++k) {
+    const std::int64_t p = layout.tagIndexStart + MapIndex::kTagEntrySize * static_cast<std::int64_t>(k);
+    t.tagClasses.push_back(Load4Chars(mapBytes, p + MapIndex::kEntryClass));
+    const MetaAddress address = MetaAddressAt(mapBytes, p + MapIndex::kEntryMetaAddress);
+    const std::int64_t size = Load4Value(mapBytes, p + MapIndex::kEntryMetaSize);
+    t.tagMetaOffsets.push_back(OffsetOf(address, layout.metaMagic));
+    t.tagMetaSizes.push_back(size);
+    t.tagHasMeta.push_back(!HasNoMeta(address, size));
+  }
+
+  if (layout.fields().namesThroughIndex) {
+    ReadNamesThroughIndex(mapBytes, layout, t);
+  } else {
+    ReadNamesInOrder(mapBytes, layout, t);
+  }
   return t;
 }
 

@@ -35,6 +35,7 @@ ChunkPicture ReadChunkPicture(const ByteImage& mapBytes, FileOffset chunkOffset)
   p.format = Load2(mapBytes, chunkOffset + BitmapChunk::kFormat);
   p.flags = Load2(mapBytes, chunkOffset + BitmapChunk::kFlags);
   p.mipmaps = Load2(mapBytes, chunkOffset + BitmapChunk::kMipmaps);
+  p.kind = KindOf(mapBytes);
   return p;
 }
 
@@ -142,17 +143,6 @@ std::vector<std::uint8_t> AsMapsHoldIt(const ChunkPicture& picture, std::vector<
   return raw;
 }
 
-bool SamePictureData(const ChunkPicture& picture, std::span<const std::uint8_t> a, std::span<const std::uint8_t> b) {
-  const PictureLayout inA = LayoutOf(picture, static_cast<std::int64_t>(a.size()));
-  const PictureLayout inB = LayoutOf(picture, static_cast<std::int64_t>(b.size()));
-  if (inA.span > static_cast<std::int64_t>(a.size()) || inB.span > static_cast<std::int64_t>(b.size())) return false;
-  for (std::size_t i = 0; i < inA.stored.size(); ++i) {
-    const PictureLevel& x = inA.stored[i];
-    const PictureLevel& y = inB.stored[i];
-    if (!std::equal(a.begin() + x.offset, a.begin() + x.offset + x.size, b.begin() + y.offset)) return false;
-  }
-  return true;
-}
 
 std::string DescribePicture(const ChunkPicture& picture) {
   // Appended piece by piece: GCC 12 warns falsely on " " + string.

@@ -24,11 +24,14 @@ struct ChunkPicture {
   std::uint16_t format = 0;  // PictureFormatCode
   std::uint16_t flags = 0;
   std::uint16_t mipmaps = 0;  // levels below the full picture
+  MapKind kind = MapKind::Xbox;  // of the map the chunk is in: how its raw data is stored
 
-  [[nodiscard]] bool swizzled() const { return (flags & 0x8) != 0; }
+  // Whether its uncompressed data is stored swizzled: flag 0x8, where the kind of map swizzles.
+  [[nodiscard]] bool swizzled() const { return (flags & 0x8) != 0 && FieldsOf(kind).swizzles; }
 };
 
-// The chunk's picture fields (MapError when they lie outside the image).
+// The chunk's picture fields, and the kind of the map they are read from (MapError when they lie
+// outside the image).
 [[nodiscard]] ChunkPicture ReadChunkPicture(const ByteImage& mapBytes, FileOffset chunkOffset);
 
 // Writes `now` over the chunk's picture fields (size, depth, type, format, flags, mipmap count)
@@ -78,12 +81,6 @@ inline constexpr std::int64_t kRawSizeAlignment = 128;
 // The size of what AsMapsHoldIt makes of the picture, to be reserved for `packed` so that a 2D
 // picture's padding is added where it lies.
 [[nodiscard]] std::int64_t RawSizeAsMapsHoldIt(const ChunkPicture& picture);
-
-// Whether two raw datas hold the same picture: each level of each face, where the layout of
-// each raw data's size puts it, byte for byte; the padding around them does not count. False
-// when either is too short for the picture.
-[[nodiscard]] bool SamePictureData(const ChunkPicture& picture, std::span<const std::uint8_t> a,
-                                   std::span<const std::uint8_t> b);
 
 // "128x128 DXT1 7 mips", "64x64 cube A8R8G8B8 0 mips", "32x32x8 3d A8 1 mip", with " swizzled".
 [[nodiscard]] std::string DescribePicture(const ChunkPicture& picture);

@@ -12,6 +12,7 @@
 #include "pictures/PictureDecode.h"
 #include "pictures/PictureFiles.h"
 #include "pictures/PictureFormat.h"
+#include "pictures/StoredRaw.h"
 #include "map/SharedMap.h"
 #include "pictures/Swizzle.h"
 
@@ -40,7 +41,7 @@ ByteImage ReadChunkRaw(const ByteImage& mapBytes, const FileStamp& mapStamp, con
   }
   const RawLocation location = chunk.rawOffset.location();
   SharedMapFile shared(sharedPath);
-  RequireRightSharedMap(location, shared, mapStamp);
+  RequireRightSharedMap(location, shared, mapStamp, chunk.kind);
   if (position + chunk.rawSize > shared.length()) {
     throw MapError(RawDataOutside("the chunk at " + HexOffset(chunk.offset), position, chunk.rawSize, shared.path(),
                                   shared.length()) + ".");
@@ -104,6 +105,12 @@ std::span<const std::uint8_t> LinearLevel(const ChunkPicture& picture, const Pic
 }  // namespace
 
 ChunkFields PictureDataOf(const ChunkPicture& picture, const ChunkFields& chunk, std::optional<int> decodedLevel) {
+  if (FieldsOf(picture.kind).compressedBitmaps) {
+    // A stream, read whole: what it holds is checked as it is inflated.
+    const PictureLayout layout = LayoutOf(picture);
+    if (decodedLevel) (void)DecodedSizeOf(picture, layout, *decodedLevel);
+    return chunk;
+  }
   const PictureLayout layout = LayoutOf(picture, chunk.rawSize);
   if (decodedLevel) (void)DecodedSizeOf(picture, layout, *decodedLevel);
   RequireRawHolds(picture, layout, chunk.rawSize);
@@ -124,7 +131,10 @@ std::vector<std::uint8_t> LinearData(const ChunkPicture& picture, const PictureL
   return linear;
 }
 
-DecodedPicture DecodeChunkPicture(const ChunkPicture& picture, std::span<const std::uint8_t> raw, int mip) {
+namespace {
+
+// Level `mip` of raw data laid out for the picture (LaidOut), decoded.
+DecodedPicture DecodeLaidOut(const ChunkPicture& picture, std::span<const std::uint8_t> raw, int mip) {
   const PictureLayout layout = LayoutOf(picture, static_cast<std::int64_t>(raw.size()));
   const DecodedSize size = DecodedSizeOf(picture, layout, mip);
   RequireRawHolds(picture, layout, static_cast<std::int64_t>(raw.size()));
@@ -154,6 +164,13 @@ DecodedPicture DecodeChunkPicture(const ChunkPicture& picture, std::span<const s
     }
   }
   return decoded;
+}
+
+}  // namespace
+
+DecodedPicture DecodeChunkPicture(const ChunkPicture& picture, std::span<const std::uint8_t> stored, int mip) {
+  const LaidOutRaw raw = LaidOut(picture, stored);
+  return DecodeLaidOut(picture, raw.bytes, mip);
 }
 
 namespace {
@@ -210,18 +227,20 @@ class ScaledRows {
 
 }  // namespace
 
-DecodedPicture ChunkPreview(const ChunkPicture& picture, std::span<const std::uint8_t> raw, int largest) {
+DecodedPicture ChunkPreview(const ChunkPicture& picture, std::span<const std::uint8_t> stored, int largest) {
+  const LaidOutRaw laidOut = LaidOut(picture, stored);
+  const std::span<const std::uint8_t> raw = laidOut.bytes;
   const PictureLayout layout = LayoutOf(picture, static_cast<std::int64_t>(raw.size()));
   const DecodedSize size = DecodedSizeOf(picture, layout, 0);
   RequireRawHolds(picture, layout, static_cast<std::int64_t>(raw.size()));
-  if (size.width <= largest && size.height <= largest) return DecodeChunkPicture(picture, raw, 0);
+  if (size.width <= largest && size.height <= largest) return DecodeLaidOut(picture, raw, 0);
   const int longest = std::max(size.width, size.height);
   const int toWidth = std::max(1, static_cast<int>(std::int64_t{size.width} * largest / longest));
   const int toHeight = std::max(1, static_cast<int>(std::int64_t{size.height} * largest / longest));
   ScaledRows scaled(size.width, size.height, toWidth, toHeight);
   const PictureLevel& top = layout.stored.front();
   if (layout.faces != 1 || top.depth != 1) {  // faces or slices side by side: decoded whole
-    const DecodedPicture whole = DecodeChunkPicture(picture, raw, 0);
+    const DecodedPicture whole = DecodeLaidOut(picture, raw, 0);
     for (int y = 0; y < whole.height; ++y) scaled.Add(y, whole.rgba.data() + static_cast<std::size_t>(y) * whole.width * 4);
     return scaled.Finish();
   }
@@ -246,7 +265,9 @@ std::vector<std::uint8_t> ChunkPng(const ChunkPicture& picture, std::span<const 
   return EncodePng(decoded.rgba, decoded.width, decoded.height);
 }
 
-std::vector<std::uint8_t> ChunkDds(const ChunkPicture& picture, std::span<const std::uint8_t> raw) {
+std::vector<std::uint8_t> ChunkDds(const ChunkPicture& picture, std::span<const std::uint8_t> stored) {
+  const LaidOutRaw laidOut = LaidOut(picture, stored);
+  const std::span<const std::uint8_t> raw = laidOut.bytes;
   const PictureLayout layout = LayoutOf(picture, static_cast<std::int64_t>(raw.size()));
   RequireRawHolds(picture, layout, static_cast<std::int64_t>(raw.size()));
   const bool packed = layout.span == layout.size;  // no face padding to leave out

@@ -13,6 +13,7 @@
 #include "file/MapError.h"
 #include "pictures/PictureDecode.h"
 #include "pictures/PictureFormat.h"
+#include "pictures/StoredRaw.h"
 #include "pictures/Swizzle.h"
 
 namespace sablewren {
@@ -219,7 +220,7 @@ ImportedPicture PrepareImport(const InputPicture& input, const ChunkPicture& old
       std::copy(reordered.begin(), reordered.end(), span.begin());
     }
   }
-  out.raw = AsMapsHoldIt(p, std::move(packed));
+  out.raw = AsStored(p, AsMapsHoldIt(p, std::move(packed)));
   return out;
 }
 

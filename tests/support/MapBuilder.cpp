@@ -1,8 +1,11 @@
 // Builds small Halo 2 maps and their shared maps in memory.
 #include "MapBuilder.h"
 
+#include <libdeflate.h>
+
 #include <algorithm>
 #include <fstream>
+#include <memory>
 #include <stdexcept>
 
 namespace sablewren {
@@ -12,7 +15,33 @@ namespace {
 // Field offsets of the format, written out independently of the core.
 constexpr std::int64_t kHeaderSize = 2048;
 constexpr std::int64_t kChunkSize = 116;
-constexpr std::int64_t kBitmapMetaSize = 80;  // chunk count at 68, chunk address at 72
+constexpr std::int64_t kBitmapMetaSize = 80;  // chunk count at 68, chunk address at 72 (the Xbox's 0x4C, the PC's 0x50)
+
+// Where each kind keeps the header fields that differ: from the build string on, the PC's stand 12
+// bytes later; its signature at 752.
+struct HeaderPlaces {
+  std::int64_t mapType, mapName, namesCount, namesOffset, namesSize, namesIndex, signature;
+};
+constexpr HeaderPlaces kXboxPlaces{320, 408, 0x2C0, 708, 0x2C8, 0x2CC, 720};
+constexpr HeaderPlaces kPcPlaces{0x14C, 420, 0x2CC, 0x2D0, 0x2D4, 0x2D8, 752};
+
+// A PC chunk's raw data as its map stores it: a cube's faces from the Xbox's order (right, left,
+// back, front, top, bottom) into the PC's (right, back, left, front, top, bottom), all of it one
+// zlib stream.
+std::vector<std::uint8_t> PcStored(std::vector<std::uint8_t> raw, bool cube) {
+  if (cube) {
+    const std::size_t stride = raw.size() / 6;
+    std::vector<std::uint8_t> faces = raw;
+    std::copy(raw.begin() + 2 * stride, raw.begin() + 3 * stride, faces.begin() + stride);
+    std::copy(raw.begin() + stride, raw.begin() + 2 * stride, faces.begin() + 2 * stride);
+    raw = std::move(faces);
+  }
+  std::unique_ptr<libdeflate_compressor, void (*)(libdeflate_compressor*)> c(libdeflate_alloc_compressor(9),
+                                                                             libdeflate_free_compressor);
+  std::vector<std::uint8_t> stream(libdeflate_zlib_compress_bound(c.get(), raw.size()));
+  stream.resize(libdeflate_zlib_compress(c.get(), raw.data(), raw.size(), stream.data(), stream.size()));
+  return stream;
+}
 
 std::int64_t AlignUp(std::int64_t value, std::int64_t alignment) {
   return (value + alignment - 1) / alignment * alignment;
@@ -114,7 +143,8 @@ BuiltMap BuildMap(const MapSpec& spec) {
         chunk.raw.resize(c.rawSize);
         noise.Fill(chunk.raw.data(), chunk.raw.size());
       }
-      chunk.rawSize = static_cast<std::uint32_t>(chunk.raw.size());
+      chunk.stored = spec.pc ? PcStored(chunk.raw, c.picture && c.picture->type == 2) : chunk.raw;
+      chunk.rawSize = static_cast<std::uint32_t>(chunk.stored.size());
       built.chunks.push_back(std::move(chunk));
     }
   }
@@ -158,6 +188,15 @@ BuiltMap BuildMap(const MapSpec& spec) {
     built.bsps.push_back(bsp);
   }
 
+  // A PC map's locale globals and raw table, each a 512-byte slot of its own.
+  constexpr std::int64_t kPcTableSize = 512;
+  if (spec.pc && !spec.pcTablesBehindIndex) {
+    for (std::int64_t& table : built.pcTables) {
+      table = AlignUp(internalEnd, 512);
+      internalEnd = table + kPcTableSize;
+    }
+  }
+
   // Every tag of the index: the spec's, then the scenario and each block's sbsp and ltmp.
   std::vector<TagSpec> tags = spec.tags;
   std::vector<bool> hasMeta(tags.size(), true);
@@ -173,13 +212,30 @@ BuiltMap BuildMap(const MapSpec& spec) {
       hasMeta.insert(hasMeta.end(), {false, false});
     }
   }
+  // A PC map's placeholders of shared.map's bitmaps and its unused slots hold no meta.
+  const std::size_t firstPlaceholder = tags.size();
+  for (std::uint32_t k = 0; k < spec.pcPlaceholders; ++k) {
+    tags.push_back(Bitmap("shared\\bitmaps\\placeholder" + std::to_string(k), {}));
+    hasMeta.push_back(false);
+  }
+  const std::size_t firstUnused = tags.size();
+  for (std::uint32_t k = 0; k < spec.pcUnusedSlots; ++k) {
+    tags.push_back(OtherTag("", "\xFF\xFF\xFF\xFF", 0));
+    hasMeta.push_back(false);
+  }
   const auto entryCount = static_cast<std::int64_t>(tags.size());
+  (void)firstPlaceholder;
 
-  // Name table, index, metas.
+  // Name table (on a PC map its name index behind it), index, metas.
   std::string names;
-  for (const auto& tag : tags) names += tag.name + '\0';
+  std::vector<std::uint32_t> nameAt;
+  for (std::size_t t = 0; t < tags.size(); ++t) {
+    nameAt.push_back(t >= firstUnused ? 0xFFFFFFFFu : static_cast<std::uint32_t>(names.size()));
+    if (t < firstUnused) names += tags[t].name + '\0';
+  }
   const std::int64_t namesSize = static_cast<std::int64_t>(names.size());
-  const std::int64_t namesBefore = spec.namesLast ? 0 : AlignUp(namesSize, 512);
+  const std::int64_t nameIndexAt = AlignUp(namesSize, 4);  // from the table's start, on a PC map
+  const std::int64_t namesBefore = spec.namesLast ? 0 : AlignUp(spec.pc ? nameIndexAt + 4 * entryCount : namesSize, 512);
   built.namesOffset = spec.namesLast ? 0 : AlignUp(internalEnd, 512);
   built.indexOffset = AlignUp(spec.namesLast ? internalEnd : built.namesOffset + namesBefore, 512);
   const std::int64_t entriesStart = built.indexOffset + 32 + 12 * spec.classCount;
@@ -192,6 +248,8 @@ BuiltMap BuildMap(const MapSpec& spec) {
     const TagSpec& tag = tags[t];
     return tag.tagClass == "bitm" ? kBitmapMetaSize + kChunkSize * static_cast<std::int64_t>(tag.chunks.size()) : tag.metaSize;
   };
+  const HeaderPlaces& places = spec.pc ? kPcPlaces : kXboxPlaces;
+  built.signatureAt = places.signature;
   std::int64_t metaEnd = firstMeta;
   std::vector<std::int64_t> metaOffsets;
   for (std::size_t t = 0; t < tags.size(); ++t) {
@@ -205,6 +263,12 @@ BuiltMap BuildMap(const MapSpec& spec) {
   if (spec.bspBehindIndex && !built.bsps.empty()) {
     built.bsps.back().offset = AlignUp(built.fileSize, 512);
     built.fileSize = built.bsps.back().offset + built.bsps.back().size;
+  }
+  if (spec.pc && spec.pcTablesBehindIndex) {
+    for (std::int64_t& table : built.pcTables) {
+      table = AlignUp(built.fileSize, 512);
+      built.fileSize = table + kPcTableSize;
+    }
   }
 
   ByteImage& map = built.map;
@@ -222,23 +286,42 @@ BuiltMap BuildMap(const MapSpec& spec) {
   WriteReversed(map, 0, "head");
   Write32(map, 4, 8);
   Write32(map, 8, static_cast<std::uint32_t>(built.fileSize));
-  Write32(map, 320, spec.mapType);
+  Write32(map, places.mapType, spec.mapType);
   Write32(map, 16, static_cast<std::uint32_t>(built.indexOffset));
   Write32(map, 20, static_cast<std::uint32_t>(indexSize));
   for (std::size_t i = 0; i < spec.mapName.size() && i < 33; ++i) {
-    map[408 + i] = static_cast<std::uint8_t>(spec.mapName[i]);
+    map[static_cast<std::size_t>(places.mapName) + i] = static_cast<std::uint8_t>(spec.mapName[i]);
   }
-  Write32(map, 708, static_cast<std::uint32_t>(built.namesOffset));
+  Write32(map, places.namesOffset, static_cast<std::uint32_t>(built.namesOffset));
   WriteReversed(map, 2044, "foot");
+  if (spec.pc) {
+    const std::string build = "11081.07.04.30.0934.main";
+    std::copy(build.begin(), build.end(), map.begin() + 0x12C);
+    Write32(map, 0x24, 0xFFFFFFFFu);
+    Write32(map, 0x20, static_cast<std::uint32_t>(built.metaMagic + built.indexOffset));  // the meta address base
+    Write32(map, places.namesCount, static_cast<std::uint32_t>(firstUnused));
+    Write32(map, places.namesSize, static_cast<std::uint32_t>(namesSize));
+    Write32(map, places.namesIndex, static_cast<std::uint32_t>(built.namesOffset + nameIndexAt));
+    for (std::size_t t = 0; t < tags.size(); ++t) {
+      Write32(map, built.namesOffset + nameIndexAt + 4 * static_cast<std::int64_t>(t), nameAt[t]);
+    }
+    const std::int64_t tableFields[] = {0x2DC, 0x2E8};  // locale globals, raw table: offset, then size
+    for (std::size_t k = 0; k < 2; ++k) {
+      Write32(map, tableFields[k], static_cast<std::uint32_t>(built.pcTables[k]));
+      Write32(map, tableFields[k] + 4, static_cast<std::uint32_t>(kPcTableSize));
+      noise.Fill(map.data() + built.pcTables[k], kPcTableSize);
+    }
+  }
 
   std::copy(names.begin(), names.end(), map.begin() + built.namesOffset);
 
   // Index header, class entries and tag entries.
   const std::int64_t io = built.indexOffset;
   auto datumOf = [](std::size_t t) { return 0xE1740000u + static_cast<std::uint32_t>(t); };
-  Write32(map, io + 0, spec.indexBaseAddress);
+  // The tag group table and the tag table: addresses on the Xbox, offsets from the index on the PC.
+  Write32(map, io + 0, spec.pc ? 32u : spec.indexBaseAddress);
   Write32(map, io + 4, spec.classCount);
-  Write32(map, io + 8, spec.indexBaseAddress + 12 * spec.classCount);
+  Write32(map, io + 8, (spec.pc ? 32u : spec.indexBaseAddress) + 12 * spec.classCount);
   Write32(map, io + 12, spec.structureBsps > 0 ? datumOf(built.scenarioEntry) : 0xFFFFFFFFu);
   Write32(map, io + 16, 0xFFFFFFFFu);
   for (std::size_t t = 0; t < spec.tags.size(); ++t) {
@@ -250,7 +333,7 @@ BuiltMap BuildMap(const MapSpec& spec) {
   for (std::size_t t = 0; t < tags.size(); ++t) {
     const std::int64_t entry = entriesStart + 16 * static_cast<std::int64_t>(t);
     WriteReversed(map, entry, tags[t].tagClass);
-    Write32(map, entry + 4, datumOf(t));
+    Write32(map, entry + 4, t >= firstUnused ? 0xFFFFFFFFu : datumOf(t));
     Write32(map, entry + 8, hasMeta[t] ? static_cast<std::uint32_t>(metaOffsets[t] + built.metaMagic) : 0);
     Write32(map, entry + 12, static_cast<std::uint32_t>(metaSizeOf(t)));
   }
@@ -311,7 +394,7 @@ BuiltMap BuildMap(const MapSpec& spec) {
       }
       Write32(map, chunk.offset + 52, chunk.storedSize.value_or(chunk.rawSize));
       if (chunk.home == RawHome::Internal) {
-        std::copy(chunk.raw.begin(), chunk.raw.end(), map.begin() + chunk.position);
+        std::copy(chunk.stored.begin(), chunk.stored.end(), map.begin() + chunk.position);
       }
     }
   }
@@ -325,10 +408,15 @@ BuiltMap BuildMap(const MapSpec& spec) {
     std::fill(image.begin(), image.begin() + kHeaderSize, 0);
     WriteReversed(image, 0, "head");
     Write32(image, 4, 8);
-    Write32(image, 320, static_cast<std::uint32_t>(home) + 1);  // 2 main menu, 3 shared, 4 single-player shared
+    Write32(image, places.mapType, static_cast<std::uint32_t>(home) + 1);  // 2 main menu, 3 shared, 4 single-player shared
     WriteReversed(image, 2044, "foot");
+    if (spec.pc) {
+      const std::string build = "11081.07.04.30.0934.main";
+      std::copy(build.begin(), build.end(), image.begin() + 0x12C);
+      Write32(image, 0x24, 0xFFFFFFFFu);
+    }
     for (const auto& [position, chunk] : plan.regions) {
-      std::copy(chunk->raw.begin(), chunk->raw.end(), image.begin() + position);
+      std::copy(chunk->stored.begin(), chunk->stored.end(), image.begin() + position);
     }
   }
 
@@ -339,14 +427,14 @@ BuiltMap BuildMap(const MapSpec& spec) {
         signature ^= std::uint32_t{map[static_cast<std::size_t>(at + i)]} << (8 * i);
       }
     }
-    Write32(map, 720, signature);
+    Write32(map, places.signature, signature);
   }
 
   // Damage.
   if (spec.tagCount) Write32(map, io + 24, *spec.tagCount);
   if (spec.classCountStored) Write32(map, io + 4, *spec.classCountStored);
   if (spec.indexOffset) Write32(map, 16, *spec.indexOffset);
-  if (spec.namesOffset) Write32(map, 708, *spec.namesOffset);
+  if (spec.namesOffset) Write32(map, places.namesOffset, *spec.namesOffset);
   if (spec.fileSize) Write32(map, 8, *spec.fileSize);
   if (spec.unterminatedNames) {
     for (std::int64_t i = 0; i < namesSize; ++i) {
@@ -407,6 +495,25 @@ MapSpec SampleSpec() {
       OtherTag("globals\\globals", "matg", 1200),
       Bitmap("ui\\hud\\crosshair", {Chunk(RawHome::Shared, MakePicture(A8, 1, 1))}),
   };
+  return spec;
+}
+
+MapSpec PcSampleSpec() {
+  MapSpec spec = SampleSpec();
+  spec.mapName = "pcsample";
+  spec.pc = true;
+  spec.structureBsps = 0;  // where a PC scenario lists its BSP blocks is not known
+  spec.pcPlaceholders = 3;
+  spec.pcUnusedSlots = 2;
+  // The PC keeps no swizzled pictures.
+  for (TagSpec& tag : spec.tags) {
+    for (ChunkSpec& chunk : tag.chunks) {
+      if (chunk.picture && chunk.picture->swizzled) {
+        chunk.picture = MakePicture(chunk.picture->format, chunk.picture->width, chunk.picture->height, chunk.picture->mipmaps,
+                                    false, chunk.picture->type, chunk.picture->depth);
+      }
+    }
+  }
   return spec;
 }
 

@@ -53,7 +53,16 @@ struct MapSpec {
   std::uint32_t structureBsps = 1;
   bool bspBehindIndex = false;      // the last block placed behind the metas (past the index)
 
-  bool sign = true;  // the signature at 720: the XOR of the words from 2048 to the file size
+  bool sign = true;  // the signature (720; PC 752): the XOR of the words from 2048 to the file size
+
+  // A Halo 2 for Windows Vista map: its header's fields 12 bytes later from the build string on,
+  // the meta address base at 0x20, the index header's offsets, names read through the name index,
+  // bitmap metas of 0x50 bytes, every bitmap chunk's raw data a zlib stream (its cube faces in the
+  // PC's order), the locale globals and the raw table; its shared maps PC maps too.
+  bool pc = false;
+  std::uint32_t pcPlaceholders = 0;  // shared.map's bitmaps listed as entries at meta address 0, size 0
+  std::uint32_t pcUnusedSlots = 0;   // entries of datum and class 0xFFFFFFFF
+  bool pcTablesBehindIndex = false;  // the locale globals and the raw table behind the metas
   // Damage, written over the finished map.
   std::optional<std::uint32_t> tagCount;
   std::optional<std::uint32_t> classCountStored;
@@ -74,7 +83,8 @@ struct BuiltChunk {
   std::uint32_t rawSize = 0;
   std::optional<std::uint32_t> storedSize;
   RawHome home = RawHome::Shared;
-  std::vector<std::uint8_t> raw;  // the raw data, wherever it lies
+  std::vector<std::uint8_t> raw;     // the raw data, wherever it lies
+  std::vector<std::uint8_t> stored;  // as the map or shared map stores it: `raw`, or on a PC map its zlib stream
 };
 
 struct BuiltBsp {
@@ -94,6 +104,8 @@ struct BuiltMap {
   std::int64_t namesOffset = 0;
   std::int64_t fileSize = 0;
   std::int64_t metaMagic = 0;
+  std::int64_t signatureAt = 720;
+  std::array<std::int64_t, 2> pcTables{};  // the locale globals' and the raw table's offsets
 
   [[nodiscard]] const BuiltChunk& Chunk(std::size_t tag, std::uint32_t number) const;
   [[nodiscard]] const ByteImage& SharedImage(RawHome home) const { return shared[static_cast<std::size_t>(home)]; }
@@ -118,5 +130,8 @@ void Write16(ByteImage& image, std::int64_t offset, std::uint16_t value);
 
 // A map of several bitmaps spread over every location, for the sample and for general tests.
 [[nodiscard]] MapSpec SampleSpec();
+
+// The sample as a PC map: its bitmaps, placeholders for shared.map's and unused slots.
+[[nodiscard]] MapSpec PcSampleSpec();
 
 }  // namespace sablewren
