@@ -1,5 +1,5 @@
-// make-seeds FOLDER: the map fuzzer's seed corpus, maps from the map builder: the sample, small
-// maps with each location and raw size, and damaged ones.
+// make-seeds FOLDER: the map fuzzer's seed corpus, maps from the map builder: the sample (Xbox and
+// PC), small maps with each location and raw size, and damaged ones.
 // make-seeds --pictures FOLDER: the picture fuzzer's, the DDS and PNG files extract writes of
 // pictures of several formats and types.
 #include <cstdio>
@@ -56,6 +56,11 @@ int main(int argc, char** argv) {
       specs.push_back(spec);
     }
   }
+  // PC maps: the sample, a cube's faces in the PC's order and placeholders among its entries.
+  specs.push_back(PcSampleSpec());
+  MapSpec pc = PcSampleSpec();
+  pc.pcTablesBehindIndex = true;
+  specs.push_back(pc);
   MapSpec damaged = SampleSpec();
   damaged.tagCount = 0xFFFF;
   specs.push_back(damaged);

@@ -1,6 +1,8 @@
 // make-sample FOLDER: writes the sample map (sample.map) with bitmaps in every location, and the
-// three shared maps that hold their raw data, into FOLDER.
+// three shared maps that hold their raw data, into FOLDER; and the same as a Halo 2 for Windows
+// Vista map with its shared maps into FOLDER/pc (pcsample.map).
 #include <cstdio>
+#include <filesystem>
 #include <exception>
 
 #include "MapBuilder.h"
@@ -14,7 +16,8 @@ int main(int argc, char** argv) {
   }
   try {
     const auto path = BuildMap(SampleSpec()).WriteTo(argv[1], "sample.map");
-    std::printf("%s\n", path.string().c_str());
+    const auto pc = BuildMap(PcSampleSpec()).WriteTo(std::filesystem::path(argv[1]) / "pc", "pcsample.map");
+    std::printf("%s\n%s\n", path.string().c_str(), pc.string().c_str());
   } catch (const std::exception& e) {
     std::fprintf(stderr, "make-sample: %s\n", e.what());
     return 1;
