@@ -51,9 +51,10 @@ set(SQUISH_LIBRARY squish CACHE STRING "libsquish")
 sablewren_debian_source(libdeflate libdeflate COPYING)
 set(deflate_source ${libdeflate_source})
 enable_language(C)
-# What a PNG's writing takes: zlib streams (deflate, Adler-32) and CRC-32.
+# What a PNG's writing and a PC map's bitmap data take: zlib streams both ways (deflate, inflate,
+# Adler-32) and CRC-32.
 add_library(deflate STATIC)
-foreach(unit adler32 crc32 deflate_compress zlib_compress utils x86/cpu_features)
+foreach(unit adler32 crc32 deflate_compress deflate_decompress zlib_compress zlib_decompress utils x86/cpu_features)
   target_sources(deflate PRIVATE ${deflate_source}/lib/${unit}.c)
 endforeach()
 target_include_directories(deflate PRIVATE ${deflate_source})
