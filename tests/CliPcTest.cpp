@@ -176,7 +176,9 @@ TEST(PcMaps, AStreamThatDoesNotInflateToItsPictureIsRefusedNamingTheChunkBeforeM
     TempFolder folder;
     const fs::path map = built.WriteTo(folder.path(), "pcsample.map");
     RunOptions limited;
+#if !defined(__SANITIZE_ADDRESS__)  // which reserves more address space than any limit leaves
     limited.addressSpace = std::uint64_t{512} << 20;
+#endif
     const ProgramResult r = RunProgram(SABLEWREN_CLI, {"extract", map.string(), "--bitmap", "effects\\bitmaps\\sparks", "--output",
                                                        (folder / "out.dds").string()},
                                        limited);
