@@ -2,10 +2,23 @@
 // reads the window's state from outside it in the tests.
 #pragma once
 
+#include "form/Form1Layout.h"
+
 namespace sablewren {
 
 inline constexpr wchar_t kForm1ClassName[] = L"SablewrenForm1";
 
-enum Form1ControlId : int { kCommand1 = 1, kList1, kLabel2, kCombo1, kLabel1, kOption1, kOption2, kCommand2, kPB1 };
+// A control's id is its row in Form1's table, from 1.
+constexpr int ControlId(Form1Control control) { return static_cast<int>(IndexOf(control)) + 1; }
+
+enum Form1ControlId : int {
+  kCommand1 = ControlId(Form1Control::Command1),
+  kList1 = ControlId(Form1Control::List1),
+  kCombo1 = ControlId(Form1Control::Combo1),
+  kOption1 = ControlId(Form1Control::Option1),
+  kOption2 = ControlId(Form1Control::Option2),
+  kCommand2 = ControlId(Form1Control::Command2),
+  kPB1 = ControlId(Form1Control::PB1),
+};
 
 }  // namespace sablewren

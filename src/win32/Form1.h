@@ -13,6 +13,9 @@
 #include <vector>
 
 #include "form/CaptionFit.h"
+#include "form/DialogFiles.h"
+#include "form/Form1Layout.h"
+#include "form/PB1Range.h"
 #include "form/WindowOperations.h"
 #include "map/MapState.h"
 #include "win32/Prompter.h"
@@ -89,6 +92,7 @@ class Form1 : public WindowOperations {
   void FitFont();
   void Command(HWND control, WORD code);
   [[nodiscard]] HWND ControlWindow(Control control) const;
+  [[nodiscard]] HWND Window(Form1Control control) const { return controls_[IndexOf(control)]; }
   [[nodiscard]] int Scaled(int pixels) const;
   [[nodiscard]] SIZE OuterSize(WindowHeight height) const;
   void HoldList1Drawing();
@@ -102,14 +106,13 @@ class Form1 : public WindowOperations {
   UINT dpi_ = USER_DEFAULT_SCREEN_DPI;
   bool endsProgram_ = false;  // closing it ends the message loop (the program's window, not a test's)
   WindowHeight height_ = WindowHeight::Full;
-  std::array<std::wstring, 2> filters_;
-  std::array<std::wstring, 2> fileNames_;
+  DialogFiles dialogs_;
   std::vector<std::string> list1Texts_;  // List1's entries in its order, as the core gave them
   LRESULT selectedAtPress_ = LB_ERR;     // List1's selection when the mouse button went down
   bool list1Held_ = false;               // List1 draws nothing until the window takes its messages
   bool list1HadFocus_ = false;
-  // The progress bar counts in int: a larger range is shown scaled down.
-  std::int64_t pb1Divisor_ = 1;
+  PB1Range pb1Range_;
+  std::array<HWND, kForm1Controls.size()> controls_{};  // in the table's order
 };
 
 }  // namespace sablewren
