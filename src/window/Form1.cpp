@@ -17,6 +17,7 @@
 #include "form/MapDisplay.h"
 #include "window/List1Box.h"
 #include "file/MapError.h"
+#include "form/BitmapPreview.h"
 #include "window/PreviewWindow.h"
 #include "commands/Refusal.h"
 #include "window/WindowTitle.h"
@@ -131,7 +132,7 @@ void Form1::Load() { WindowLoad(state_, *this); }
 void Form1::OfferPreview(const QPoint& at) {
   const QListWidgetItem* item = list1->itemAt(at);
   if (item == nullptr) return;
-  const QString preview = QStringLiteral("Preview Bitmap...");
+  const QString preview = QString::fromUtf8(kPreviewBitmap);
   if (prompter_->ChooseAction(this, {preview}, list1->viewport()->mapToGlobal(at)) != preview) return;
   const auto entry = LastBitmapNamed(state_.tags, item->text().toStdString());
   if (!entry) return;
@@ -140,7 +141,7 @@ void Form1::OfferPreview(const QPoint& at) {
       auto* window = new PreviewWindow(this, state_, *entry, *prompter_, sharedChoices_);
       connect(window, &PreviewWindow::replaceRequested, this, [this, window](qint64 number) { ReplaceFromPreview(*window, number); });
       preview_ = window;
-    } else if (!preview_->Shows(state_, *entry)) {
+    } else if (!preview_->Model().Shows(state_, *entry)) {
       preview_->ShowBitmap(state_, *entry);
     }
     preview_->show();
@@ -155,20 +156,9 @@ void Form1::OfferPreview(const QPoint& at) {
 void Form1::AfterOpen() { sharedChoices_.MapOpened(state_.mapPath()); }
 
 void Form1::ReplaceFromPreview(PreviewWindow& preview, std::int64_t number) {
-  if (preview.MapPath() != state_.mapPath() || preview.MapStamp() != state_.mapStamp()) {
-    // Another map opened, or this one changed, since the preview read it: its chunk may be another.
-    prompter_->Ask(&preview, QStringLiteral("This preview shows the map as it was before its last change: preview the bitmap "
-                                            "again to replace its pictures. The map was not changed."),
-                   MessageButtons::Ok);
-    return;
-  }
-  const QString file = prompter_->ChooseFile(&preview, QString::fromUtf8(kPictureFilter), picture_);
-  if (file.isEmpty()) return;
-  picture_ = file;
-  (void)ReplacePicture(state_, *this, {preview.Entry(), number}, file.toStdString());
-  try {
-    preview.Reload(state_);
-  } catch (...) {  // the map as saved cannot be shown: the preview closes rather than show the old one
+  if (ReplaceInPreview(state_, *this, preview.Model(), number, preview, picture_)) {
+    preview.ShowModel();
+  } else {
     preview.close();
   }
 }

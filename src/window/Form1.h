@@ -12,10 +12,10 @@
 #include "form/DialogFiles.h"
 #include "form/Form1Layout.h"
 #include "form/PB1Range.h"
+#include "form/SharedMapChoices.h"
 #include "form/WindowOperations.h"
 #include "map/MapState.h"
 #include "window/Prompter.h"
-#include "window/SharedMapChoices.h"
 
 class QComboBox;
 class QLabel;
@@ -95,7 +95,7 @@ class Form1 : public QWidget, public WindowOperations {
   std::unique_ptr<Prompter> prompter_;
   WindowHeight height_ = WindowHeight::Compact;
   DialogFiles dialogs_;
-  QString picture_;  // the picture dialog's last choice
+  std::string picture_;  // the picture dialog's last choice
   QPointer<PreviewWindow> preview_;  // the one preview; closed, it deletes itself
   SharedMapChoices sharedChoices_;
   PB1Range pb1Range_;
