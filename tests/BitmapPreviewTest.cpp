@@ -10,6 +10,7 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <utility>
 
 #include "MapBuilder.h"
@@ -58,9 +59,11 @@ struct ScriptedPrompts : PreviewPrompts {
   std::deque<std::string> pictures;  // an empty text cancels
   std::vector<std::string> told;
   std::vector<std::pair<std::string, std::string>> dialogs;  // filter, the file it held
+  std::function<void()> whileOpen;  // what the user does elsewhere while the dialog is open
   void Tell(const std::string& text) override { told.push_back(text); }
   std::string ChoosePicture(const std::string& filter, const std::string& current) override {
     dialogs.emplace_back(filter, current);
+    if (whileOpen) std::exchange(whileOpen, nullptr)();
     if (pictures.empty()) return {};
     std::string file = pictures.front();
     pictures.pop_front();
@@ -356,6 +359,23 @@ TEST(BitmapPreview, ReplaceAsksThenImportsSignsAndTheReloadedPreviewShowsWhatThe
   EXPECT_EQ(prompts.dialogs.size(), dialogs);
   EXPECT_EQ(s.w.window.messages.size(), messages);
   EXPECT_EQ(s.w.MapFileBytes(), internalized);
+
+  // Nor one whose map changes while the picture dialog is open (a window that lets the user work
+  // in the main window meanwhile): no question, nothing imported.
+  BitmapPreview fresh = s.Preview(kSparks);
+  prompts.pictures.push_back(s.Path("edited.png"));
+  prompts.whileOpen = [&] {
+    s.w.Choose(kRifle, "2");
+    ASSERT_EQ(s.w.Internalize(Control::Option2, s.Path("shared.map")), CommandOutcome::Done);
+  };
+  const std::size_t asked = s.w.window.messages.size();
+  EXPECT_TRUE(ReplaceInPreview(s.w.state, s.w.window, fresh, 1, prompts, lastPicture));
+  const std::string changedMeanwhile = s.w.MapFileBytes();
+  EXPECT_NE(changedMeanwhile, internalized);
+  EXPECT_EQ(prompts.told.size(), 2u);
+  EXPECT_EQ(prompts.told.back(), prompts.told.front());
+  EXPECT_EQ(s.w.window.messages.size(), asked + 1);  // the internalize's own message, no question
+  EXPECT_TRUE(s.w.window.messages.back().starts_with("Done ")) << s.w.window.messages.back();
 }
 
 TEST(BitmapPreview, ReplaceOffersTheResizeTheChunkNeedsAndSaysWhereTheOldDataStays) {

@@ -151,13 +151,16 @@ DecodedPicture PaintedPicture(const DecodedPicture& scaled, int largest) {
 
 bool ReplaceInPreview(MapState& state, WindowOperations& window, BitmapPreview& preview, std::int64_t number,
                       PreviewPrompts& prompts, std::string& lastPicture) {
-  if (const auto refusal = preview.ReplaceRefusal(state)) {
-    prompts.Tell(*refusal);
-    return true;
-  }
+  const auto refused = [&] {
+    const auto refusal = preview.ReplaceRefusal(state);
+    if (refusal) prompts.Tell(*refusal);
+    return refusal.has_value();
+  };
+  if (refused()) return true;
   const std::string file = prompts.ChoosePicture(kPictureFilter, lastPicture);
   if (file.empty()) return true;
   lastPicture = file;
+  if (refused()) return true;  // the map changed while the dialog was open
   (void)ReplacePicture(state, window, {preview.Entry(), number}, file);
   try {
     preview.Reload(state);

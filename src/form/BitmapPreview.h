@@ -107,9 +107,9 @@ class PreviewPrompts {
 };
 
 // "Replace..." under chunk `number` of the preview, as both windows run it: refused (told) where
-// the preview shows the map as it was before its last change; else a picture chosen (the dialog
-// holds `lastPicture`, which then holds the choice) and put in by ReplacePicture through
-// `window`, and the preview read again. False where the map as saved cannot be shown: the window
+// the preview shows the map as it was before its last change, also once the picture dialog has
+// closed; else a picture chosen (the dialog holds `lastPicture`, which then holds the choice) and
+// put in by ReplacePicture through `window`, and the preview read again. False where the map as saved cannot be shown: the window
 // closes the preview rather than show the old one.
 bool ReplaceInPreview(MapState& state, WindowOperations& window, BitmapPreview& preview, std::int64_t number,
                       PreviewPrompts& prompts, std::string& lastPicture);

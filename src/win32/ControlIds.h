@@ -1,5 +1,5 @@
-// The ids of Form1's controls (GetDlgItem finds them by these), shared with the program that
-// reads the window's state from outside it in the tests.
+// The ids of Form1's controls and of the preview's (GetDlgItem finds them by these), shared with
+// the program that reads the windows' state from outside them in the tests.
 #pragma once
 
 #include "form/Form1Layout.h"
@@ -20,5 +20,15 @@ enum Form1ControlId : int {
   kCommand2 = ControlId(Form1Control::Command2),
   kPB1 = ControlId(Form1Control::PB1),
 };
+
+inline constexpr wchar_t kPreviewClassName[] = L"SablewrenPreview";
+
+// The preview's controls: four a chunk's panel, in the panels' order, and the words shown where
+// the bitmap has no chunks.
+enum class PreviewPart : int { Caption, Reason, Choose, Replace };
+inline constexpr int kPreviewNoChunks = 99;
+constexpr int PreviewControlId(std::size_t panel, PreviewPart part) {
+  return 100 + static_cast<int>(panel) * 4 + static_cast<int>(part);
+}
 
 }  // namespace sablewren

@@ -2,6 +2,7 @@
 #include "win32/Form1.h"
 
 #include <commctrl.h>
+#include <windowsx.h>
 
 #include <algorithm>
 
@@ -10,6 +11,9 @@
 #include "form/List1Order.h"
 #include "form/MapDisplay.h"
 #include "form/WindowEvents.h"
+#include "commands/Refusal.h"
+#include "form/BitmapPreview.h"
+#include "map/TagTable.h"
 #include "win32/ControlIds.h"
 #include "win32/WideText.h"
 
@@ -231,6 +235,55 @@ void Form1::Load() { WindowLoad(state_, *this); }
 void Form1::OpenAtStart(const std::wstring& path) {
   dialogs_.Hold(Dialog::CMD1, Utf8(path));  // the dialog opens at it, and a cancel reads it again
   (void)OpenGivenMap(state_, *this, Utf8(path));
+  AfterOpen();
+}
+
+void Form1::AfterOpen() { sharedChoices_.MapOpened(state_.mapPath()); }
+
+void Form1::OfferPreview(const POINT* at) {
+  LRESULT index = LB_ERR;
+  POINT menuAt{};
+  if (at != nullptr) {
+    POINT inList = *at;
+    ScreenToClient(list1, &inList);
+    const LRESULT under = SendMessageW(list1, LB_ITEMFROMPOINT, 0, MAKELPARAM(inList.x, inList.y));
+    if (HIWORD(under) == 0) index = LOWORD(under);
+    menuAt = *at;
+  } else {  // by the keyboard: the entry selected, its menu at the entry
+    index = SendMessageW(list1, LB_GETCURSEL, 0, 0);
+    RECT item{};
+    if (index != LB_ERR && SendMessageW(list1, LB_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item)) != LB_ERR) {
+      menuAt = {(item.left + item.right) / 2, (item.top + item.bottom) / 2};
+      ClientToScreen(list1, &menuAt);
+    }
+  }
+  if (index == LB_ERR || static_cast<std::size_t>(index) >= list1Texts_.size()) return;
+  const std::wstring preview = Wide(kPreviewBitmap);
+  if (prompter_->ChooseAction(window_, {preview}, menuAt) != preview) return;
+  const auto entry = LastBitmapNamed(state_.tags, list1Texts_[static_cast<std::size_t>(index)]);
+  if (!entry) return;
+  try {
+    if (Preview() == nullptr) {  // none, or one closed
+      preview_.reset();
+      preview_ = std::make_unique<PreviewWindow>(window_, state_, *entry, *prompter_, sharedChoices_,
+                                                 [this](std::int64_t number) { ReplaceFromPreview(number); });
+    } else if (!preview_->Model().Shows(state_, *entry)) {
+      preview_->ShowBitmap(state_, *entry);
+    }
+    preview_->Show();
+  } catch (...) {  // a chunk table the map's view could not have read, too little memory
+    (void)prompter_->Ask(window_, Wide(RefusalMessage(std::current_exception())), MessageButtons::Ok);
+  }
+}
+
+void Form1::ReplaceFromPreview(std::int64_t number) {
+  if (ReplaceInPreview(state_, *this, preview_->Model(), number, *preview_, picture_)) {
+    preview_->ShowModel();
+  } else {
+    // The map as saved cannot be shown: the preview closes rather than show the old one, once
+    // the click that led here is over.
+    PostMessageW(preview_->Handle(), WM_CLOSE, 0, 0);
+  }
 }
 
 void Form1::Show(int how) {
@@ -250,6 +303,9 @@ int Form1::Run() {
       continue;
     }
     if (IsDialogMessageW(window_, &message)) continue;  // arrows between the options, Space, Enter
+    if (HWND preview = preview_ != nullptr ? preview_->Handle() : nullptr; preview != nullptr && IsDialogMessageW(preview, &message)) {
+      continue;  // Tab between the preview's buttons
+    }
     TranslateMessage(&message);
     DispatchMessageW(&message);
   }
@@ -302,7 +358,10 @@ LRESULT Form1::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 void Form1::Command(HWND control, WORD code) {
-  if (control == command1 && code == BN_CLICKED) (void)ClickCommand1(state_, *this);
+  if (control == command1 && code == BN_CLICKED) {
+    (void)ClickCommand1(state_, *this);
+    AfterOpen();
+  }
   if (control == command2 && code == BN_CLICKED) (void)ClickCommand2(state_, *this);
   if (control == list1 && code == LBN_SELCHANGE) (void)ClickList1(state_, *this);
   // A choice from the dropped list, or a move with the keys while it is closed.
@@ -313,9 +372,23 @@ void Form1::Command(HWND control, WORD code) {
 }
 
 // A click on the entry already selected changes nothing, and is a click all the same: the list
-// box itself says nothing of it.
+// box itself says nothing of it. A right-click chooses the entry under it, as a click does,
+// before its context menu; the menu, however asked for, is List1's.
 LRESULT CALLBACK Form1::List1Procedure(HWND list, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR form) {
   auto& self = *reinterpret_cast<Form1*>(form);
+  if (message == WM_CONTEXTMENU) {
+    const POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+    self.OfferPreview(at.x == -1 && at.y == -1 ? nullptr : &at);
+    return 0;
+  }
+  if (message == WM_RBUTTONDOWN) {
+    SetFocus(list);
+    const LRESULT under = SendMessageW(list, LB_ITEMFROMPOINT, 0, lParam);
+    if (HIWORD(under) == 0 && LOWORD(under) != SendMessageW(list, LB_GETCURSEL, 0, 0)) {
+      SendMessageW(list, LB_SETCURSEL, LOWORD(under), 0);
+      (void)ClickList1(self.state_, self);
+    }
+  }
   if (message == WM_LBUTTONDOWN) self.selectedAtPress_ = SendMessageW(list, LB_GETCURSEL, 0, 0);
   const LRESULT result = DefSubclassProc(list, message, wParam, lParam);
   if (message == WM_LBUTTONUP) {
