@@ -6,16 +6,17 @@
 
 #include <algorithm>
 
+#include "commands/Refusal.h"
+#include "form/BitmapPreview.h"
 #include "form/CaptionFit.h"
 #include "form/Form1Layout.h"
 #include "form/List1Order.h"
 #include "form/MapDisplay.h"
 #include "form/WindowEvents.h"
-#include "commands/Refusal.h"
-#include "form/BitmapPreview.h"
 #include "map/TagTable.h"
 #include "win32/ControlIds.h"
 #include "win32/WideText.h"
+#include "win32/WindowClass.h"
 
 namespace sablewren {
 
@@ -23,7 +24,6 @@ namespace {
 
 constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;  // fixed border
 constexpr DWORD kExStyle = 0;
-constexpr int kIconResource = 1;
 
 // The system's class and style of each kind of control.
 struct ControlClass {
@@ -45,22 +45,6 @@ ControlClass ClassOf(ControlKind kind) {
 constexpr int kCombo1ListRows = 12;  // the dropped list's room, below the closed box
 constexpr UINT kDrawList1Again = WM_APP + 1;
 
-void RegisterFormClass(HINSTANCE instance, WNDPROC procedure) {
-  static bool registered = false;
-  if (registered) return;
-  WNDCLASSEXW form{};
-  form.cbSize = sizeof form;
-  form.lpfnWndProc = procedure;
-  form.hInstance = instance;
-  form.hIcon = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(kIconResource), IMAGE_ICON, 32, 32, 0));
-  form.hIconSm = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(kIconResource), IMAGE_ICON, 16, 16, 0));
-  form.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-  form.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-  form.lpszClassName = kForm1ClassName;
-  RegisterClassExW(&form);
-  registered = true;
-}
-
 std::wstring ItemText(HWND control, UINT lengthMessage, UINT textMessage, WPARAM index) {
   const LRESULT length = SendMessageW(control, lengthMessage, index, 0);
   if (length <= 0) return {};
@@ -76,7 +60,7 @@ Form1::Form1(std::unique_ptr<Prompter> prompter) : prompter_(std::move(prompter)
   INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES | ICC_PROGRESS_CLASS};
   InitCommonControlsEx(&controls);
   const HINSTANCE instance = GetModuleHandleW(nullptr);
-  RegisterFormClass(instance, &Form1::Procedure);
+  RegisterWindowClass(kForm1ClassName, &Form1::Procedure);
   window_ = CreateWindowExW(kExStyle, kForm1ClassName, Wide(kForm1Title).c_str(), kStyle, CW_USEDEFAULT, CW_USEDEFAULT,
                             kForm1ClientWidth, ClientHeight(WindowHeight::Full), nullptr, nullptr, instance, nullptr);
   SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));  // its messages reach Handle from here on

@@ -9,13 +9,13 @@
 #include "commands/Refusal.h"
 #include "win32/ControlIds.h"
 #include "win32/WideText.h"
+#include "win32/WindowClass.h"
 
 namespace sablewren {
 
 namespace {
 
 constexpr DWORD kStyle = WS_OVERLAPPEDWINDOW | WS_VSCROLL | WS_CLIPCHILDREN;
-constexpr int kIconResource = 1;
 constexpr UINT kBuildAgain = WM_APP + 1;
 
 // Pixels at 96 dpi.
@@ -26,22 +26,6 @@ constexpr int kLeast = 64;  // the height a picture's place keeps, whatever the 
 constexpr int kHeight = 560;
 constexpr int kAside = 16;  // between the main window and the preview
 constexpr int kLine = 20;   // one step of the scroll bar's arrows and the wheel's
-
-void RegisterPreviewClass(HINSTANCE instance, WNDPROC procedure) {
-  static bool registered = false;
-  if (registered) return;
-  WNDCLASSEXW preview{};
-  preview.cbSize = sizeof preview;
-  preview.lpfnWndProc = procedure;
-  preview.hInstance = instance;
-  preview.hIcon = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(kIconResource), IMAGE_ICON, 32, 32, 0));
-  preview.hIconSm = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(kIconResource), IMAGE_ICON, 16, 16, 0));
-  preview.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-  preview.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-  preview.lpszClassName = kPreviewClassName;
-  RegisterClassExW(&preview);
-  registered = true;
-}
 
 int Scale(int pixels, UINT dpi) { return MulDiv(pixels, static_cast<int>(dpi), USER_DEFAULT_SCREEN_DPI); }
 
@@ -67,7 +51,7 @@ PreviewWindow::PreviewWindow(HWND owner, const MapState& state, std::size_t entr
                              SharedMapChoices& choices, std::function<void(std::int64_t number)> replace)
     : prompter_(prompter), model_(state, entry, choices), replace_(std::move(replace)) {
   const HINSTANCE instance = GetModuleHandleW(nullptr);
-  RegisterPreviewClass(instance, &PreviewWindow::Procedure);
+  RegisterWindowClass(kPreviewClassName, &PreviewWindow::Procedure);
   // Beside the main window, not over it.
   RECT beside{};
   GetWindowRect(owner, &beside);

@@ -35,6 +35,19 @@ constexpr int kClientWidth = kForm1ClientWidth;  // Qt scales pixels on other sc
 
 QString Text(const std::string& utf8) { return QString::fromUtf8(utf8); }
 
+QWidget* MakeControl(const Form1Place& place, QWidget* form) {
+  const QString caption = Text(place.caption);
+  switch (place.kind) {
+    case ControlKind::PushButton: return new QPushButton(caption, form);
+    case ControlKind::ListBox: return new List1Box(form);
+    case ControlKind::Label: return new QLabel(caption, form);
+    case ControlKind::DropDownList: return new QComboBox(form);
+    case ControlKind::OptionButton: return new QRadioButton(caption, form);
+    case ControlKind::ProgressBar: return new QProgressBar(form);
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 Form1::Form1(std::unique_ptr<Prompter> prompter) : prompter_(std::move(prompter)) {
@@ -49,23 +62,6 @@ Form1::Form1(std::unique_ptr<Prompter> prompter) : prompter_(std::move(prompter)
 }
 
 Form1::~Form1() = default;
-
-namespace {
-
-QWidget* MakeControl(const Form1Place& place, QWidget* form) {
-  const QString caption = QString::fromUtf8(place.caption);
-  switch (place.kind) {
-    case ControlKind::PushButton: return new QPushButton(caption, form);
-    case ControlKind::ListBox: return new List1Box(form);
-    case ControlKind::Label: return new QLabel(caption, form);
-    case ControlKind::DropDownList: return new QComboBox(form);
-    case ControlKind::OptionButton: return new QRadioButton(caption, form);
-    case ControlKind::ProgressBar: return new QProgressBar(form);
-  }
-  return nullptr;
-}
-
-}  // namespace
 
 void Form1::BuildControls() {
   // Made in the table's order: a control made later lies over those it overlaps.

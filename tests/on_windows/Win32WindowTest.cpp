@@ -127,6 +127,21 @@ class Form1UnderTest : public WindowUnderTest {
   Form1 form_{std::unique_ptr<Prompter>(prompter_)};
 };
 
+// A fresh copy of the sample in `folder`, opened in the scripted window: the same events run
+// through the core, to compare the bytes they leave.
+struct ScriptedCopy {
+  explicit ScriptedCopy(const std::filesystem::path& folder) {
+    std::filesystem::create_directories(folder);
+    map = BuildMap(SampleSpec()).WriteTo(folder, "sample.map");
+    WindowLoad(state, window);
+    window.WillChoose(Dialog::CMD1, map.string());
+    (void)ClickCommand1(state, window);
+  }
+  std::filesystem::path map;
+  MapState state;
+  ScriptedWindow window;
+};
+
 struct Fixture {
   TempFolder folder;
   std::filesystem::path map = BuildMap(SampleSpec()).WriteTo(folder.path(), "sample.map");
@@ -370,20 +385,14 @@ TEST(Win32Window, InternalizesAChunkPickedWithMouseAndKeysAsTheCoreDoes) {
   EXPECT_EQ(SendMessageW(f.form.pb1, PBM_GETPOS, 0, 0), 0);
 
   // The same events through the scripted window, on a fresh copy: the same bytes.
-  std::filesystem::create_directories(f.folder / "scripted");
-  const auto scriptedMap = BuildMap(SampleSpec()).WriteTo(f.folder / "scripted", "sample.map");
-  MapState state;
-  ScriptedWindow scripted;
-  WindowLoad(state, scripted);
-  scripted.WillChoose(Dialog::CMD1, scriptedMap.string());
-  (void)ClickCommand1(state, scripted);
-  scripted.SelectList1("objects\\weapons\\rifle\\bitmaps\\rifle");
-  (void)ClickList1(state, scripted);
-  scripted.SelectCombo1("2");
-  (void)ClickCombo1(state, scripted);
-  scripted.WillChoose(Dialog::CMD2, (f.folder / "scripted" / "shared.map").string());
-  (void)ClickCommand2(state, scripted);
-  EXPECT_TRUE(ReadWholeFile(f.map) == ReadWholeFile(scriptedMap));
+  ScriptedCopy copy(f.folder / "scripted");
+  copy.window.SelectList1("objects\\weapons\\rifle\\bitmaps\\rifle");
+  (void)ClickList1(copy.state, copy.window);
+  copy.window.SelectCombo1("2");
+  (void)ClickCombo1(copy.state, copy.window);
+  copy.window.WillChoose(Dialog::CMD2, (f.folder / "scripted" / "shared.map").string());
+  (void)ClickCommand2(copy.state, copy.window);
+  EXPECT_TRUE(ReadWholeFile(f.map) == ReadWholeFile(copy.map));
 }
 
 namespace {
@@ -567,16 +576,10 @@ TEST(Win32Window, ReplaceInThePreviewAsksThenImportsSignsAndShowsTheNewPicture) 
   std::memcpy(saved.data(), after.data(), after.size());
   const FileSignature signature = ReadSignature(saved);
   EXPECT_EQ(signature.stored, signature.computed);
-  std::filesystem::create_directories(f.folder / "scripted");
-  const auto scriptedMap = BuildMap(SampleSpec()).WriteTo(f.folder / "scripted", "sample.map");
-  MapState state;
-  ScriptedWindow scripted;
-  WindowLoad(state, scripted);
-  scripted.WillChoose(Dialog::CMD1, scriptedMap.string());
-  (void)ClickCommand1(state, scripted);
-  scripted.WillAnswer(MessageAnswer::Yes);
-  (void)ReplacePicture(state, scripted, {*LastBitmapNamed(state.tags, kSparks), 1}, (f.folder / "edited.png").string());
-  EXPECT_TRUE(ReadWholeFile(scriptedMap) == after);
+  ScriptedCopy copy(f.folder / "scripted");
+  copy.window.WillAnswer(MessageAnswer::Yes);
+  (void)ReplacePicture(copy.state, copy.window, {*LastBitmapNamed(copy.state.tags, kSparks), 1}, (f.folder / "edited.png").string());
+  EXPECT_TRUE(ReadWholeFile(copy.map) == after);
   EXPECT_TRUE(preview->Model().Shows(f.form.state(), *LastBitmapNamed(f.form.state().tags, kSparks)));
   EXPECT_FALSE(BitsOf(preview->Panels()[0]) == shown);
   EXPECT_TRUE(BitsOf(preview->Panels()[0]) == AsPainted(preview->Model().Panels()[0], 256));

@@ -77,6 +77,10 @@ int main() {
               static_cast<long>(SendMessageW(bar, PBM_GETRANGE, FALSE, 0)));
   std::printf("enabled\tForm1\t%d\n", IsWindowEnabled(form) ? 1 : 0);
 
+  // A context menu, while one is shown (the system's popup menu class).
+  HWND menu = FindWindowW(L"#32768", nullptr);
+  if (menu != nullptr && IsWindowVisible(menu)) std::printf("menu\tshown\n");
+
   HWND preview = FindWindowW(kPreviewClassName, nullptr);
   if (preview == nullptr || !IsWindowVisible(preview)) return 0;
   std::printf("preview\t%s\n", TextOf(preview).c_str());
