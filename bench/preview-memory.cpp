@@ -9,6 +9,7 @@
 #include <exception>
 #include <string>
 
+#include "form/SharedMapChoices.h"
 #include "map/BitmapChunks.h"
 #include "map/MapView.h"
 #include "map/SharedMap.h"
@@ -16,7 +17,6 @@
 #include "pictures/PictureData.h"
 #include "window/PreviewWindow.h"
 #include "window/Prompter.h"
-#include "window/SharedMapChoices.h"
 
 using namespace sablewren;
 

@@ -1,7 +1,7 @@
 // The font rule of both windows.
 #include "form/CaptionFit.h"
 
-#include "form/Form1Layout.h"
+#include <algorithm>
 
 namespace sablewren {
 
@@ -9,17 +9,29 @@ namespace {
 
 constexpr int kButtonMargins = 12;  // a push button's frame and padding on both sides
 
+// The room of the caption of the table's row `at`.
+int RoomOf(std::size_t at) {
+  const Form1Place& place = kForm1Controls[at];
+  int right = std::min(place.right(), kForm1ClientWidthUnits);
+  for (std::size_t above = at + 1; above < kForm1Controls.size(); ++above) {
+    const Form1Place& other = kForm1Controls[above];
+    if (Covers(other, place) && other.left > place.left) right = std::min(right, other.left);
+  }
+  return Px(right - place.left) - (place.kind == ControlKind::PushButton ? kButtonMargins : 0);
+}
+
 }  // namespace
 
 const std::vector<CaptionRoom>& Form1CaptionRooms() {
-  static const std::vector<CaptionRoom> rooms{
-      {Captioned::Command1, "Open Halo 2 Map!", Px(6015) - kButtonMargins, false},
-      {Captioned::Label2, "Select Bitmaps Reflexive Number", Px(2640 - 120), false},  // up to Combo1
-      {Captioned::Label1, "Select Method", Px(1440 - 120), false},                     // up to Option1
-      {Captioned::Option1, "Use The Proper Method", Px(3600 - 1440), true},             // up to Option2
-      {Captioned::Option2, "Use The Non-Proper Method", kForm1ClientWidth - Px(3600), true},  // up to the window's edge
-      {Captioned::Command2, "Internalize Bitmap!", Px(6015) - kButtonMargins, false},
-  };
+  static const std::vector<CaptionRoom> rooms = [] {
+    std::vector<CaptionRoom> captions;
+    for (std::size_t i = 0; i < kForm1Controls.size(); ++i) {
+      const Form1Place& place = kForm1Controls[i];
+      if (*place.caption == '\0') continue;
+      captions.push_back({place.control, place.caption, RoomOf(i), place.kind == ControlKind::OptionButton});
+    }
+    return captions;
+  }();
   return rooms;
 }
 

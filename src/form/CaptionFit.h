@@ -7,20 +7,22 @@
 #include <string>
 #include <vector>
 
-namespace sablewren {
+#include "form/Form1Layout.h"
 
-enum class Captioned { Command1, Label2, Label1, Option1, Option2, Command2 };
+namespace sablewren {
 
 // A caption and the room it has, in pixels at 96 dpi (a window scales them as it scales its
 // controls). An option button's caption also shares its room with the button's round indicator.
 struct CaptionRoom {
-  Captioned control;
+  Form1Control control;
   std::string text;
   int room = 0;
   bool besideIndicator = false;
 };
 
-// Form1's captions, each with the room up to the control that covers it or the window's edge.
+// Form1's captions, in the table's order, each with its room: from its control's left edge to the
+// first of its right edge, the window's edge and the left edge of a control lying over it; a push
+// button's frame and padding taken off.
 [[nodiscard]] const std::vector<CaptionRoom>& Form1CaptionRooms();
 
 // The text height every caption must keep within, in pixels at 96 dpi (the labels' height).

@@ -14,7 +14,7 @@
 namespace sablewren {
 
 inline constexpr const char* kMapFilter = "Halo 2 Map(*.map)|*.map";
-inline constexpr const char* kPictureFilter = "Pictures (*.dds *.png *.tga)";
+inline constexpr const char* kPictureFilter = "Pictures (*.dds *.png *.tga)|*.dds;*.png;*.tga";
 
 // Window load: the compact height.
 void WindowLoad(MapState& state, WindowOperations& window);

@@ -2,16 +2,21 @@
 #include "win32/Form1.h"
 
 #include <commctrl.h>
+#include <windowsx.h>
 
 #include <algorithm>
-#include <climits>
 
+#include "commands/Refusal.h"
+#include "form/BitmapPreview.h"
 #include "form/CaptionFit.h"
 #include "form/Form1Layout.h"
 #include "form/List1Order.h"
+#include "form/MapDisplay.h"
 #include "form/WindowEvents.h"
+#include "map/TagTable.h"
 #include "win32/ControlIds.h"
 #include "win32/WideText.h"
+#include "win32/WindowClass.h"
 
 namespace sablewren {
 
@@ -19,39 +24,26 @@ namespace {
 
 constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;  // fixed border
 constexpr DWORD kExStyle = 0;
-constexpr int kIconResource = 1;
 
-// Every control's place in layout units, as the layout gives it.
-struct Placement {
-  Form1ControlId id;
-  int left, top, width, height;
+// The system's class and style of each kind of control.
+struct ControlClass {
+  const wchar_t* name;
+  DWORD style;
 };
-constexpr Placement kPlaces[] = {
-    {kCommand1, 120, 120, 6015, 375}, {kList1, 120, 600, 6015, 2985},    {kLabel2, 120, 3720, 2655, 375},
-    {kCombo1, 2640, 3720, 3495, 315}, {kLabel1, 120, 4200, 1215, 255},   {kOption1, 1440, 4080, 2895, 375},
-    {kOption2, 3600, 4080, 2895, 375}, {kCommand2, 120, 4560, 6015, 375}, {kPB1, 120, 5040, 6015, 375},
-};
+ControlClass ClassOf(ControlKind kind) {
+  switch (kind) {
+    case ControlKind::PushButton: return {WC_BUTTONW, BS_PUSHBUTTON | WS_TABSTOP};
+    case ControlKind::ListBox: return {WC_LISTBOXW, LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | WS_VSCROLL | WS_BORDER | WS_TABSTOP};
+    case ControlKind::Label: return {WC_STATICW, SS_LEFT | SS_NOPREFIX};
+    case ControlKind::DropDownList: return {WC_COMBOBOXW, CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP};
+    case ControlKind::OptionButton: return {WC_BUTTONW, BS_AUTORADIOBUTTON | WS_TABSTOP};
+    case ControlKind::ProgressBar: return {PROGRESS_CLASSW, PBS_SMOOTH};
+  }
+  return {WC_STATICW, 0};
+}
 
 constexpr int kCombo1ListRows = 12;  // the dropped list's room, below the closed box
 constexpr UINT kDrawList1Again = WM_APP + 1;
-
-void RegisterFormClass(HINSTANCE instance, WNDPROC procedure) {
-  static bool registered = false;
-  if (registered) return;
-  WNDCLASSEXW form{};
-  form.cbSize = sizeof form;
-  form.lpfnWndProc = procedure;
-  form.hInstance = instance;
-  form.hIcon = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(kIconResource), IMAGE_ICON, 32, 32, 0));
-  form.hIconSm = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(kIconResource), IMAGE_ICON, 16, 16, 0));
-  form.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-  form.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-  form.lpszClassName = kForm1ClassName;
-  RegisterClassExW(&form);
-  registered = true;
-}
-
-std::size_t DialogIndex(Dialog dialog) { return dialog == Dialog::CMD1 ? 0 : 1; }
 
 std::wstring ItemText(HWND control, UINT lengthMessage, UINT textMessage, WPARAM index) {
   const LRESULT length = SendMessageW(control, lengthMessage, index, 0);
@@ -68,8 +60,8 @@ Form1::Form1(std::unique_ptr<Prompter> prompter) : prompter_(std::move(prompter)
   INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES | ICC_PROGRESS_CLASS};
   InitCommonControlsEx(&controls);
   const HINSTANCE instance = GetModuleHandleW(nullptr);
-  RegisterFormClass(instance, &Form1::Procedure);
-  window_ = CreateWindowExW(kExStyle, kForm1ClassName, L"Sablewren - Kestrune", kStyle, CW_USEDEFAULT, CW_USEDEFAULT,
+  RegisterWindowClass(kForm1ClassName, &Form1::Procedure);
+  window_ = CreateWindowExW(kExStyle, kForm1ClassName, Wide(kForm1Title).c_str(), kStyle, CW_USEDEFAULT, CW_USEDEFAULT,
                             kForm1ClientWidth, ClientHeight(WindowHeight::Full), nullptr, nullptr, instance, nullptr);
   SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));  // its messages reach Handle from here on
   // The window's own icons, as the title bar and the taskbar show them (and WM_GETICON answers).
@@ -91,28 +83,38 @@ Form1::~Form1() {
 
 void Form1::CreateControls() {
   const HINSTANCE instance = GetModuleHandleW(nullptr);
-  auto make = [&](const wchar_t* kind, const wchar_t* text, DWORD style, Form1ControlId id) {
-    return CreateWindowExW(0, kind, text, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | style, 0, 0, 0, 0, window_,
-                           reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance, nullptr);
-  };
-  // A control made earlier lies above those made later: Combo1 over Label2 and Option2 over
-  // Option1 where they overlap. The keyboard's order is NextInTabOrder's, not this one.
-  command1 = make(WC_BUTTONW, L"Open Halo 2 Map!", BS_PUSHBUTTON | WS_TABSTOP, kCommand1);
-  list1 = make(WC_LISTBOXW, L"", LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | WS_VSCROLL | WS_BORDER | WS_TABSTOP, kList1);
-  combo1 = make(WC_COMBOBOXW, L"", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, kCombo1);
-  label2 = make(WC_STATICW, L"Select Bitmaps Reflexive Number", SS_LEFT | SS_NOPREFIX, kLabel2);
-  option2 = make(WC_BUTTONW, L"Use The Non-Proper Method", BS_AUTORADIOBUTTON | WS_TABSTOP, kOption2);
-  option1 = make(WC_BUTTONW, L"Use The Proper Method", BS_AUTORADIOBUTTON | WS_TABSTOP, kOption1);
-  label1 = make(WC_STATICW, L"Select Method", SS_LEFT | SS_NOPREFIX, kLabel1);
-  command2 = make(WC_BUTTONW, L"Internalize Bitmap!", BS_PUSHBUTTON | WS_TABSTOP, kCommand2);
-  pb1 = make(PROGRESS_CLASSW, L"", PBS_SMOOTH, kPB1);
+  for (const Form1Place& place : kForm1Controls) {
+    const ControlClass kind = ClassOf(place.kind);
+    HWND control = CreateWindowExW(0, kind.name, Wide(place.caption).c_str(), WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | kind.style,
+                                   0, 0, 0, 0, window_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(ControlId(place.control))),
+                                   instance, nullptr);
+    controls_[IndexOf(place.control)] = control;
+    // The system draws a control made earlier over one made later: each is put right over the
+    // controls it covers (Combo1 over Label2, Option2 over Option1).
+    for (std::size_t below = 0; below < IndexOf(place.control); ++below) {
+      if (!Covers(place, kForm1Controls[below])) continue;
+      HWND under = controls_[below];
+      HWND over = GetWindow(under, GW_HWNDPREV);
+      if (over == control) continue;
+      SetWindowPos(control, over != nullptr ? over : HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    }
+  }
+  command1 = Window(Form1Control::Command1);
+  list1 = Window(Form1Control::List1);
+  label2 = Window(Form1Control::Label2);
+  combo1 = Window(Form1Control::Combo1);
+  label1 = Window(Form1Control::Label1);
+  option1 = Window(Form1Control::Option1);
+  option2 = Window(Form1Control::Option2);
+  command2 = Window(Form1Control::Command2);
+  pb1 = Window(Form1Control::PB1);
   SetWindowSubclass(list1, &Form1::List1Procedure, 0, reinterpret_cast<DWORD_PTR>(this));
 
   // The two options are one group (auto radio buttons uncheck each other within their group).
   SetWindowLongPtrW(option2, GWL_STYLE, GetWindowLongPtrW(option2, GWL_STYLE) | WS_GROUP);
   SetWindowLongPtrW(label1, GWL_STYLE, GetWindowLongPtrW(label1, GWL_STYLE) | WS_GROUP);
   SendMessageW(option2, BM_SETCHECK, BST_CHECKED, 0);
-  for (HWND start : {combo1, command2, option1, option2}) EnableWindow(start, FALSE);
+  DisableSelection(*this);
   SendMessageW(pb1, PBM_SETRANGE32, 0, 100);
   SendMessageW(pb1, PBM_SETPOS, 0, 0);
 }
@@ -141,7 +143,7 @@ int DrawnWidth(HDC measure, HWND option, const CaptionRoom& caption, UINT dpi) {
 int Form1::CaptionWidth(const CaptionRoom& caption) const {
   HDC measure = CreateCompatibleDC(nullptr);
   const HGDIOBJ old = SelectObject(measure, font_);
-  const int width = DrawnWidth(measure, caption.control == Captioned::Option2 ? option2 : option1, caption, dpi_);
+  const int width = DrawnWidth(measure, Window(caption.control), caption, dpi_);
   SelectObject(measure, old);
   DeleteDC(measure);
   return width;
@@ -167,7 +169,7 @@ void Form1::FitFont() {
     GetTextMetricsW(measure, &text);
     bool fits = text.tmHeight <= Scaled(kCaptionHeight);
     for (const CaptionRoom& c : Form1CaptionRooms()) {
-      fits = fits && DrawnWidth(measure, c.control == Captioned::Option2 ? option2 : option1, c, dpi_) <= Scaled(c.room);
+      fits = fits && DrawnWidth(measure, Window(c.control), c, dpi_) <= Scaled(c.room);
     }
     SelectObject(measure, old);
     for (HWND option : {option1, option2}) SendMessageW(option, WM_SETFONT, 0, FALSE);
@@ -177,17 +179,15 @@ void Form1::FitFont() {
   DeleteDC(measure);
   if (font_ != nullptr) DeleteObject(font_);
   font_ = fontOf(points);
-  for (HWND control : {command1, list1, label2, combo1, label1, option1, option2, command2, pb1}) {
-    SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_), TRUE);
-  }
+  for (HWND control : controls_) SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_), TRUE);
 }
 
 void Form1::LayOut() {
   FitFont();
-  for (const Placement& place : kPlaces) {
-    HWND control = GetDlgItem(window_, place.id);
+  for (const Form1Place& place : kForm1Controls) {
+    HWND control = Window(place.control);
     int height = Scaled(Px(place.height));
-    if (place.id == kCombo1) height *= kCombo1ListRows;  // a drop-down list's height includes its list
+    if (place.kind == ControlKind::DropDownList) height *= kCombo1ListRows;  // a drop-down list's height includes its list
     SetWindowPos(control, nullptr, Scaled(Px(place.left)), Scaled(Px(place.top)), Scaled(Px(place.width)), height,
                  SWP_NOZORDER | SWP_NOACTIVATE);
   }
@@ -217,8 +217,57 @@ SIZE Form1::OuterSize(WindowHeight height) const {
 void Form1::Load() { WindowLoad(state_, *this); }
 
 void Form1::OpenAtStart(const std::wstring& path) {
-  fileNames_[DialogIndex(Dialog::CMD1)] = path;  // the dialog opens at it, and a cancel reads it again
+  dialogs_.Hold(Dialog::CMD1, Utf8(path));  // the dialog opens at it, and a cancel reads it again
   (void)OpenGivenMap(state_, *this, Utf8(path));
+  AfterOpen();
+}
+
+void Form1::AfterOpen() { sharedChoices_.MapOpened(state_.mapPath()); }
+
+void Form1::OfferPreview(const POINT* at) {
+  LRESULT index = LB_ERR;
+  POINT menuAt{};
+  if (at != nullptr) {
+    POINT inList = *at;
+    ScreenToClient(list1, &inList);
+    const LRESULT under = SendMessageW(list1, LB_ITEMFROMPOINT, 0, MAKELPARAM(inList.x, inList.y));
+    if (HIWORD(under) == 0) index = LOWORD(under);
+    menuAt = *at;
+  } else {  // by the keyboard: the entry selected, its menu at the entry
+    index = SendMessageW(list1, LB_GETCURSEL, 0, 0);
+    RECT item{};
+    if (index != LB_ERR && SendMessageW(list1, LB_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item)) != LB_ERR) {
+      menuAt = {(item.left + item.right) / 2, (item.top + item.bottom) / 2};
+      ClientToScreen(list1, &menuAt);
+    }
+  }
+  if (index == LB_ERR || static_cast<std::size_t>(index) >= list1Texts_.size()) return;
+  const std::wstring preview = Wide(kPreviewBitmap);
+  if (prompter_->ChooseAction(window_, {preview}, menuAt) != preview) return;
+  const auto entry = LastBitmapNamed(state_.tags, list1Texts_[static_cast<std::size_t>(index)]);
+  if (!entry) return;
+  try {
+    if (Preview() == nullptr) {  // none, or one closed
+      preview_.reset();
+      preview_ = std::make_unique<PreviewWindow>(window_, state_, *entry, *prompter_, sharedChoices_,
+                                                 [this](std::int64_t number) { ReplaceFromPreview(number); });
+    } else if (!preview_->Model().Shows(state_, *entry)) {
+      preview_->ShowBitmap(state_, *entry);
+    }
+    preview_->Show();
+  } catch (...) {  // a chunk table the map's view could not have read, too little memory
+    (void)prompter_->Ask(window_, Wide(RefusalMessage(std::current_exception())), MessageButtons::Ok);
+  }
+}
+
+void Form1::ReplaceFromPreview(std::int64_t number) {
+  if (ReplaceInPreview(state_, *this, preview_->Model(), number, *preview_, picture_)) {
+    preview_->ShowModel();
+  } else {
+    // The map as saved cannot be shown: the preview closes rather than show the old one, once
+    // the click that led here is over.
+    PostMessageW(preview_->Handle(), WM_CLOSE, 0, 0);
+  }
 }
 
 void Form1::Show(int how) {
@@ -238,6 +287,9 @@ int Form1::Run() {
       continue;
     }
     if (IsDialogMessageW(window_, &message)) continue;  // arrows between the options, Space, Enter
+    if (HWND preview = preview_ != nullptr ? preview_->Handle() : nullptr; preview != nullptr && IsDialogMessageW(preview, &message)) {
+      continue;  // Tab between the preview's buttons
+    }
     TranslateMessage(&message);
     DispatchMessageW(&message);
   }
@@ -245,12 +297,12 @@ int Form1::Run() {
 }
 
 HWND Form1::NextInTabOrder(HWND from, bool backwards) const {
-  const std::array<HWND, 6> order{list1, command1, command2, combo1, option1, option2};
-  const auto at = std::find(order.begin(), order.end(), from);
+  const auto& order = kForm1TabOrder;
+  const auto at = std::find_if(order.begin(), order.end(), [&](Form1Control c) { return Window(c) == from; });
   const std::size_t start = at == order.end() ? order.size() - 1 : static_cast<std::size_t>(at - order.begin());
   for (std::size_t step = 1; step <= order.size(); ++step) {
     const std::size_t i = backwards ? (start + order.size() * 2 - step) % order.size() : (start + step) % order.size();
-    if (IsWindowEnabled(order[i])) return order[i];
+    if (IsWindowEnabled(Window(order[i]))) return Window(order[i]);
   }
   return nullptr;
 }
@@ -290,7 +342,10 @@ LRESULT Form1::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 void Form1::Command(HWND control, WORD code) {
-  if (control == command1 && code == BN_CLICKED) (void)ClickCommand1(state_, *this);
+  if (control == command1 && code == BN_CLICKED) {
+    (void)ClickCommand1(state_, *this);
+    AfterOpen();
+  }
   if (control == command2 && code == BN_CLICKED) (void)ClickCommand2(state_, *this);
   if (control == list1 && code == LBN_SELCHANGE) (void)ClickList1(state_, *this);
   // A choice from the dropped list, or a move with the keys while it is closed.
@@ -301,9 +356,23 @@ void Form1::Command(HWND control, WORD code) {
 }
 
 // A click on the entry already selected changes nothing, and is a click all the same: the list
-// box itself says nothing of it.
+// box itself says nothing of it. A right-click chooses the entry under it, as a click does,
+// before its context menu; the menu, however asked for, is List1's.
 LRESULT CALLBACK Form1::List1Procedure(HWND list, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR form) {
   auto& self = *reinterpret_cast<Form1*>(form);
+  if (message == WM_CONTEXTMENU) {
+    const POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+    self.OfferPreview(at.x == -1 && at.y == -1 ? nullptr : &at);
+    return 0;
+  }
+  if (message == WM_RBUTTONDOWN) {
+    SetFocus(list);
+    const LRESULT under = SendMessageW(list, LB_ITEMFROMPOINT, 0, lParam);
+    if (HIWORD(under) == 0 && LOWORD(under) != SendMessageW(list, LB_GETCURSEL, 0, 0)) {
+      SendMessageW(list, LB_SETCURSEL, LOWORD(under), 0);
+      (void)ClickList1(self.state_, self);
+    }
+  }
   if (message == WM_LBUTTONDOWN) self.selectedAtPress_ = SendMessageW(list, LB_GETCURSEL, 0, 0);
   const LRESULT result = DefSubclassProc(list, message, wParam, lParam);
   if (message == WM_LBUTTONUP) {
@@ -318,15 +387,7 @@ LRESULT CALLBACK Form1::List1Procedure(HWND list, UINT message, WPARAM wParam, L
   return result;
 }
 
-HWND Form1::ControlWindow(Control control) const {
-  switch (control) {
-    case Control::Combo1: return combo1;
-    case Control::Command2: return command2;
-    case Control::Option1: return option1;
-    case Control::Option2: return option2;
-  }
-  return nullptr;
-}
+HWND Form1::ControlWindow(Control control) const { return Window(Form1ControlOf(control)); }
 
 void Form1::SetHeight(WindowHeight height) {
   height_ = height;
@@ -412,29 +473,23 @@ bool Form1::OptionChosen(Control option) const {
   return SendMessageW(option == Control::Option1 ? option1 : option2, BM_GETCHECK, 0, 0) == BST_CHECKED;
 }
 
-void Form1::SetFilter(Dialog dialog, const std::string& filter) { filters_[DialogIndex(dialog)] = Win32Filter(filter); }
+void Form1::SetFilter(Dialog dialog, const std::string& filter) { dialogs_.SetFilter(dialog, filter); }
 
 bool Form1::ShowDialog(Dialog dialog) {
-  const std::size_t i = DialogIndex(dialog);
-  const std::wstring chosen = prompter_->ChooseFile(window_, filters_[i], fileNames_[i]);
-  if (chosen.empty()) return false;  // a cancel keeps the earlier name
-  fileNames_[i] = chosen;
-  return true;
+  const std::wstring chosen = prompter_->ChooseFile(window_, Win32Filter(dialogs_.Filter(dialog)), Wide(dialogs_.FileName(dialog)));
+  return dialogs_.Answer(dialog, Utf8(chosen));
 }
 
-std::string Form1::FileName(Dialog dialog) const { return Utf8(fileNames_[DialogIndex(dialog)]); }
+std::string Form1::FileName(Dialog dialog) const { return dialogs_.FileName(dialog); }
 
 MessageAnswer Form1::ShowMessage(const std::string& text, MessageButtons buttons) {
   return prompter_->Ask(window_, Wide(text), buttons);
 }
 
-void Form1::SetPB1Max(std::int64_t maximum) {
-  pb1Divisor_ = maximum / INT_MAX + 1;
-  SendMessageW(pb1, PBM_SETRANGE32, 0, static_cast<LPARAM>(maximum / pb1Divisor_));
-}
+void Form1::SetPB1Max(std::int64_t maximum) { SendMessageW(pb1, PBM_SETRANGE32, 0, pb1Range_.Maximum(maximum)); }
 
 void Form1::SetPB1Value(std::int64_t value) {
-  SendMessageW(pb1, PBM_SETPOS, static_cast<WPARAM>(value / pb1Divisor_), 0);
+  SendMessageW(pb1, PBM_SETPOS, static_cast<WPARAM>(pb1Range_.Value(value)), 0);
   UpdateWindow(pb1);  // drawn now: no messages are taken while the bytes are copied
 }
 

@@ -13,8 +13,13 @@
 #include <vector>
 
 #include "form/CaptionFit.h"
+#include "form/DialogFiles.h"
+#include "form/Form1Layout.h"
+#include "form/PB1Range.h"
+#include "form/SharedMapChoices.h"
 #include "form/WindowOperations.h"
 #include "map/MapState.h"
+#include "win32/PreviewWindow.h"
 #include "win32/Prompter.h"
 
 namespace sablewren {
@@ -36,6 +41,13 @@ class Form1 : public WindowOperations {
   void Show(int how);
   // Takes the window's messages until it is closed; returns the program's exit code.
   int Run();
+  // List1's context menu, asked for at the screen point `at` by a right-click, or by the keyboard
+  // (the context-menu key, Shift+F10) where `at` is null: "Preview Bitmap..." on the entry under
+  // the pointer, or the one selected, shows it in the preview, made if there is none, raised if
+  // there is.
+  void OfferPreview(const POINT* at);
+  // The preview (none before the first, or once closed and not yet made again).
+  [[nodiscard]] PreviewWindow* Preview() const { return preview_ != nullptr && preview_->IsOpen() ? preview_.get() : nullptr; }
 
   // Client heights in pixels at 96 dpi (layout units / 15).
   [[nodiscard]] static int ClientHeight(WindowHeight height);
@@ -89,9 +101,14 @@ class Form1 : public WindowOperations {
   void FitFont();
   void Command(HWND control, WORD code);
   [[nodiscard]] HWND ControlWindow(Control control) const;
+  [[nodiscard]] HWND Window(Form1Control control) const { return controls_[IndexOf(control)]; }
   [[nodiscard]] int Scaled(int pixels) const;
   [[nodiscard]] SIZE OuterSize(WindowHeight height) const;
   void HoldList1Drawing();
+  // A map opened in CMD1 or at start: what the previews chose for another map is forgotten.
+  void AfterOpen();
+  // A preview's "Replace...": a picture chosen and put into chunk `number` of its bitmap.
+  void ReplaceFromPreview(std::int64_t number);
   // The window sized for `height` at the present DPI, moved to `topLeft` unless it is null.
   void ResizeTo(const POINT* topLeft, WindowHeight height);
 
@@ -102,14 +119,16 @@ class Form1 : public WindowOperations {
   UINT dpi_ = USER_DEFAULT_SCREEN_DPI;
   bool endsProgram_ = false;  // closing it ends the message loop (the program's window, not a test's)
   WindowHeight height_ = WindowHeight::Full;
-  std::array<std::wstring, 2> filters_;
-  std::array<std::wstring, 2> fileNames_;
+  DialogFiles dialogs_;
   std::vector<std::string> list1Texts_;  // List1's entries in its order, as the core gave them
   LRESULT selectedAtPress_ = LB_ERR;     // List1's selection when the mouse button went down
   bool list1Held_ = false;               // List1 draws nothing until the window takes its messages
   bool list1HadFocus_ = false;
-  // The progress bar counts in int: a larger range is shown scaled down.
-  std::int64_t pb1Divisor_ = 1;
+  PB1Range pb1Range_;
+  SharedMapChoices sharedChoices_;
+  std::string picture_;  // the picture dialog's last choice
+  std::unique_ptr<PreviewWindow> preview_;  // the one preview; closed, its window is gone
+  std::array<HWND, kForm1Controls.size()> controls_{};  // in the table's order
 };
 
 }  // namespace sablewren

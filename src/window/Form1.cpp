@@ -12,12 +12,12 @@
 #include <QRadioButton>
 #include <QStyle>
 
-#include <climits>
-
 #include "form/CaptionFit.h"
 #include "form/Form1Layout.h"
+#include "form/MapDisplay.h"
 #include "window/List1Box.h"
 #include "file/MapError.h"
+#include "form/BitmapPreview.h"
 #include "window/PreviewWindow.h"
 #include "commands/Refusal.h"
 #include "window/WindowTitle.h"
@@ -33,13 +33,20 @@ namespace {
 
 constexpr int kClientWidth = kForm1ClientWidth;  // Qt scales pixels on other screens
 
-void Place(QWidget* widget, int left, int top, int width, int height) {
-  widget->setGeometry(Px(left), Px(top), Px(width), Px(height));
-}
-
 QString Text(const std::string& utf8) { return QString::fromUtf8(utf8); }
 
-std::size_t DialogIndex(Dialog dialog) { return dialog == Dialog::CMD1 ? 0 : 1; }
+QWidget* MakeControl(const Form1Place& place, QWidget* form) {
+  const QString caption = Text(place.caption);
+  switch (place.kind) {
+    case ControlKind::PushButton: return new QPushButton(caption, form);
+    case ControlKind::ListBox: return new List1Box(form);
+    case ControlKind::Label: return new QLabel(caption, form);
+    case ControlKind::DropDownList: return new QComboBox(form);
+    case ControlKind::OptionButton: return new QRadioButton(caption, form);
+    case ControlKind::ProgressBar: return new QProgressBar(form);
+  }
+  return nullptr;
+}
 
 }  // namespace
 
@@ -47,7 +54,7 @@ Form1::Form1(std::unique_ptr<Prompter> prompter) : prompter_(std::move(prompter)
   InitResources();
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
-  setWindowTitle(QStringLiteral("Sablewren - Kestrune"));
+  setWindowTitle(QString::fromUtf8(kForm1Title));
   setWindowIcon(QIcon(QStringLiteral(":/sablewren-32.png")));
   BuildControls();
   FitFont();
@@ -57,43 +64,35 @@ Form1::Form1(std::unique_ptr<Prompter> prompter) : prompter_(std::move(prompter)
 Form1::~Form1() = default;
 
 void Form1::BuildControls() {
-  command1 = new QPushButton(QStringLiteral("Open Halo 2 Map!"), this);
-  Place(command1, 120, 120, 6015, 375);
-  list1 = new List1Box(this);
-  Place(list1, 120, 600, 6015, 2985);
-  // Combo1 and Option2 come after the controls they overlap, so they lie on top.
-  label2 = new QLabel(QStringLiteral("Select Bitmaps Reflexive Number"), this);
-  Place(label2, 120, 3720, 2655, 375);
-  combo1 = new QComboBox(this);
-  Place(combo1, 2640, 3720, 3495, 315);
-  label1 = new QLabel(QStringLiteral("Select Method"), this);
-  Place(label1, 120, 4200, 1215, 255);
-  option1 = new QRadioButton(QStringLiteral("Use The Proper Method"), this);
-  Place(option1, 1440, 4080, 2895, 375);
-  option2 = new QRadioButton(QStringLiteral("Use The Non-Proper Method"), this);
-  Place(option2, 3600, 4080, 2895, 375);
-  command2 = new QPushButton(QStringLiteral("Internalize Bitmap!"), this);
-  Place(command2, 120, 4560, 6015, 375);
-  pb1 = new QProgressBar(this);
-  Place(pb1, 120, 5040, 6015, 375);
+  // Made in the table's order: a control made later lies over those it overlaps.
+  for (const Form1Place& place : kForm1Controls) {
+    QWidget* control = MakeControl(place, this);
+    control->setGeometry(Px(place.left), Px(place.top), Px(place.width), Px(place.height));
+    controls_[IndexOf(place.control)] = control;
+    if (place.kind == ControlKind::Label || place.kind == ControlKind::ProgressBar) control->setFocusPolicy(Qt::NoFocus);
+  }
+  command1 = As<QPushButton>(Form1Control::Command1);
+  list1 = As<List1Box>(Form1Control::List1);
+  label2 = As<QLabel>(Form1Control::Label2);
+  combo1 = As<QComboBox>(Form1Control::Combo1);
+  label1 = As<QLabel>(Form1Control::Label1);
+  option1 = As<QRadioButton>(Form1Control::Option1);
+  option2 = As<QRadioButton>(Form1Control::Option2);
+  command2 = As<QPushButton>(Form1Control::Command2);
+  pb1 = As<QProgressBar>(Form1Control::PB1);
 
   auto* options = new QButtonGroup(this);
   options->addButton(option1);
   options->addButton(option2);
   option2->setChecked(true);
-  for (Control c : {Control::Combo1, Control::Command2, Control::Option1, Control::Option2}) {
-    ControlWidget(c)->setEnabled(false);
-  }
+  DisableSelection(*this);
   pb1->setRange(0, 100);
   pb1->setValue(0);
   pb1->setTextVisible(false);
 
-  QWidget::setTabOrder(list1, command1);
-  QWidget::setTabOrder(command1, command2);
-  QWidget::setTabOrder(command2, combo1);
-  QWidget::setTabOrder(combo1, option1);
-  QWidget::setTabOrder(option1, option2);
-  for (QWidget* passive : std::initializer_list<QWidget*>{label1, label2, pb1}) passive->setFocusPolicy(Qt::NoFocus);
+  for (std::size_t i = 1; i < kForm1TabOrder.size(); ++i) {
+    QWidget::setTabOrder(controls_[IndexOf(kForm1TabOrder[i - 1])], controls_[IndexOf(kForm1TabOrder[i])]);
+  }
 
   connect(command1, &QPushButton::clicked, this, [this] {
     ClickCommand1(state_, *this);
@@ -129,7 +128,7 @@ void Form1::Load() { WindowLoad(state_, *this); }
 void Form1::OfferPreview(const QPoint& at) {
   const QListWidgetItem* item = list1->itemAt(at);
   if (item == nullptr) return;
-  const QString preview = QStringLiteral("Preview Bitmap...");
+  const QString preview = QString::fromUtf8(kPreviewBitmap);
   if (prompter_->ChooseAction(this, {preview}, list1->viewport()->mapToGlobal(at)) != preview) return;
   const auto entry = LastBitmapNamed(state_.tags, item->text().toStdString());
   if (!entry) return;
@@ -138,7 +137,7 @@ void Form1::OfferPreview(const QPoint& at) {
       auto* window = new PreviewWindow(this, state_, *entry, *prompter_, sharedChoices_);
       connect(window, &PreviewWindow::replaceRequested, this, [this, window](qint64 number) { ReplaceFromPreview(*window, number); });
       preview_ = window;
-    } else if (!preview_->Shows(state_, *entry)) {
+    } else if (!preview_->Model().Shows(state_, *entry)) {
       preview_->ShowBitmap(state_, *entry);
     }
     preview_->show();
@@ -153,41 +152,22 @@ void Form1::OfferPreview(const QPoint& at) {
 void Form1::AfterOpen() { sharedChoices_.MapOpened(state_.mapPath()); }
 
 void Form1::ReplaceFromPreview(PreviewWindow& preview, std::int64_t number) {
-  if (preview.MapPath() != state_.mapPath() || preview.MapStamp() != state_.mapStamp()) {
-    // Another map opened, or this one changed, since the preview read it: its chunk may be another.
-    prompter_->Ask(&preview, QStringLiteral("This preview shows the map as it was before its last change: preview the bitmap "
-                                            "again to replace its pictures. The map was not changed."),
-                   MessageButtons::Ok);
-    return;
-  }
-  const QString file = prompter_->ChooseFile(&preview, QString::fromUtf8(kPictureFilter), picture_);
-  if (file.isEmpty()) return;
-  picture_ = file;
-  (void)ReplacePicture(state_, *this, {preview.Entry(), number}, file.toStdString());
-  try {
-    preview.Reload(state_);
-  } catch (...) {  // the map as saved cannot be shown: the preview closes rather than show the old one
+  if (ReplaceInPreview(state_, *this, preview.Model(), number, preview, picture_)) {
+    preview.ShowModel();
+  } else {
     preview.close();
   }
 }
 
 void Form1::OpenAtStart(const QString& path) {
-  fileNames_[DialogIndex(Dialog::CMD1)] = path;  // the dialog opens at it, and a cancel reads it again
+  dialogs_.Hold(Dialog::CMD1, path.toStdString());  // the dialog opens at it, and a cancel reads it again
   (void)OpenGivenMap(state_, *this, path.toStdString());
   AfterOpen();
 }
 
 int Form1::ClientHeight(WindowHeight height) { return Form1ClientHeight(height); }
 
-QWidget* Form1::ControlWidget(Control control) const {
-  switch (control) {
-    case Control::Combo1: return combo1;
-    case Control::Command2: return command2;
-    case Control::Option1: return option1;
-    case Control::Option2: return option2;
-  }
-  return nullptr;
-}
+QWidget* Form1::ControlWidget(Control control) const { return controls_[IndexOf(Form1ControlOf(control))]; }
 
 void Form1::SetHeight(WindowHeight height) {
   height_ = height;
@@ -223,30 +203,24 @@ bool Form1::OptionChosen(Control option) const {
   return (option == Control::Option1 ? option1 : option2)->isChecked();
 }
 
-void Form1::SetFilter(Dialog dialog, const std::string& filter) { filters_[DialogIndex(dialog)] = QtFilter(filter); }
+void Form1::SetFilter(Dialog dialog, const std::string& filter) { dialogs_.SetFilter(dialog, filter); }
 
 bool Form1::ShowDialog(Dialog dialog) {
-  const std::size_t i = DialogIndex(dialog);
-  const QString chosen = prompter_->ChooseFile(this, filters_[i], fileNames_[i]);
-  if (chosen.isEmpty()) return false;  // a cancel keeps the earlier name
-  fileNames_[i] = chosen;
-  return true;
+  const QString chosen = prompter_->ChooseFile(this, QtFilter(dialogs_.Filter(dialog)), Text(dialogs_.FileName(dialog)));
+  return dialogs_.Answer(dialog, chosen.toStdString());
 }
 
-std::string Form1::FileName(Dialog dialog) const { return fileNames_[DialogIndex(dialog)].toStdString(); }
+std::string Form1::FileName(Dialog dialog) const { return dialogs_.FileName(dialog); }
 
 MessageAnswer Form1::ShowMessage(const std::string& text, MessageButtons buttons) {
   return prompter_->Ask(this, Text(text), buttons);
 }
 
-void Form1::SetPB1Max(std::int64_t maximum) {
-  pb1Divisor_ = maximum / INT_MAX + 1;
-  pb1->setMaximum(static_cast<int>(maximum / pb1Divisor_));
-}
+void Form1::SetPB1Max(std::int64_t maximum) { pb1->setMaximum(pb1Range_.Maximum(maximum)); }
 
 void Form1::SetPB1Value(std::int64_t value) {
   // QProgressBar repaints itself at once when the bar moves; no events are taken meanwhile.
-  pb1->setValue(static_cast<int>(value / pb1Divisor_));
+  pb1->setValue(pb1Range_.Value(value));
 }
 
 void Form1::ShowPB1() { pb1->show(); }

@@ -9,10 +9,13 @@
 #include <array>
 #include <memory>
 
+#include "form/DialogFiles.h"
+#include "form/Form1Layout.h"
+#include "form/PB1Range.h"
+#include "form/SharedMapChoices.h"
+#include "form/WindowOperations.h"
 #include "map/MapState.h"
 #include "window/Prompter.h"
-#include "window/SharedMapChoices.h"
-#include "form/WindowOperations.h"
 
 class QComboBox;
 class QLabel;
@@ -83,17 +86,20 @@ class Form1 : public QWidget, public WindowOperations {
   // A map opened in CMD1 or at start: what the previews chose for another map is forgotten.
   void AfterOpen();
   [[nodiscard]] QWidget* ControlWidget(Control control) const;
+  template <typename Widget>
+  [[nodiscard]] Widget* As(Form1Control control) const {
+    return static_cast<Widget*>(controls_[IndexOf(control)]);
+  }
 
   MapState state_;
   std::unique_ptr<Prompter> prompter_;
   WindowHeight height_ = WindowHeight::Compact;
-  std::array<QString, 2> filters_;
-  std::array<QString, 2> fileNames_;
-  QString picture_;  // the picture dialog's last choice
+  DialogFiles dialogs_;
+  std::string picture_;  // the picture dialog's last choice
   QPointer<PreviewWindow> preview_;  // the one preview; closed, it deletes itself
   SharedMapChoices sharedChoices_;
-  // QProgressBar counts in int: a larger range is shown scaled down.
-  std::int64_t pb1Divisor_ = 1;
+  PB1Range pb1Range_;
+  std::array<QWidget*, kForm1Controls.size()> controls_{};  // in the table's order
 };
 
 }  // namespace sablewren

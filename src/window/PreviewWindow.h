@@ -1,8 +1,8 @@
-// A bitmap's pictures beside the main window: every chunk's picture whole, scaled to fit and on a
-// checkerboard where it has alpha, with its number, size, format, mipmaps and where its data
-// lies. Data in a shared map that is not in the map's folder waits for the user to choose it.
-// A separate, non-modal window: it never touches the main window or its state itself; its
-// "Replace..." buttons ask the main window (replaceRequested) to put a picture into a chunk.
+// A bitmap's preview beside the main window, painting the form's model (BitmapPreview): every
+// chunk's caption, its picture or why there is none, "Choose shared.map..." where its shared map
+// is missing, and "Replace..." under each. A separate, non-modal window: it never touches the
+// main window or its state itself; its "Replace..." buttons ask the main window
+// (replaceRequested) to put a picture into a chunk.
 #pragma once
 
 #include <QWidget>
@@ -10,9 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "map/BitmapChunks.h"
-#include "pictures/ChunkPicture.h"
-#include "file/FileStamp.h"
+#include "form/BitmapPreview.h"
 #include "map/MapState.h"
 
 class QLabel;
@@ -22,60 +20,47 @@ class QScrollArea;
 namespace sablewren {
 
 class Prompter;
-class SharedMapChoices;
 
-class PreviewWindow : public QWidget {
+class PreviewWindow : public QWidget, public PreviewPrompts {
   Q_OBJECT
 
  public:
-  // The bitmap of tag index entry `entry` of the map `state` holds. A shared map the user chooses
-  // is kept in `choices`, and one chosen before is read from there.
+  // The bitmap of tag index entry `entry` of the map `state` holds, its shared maps as chosen in
+  // `choices`. MapError where its chunk table cannot be read.
   PreviewWindow(QWidget* parent, const MapState& state, std::size_t entry, Prompter& prompter, SharedMapChoices& choices);
 
-  // What each chunk's panel shows, for the window tests.
+  // Each chunk's widgets, in the model's order, for the window tests.
   struct Panel {
-    ChunkFields fields;
-    ChunkPicture picture;
-    std::string sharedPath;      // where its shared map is looked for; empty for the map's own data
-    QLabel* image = nullptr;     // the picture, or why there is none
+    QLabel* image = nullptr;  // the picture, or why there is none
     QLabel* caption = nullptr;
-    QPushButton* choose = nullptr;  // shown while its shared map is missing
+    QPushButton* choose = nullptr;   // shown where the model offers to choose the shared map
     QPushButton* replace = nullptr;  // "Replace...": another picture for the chunk
   };
   [[nodiscard]] const std::vector<Panel>& Panels() const { return panels_; }
 
-  // The bitmap shown, and the version of the map it was read from.
-  [[nodiscard]] std::size_t Entry() const { return entry_; }
-  [[nodiscard]] const FileStamp& MapStamp() const { return mapStamp_; }
-  [[nodiscard]] const std::string& MapPath() const { return mapPath_; }
-
-  // Whether it shows entry `entry` of the map as `state` holds it now.
-  [[nodiscard]] bool Shows(const MapState& state, std::size_t entry) const;
+  [[nodiscard]] const BitmapPreview& Model() const { return model_; }
+  [[nodiscard]] BitmapPreview& Model() { return model_; }
 
   // The bitmap of entry `entry` of `state` in place of the one shown. MapError where its chunk
   // table cannot be read: the one shown stays.
   void ShowBitmap(const MapState& state, std::size_t entry);
+  // Paints the model again, after it was read again.
+  void ShowModel();
 
-  // Every panel read again from `state` (the same bitmap, after its map changed).
-  void Reload(const MapState& state);
-
-  static constexpr int kLargest = 256;  // pixels a picture is scaled down to fit in
+  // --- PreviewPrompts: over this window.
+  void Tell(const std::string& text) override;
+  [[nodiscard]] std::string ChoosePicture(const std::string& filter, const std::string& current) override;
 
  signals:
   void replaceRequested(qint64 number);
 
  private:
-  void Show(Panel& panel, const ByteImage& mapBytes);
-  void ChooseSharedMap(std::size_t index);
-  // Where a chunk's data in a shared map is read: the file chosen for it, else the map's folder.
-  [[nodiscard]] std::string SharedPathOf(const ChunkFields& fields, const std::string& folder) const;
+  void Build();
+  void Paint(std::size_t index);
 
   Prompter& prompter_;
-  SharedMapChoices& choices_;
+  BitmapPreview model_;
   QScrollArea* scroll_ = nullptr;
-  std::size_t entry_ = 0;
-  std::string mapPath_;
-  FileStamp mapStamp_;
   std::vector<Panel> panels_;
 };
 

@@ -47,7 +47,10 @@ QString QtPrompter::ChooseAction(QWidget* parent, const QStringList& actions, co
 QString QtFilter(const std::string& filter) {
   const QStringList parts = QString::fromUtf8(filter).split(QLatin1Char('|'));
   QStringList entries;
-  for (qsizetype i = 0; i + 1 < parts.size(); i += 2) entries << parts[i] + QStringLiteral(" (") + parts[i + 1] + QLatin1Char(')');
+  for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+    QString patterns = parts[i + 1];
+    entries << parts[i] + QStringLiteral(" (") + patterns.replace(QLatin1Char(';'), QLatin1Char(' ')) + QLatin1Char(')');
+  }
   if (parts.size() % 2 == 1 && !parts.back().isEmpty()) entries << parts.back();
   return entries.join(QStringLiteral(";;"));
 }

@@ -38,7 +38,8 @@ class QtPrompter : public Prompter {
 void SetUpOpenDialog(QFileDialog& dialog, const QString& qtFilter, const QString& current);
 
 // "Halo 2 Map(*.map)|*.map" (description|pattern, pairs) in Qt's form "Halo 2 Map(*.map) (*.map)":
-// Qt takes the patterns from the last parentheses, so the pattern must come last.
+// Qt takes the patterns from the last parentheses, so the pattern must come last; several
+// patterns ("*.dds;*.png") are parted by spaces there.
 [[nodiscard]] QString QtFilter(const std::string& filter);
 
 }  // namespace sablewren

@@ -2,25 +2,33 @@
 // window contract, then what only the real window shows: its start state and geometry at 96 dpi,
 // the captions' room, the keyboard's order, and a map opened, a bitmap and a number picked with
 // mouse and key messages and internalized, byte for byte as the core leaves it through the
-// scripted window. Dialogs and message boxes answer through a fake.
+// scripted window; the preview List1's context menu opens, what it paints, its shared map chosen
+// and its Replace... Dialogs, message boxes and menus answer through a fake.
 #include <windows.h>
 #include <commctrl.h>
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <deque>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "MapBuilder.h"
 #include "ScriptedWindow.h"
 #include "TempFolder.h"
 #include "WindowContract.h"
+#include "form/BitmapPreview.h"
 #include "form/CaptionFit.h"
 #include "form/WindowEvents.h"
 #include "map/MapState.h"
+#include "map/Signature.h"
+#include "map/TagTable.h"
+#include "pictures/PictureFiles.h"
 #include "win32/Form1.h"
+#include "win32/PreviewWindow.h"
 #include "win32/WideText.h"
 
 using namespace sablewren;
@@ -45,6 +53,14 @@ struct FakePrompter : Prompter {
     const MessageAnswer a = answers.empty() ? MessageAnswer::No : answers.front();
     if (!answers.empty()) answers.pop_front();
     return a;
+  }
+  std::wstring action;  // what the next context menu chooses
+  std::vector<std::vector<std::wstring>> menus;
+  std::vector<POINT> menusAt;
+  std::wstring ChooseAction(HWND, const std::vector<std::wstring>& actions, POINT at) override {
+    menus.push_back(actions);
+    menusAt.push_back(at);
+    return std::exchange(action, std::wstring());
   }
 };
 
@@ -111,6 +127,21 @@ class Form1UnderTest : public WindowUnderTest {
   Form1 form_{std::unique_ptr<Prompter>(prompter_)};
 };
 
+// A fresh copy of the sample in `folder`, opened in the scripted window: the same events run
+// through the core, to compare the bytes they leave.
+struct ScriptedCopy {
+  explicit ScriptedCopy(const std::filesystem::path& folder) {
+    std::filesystem::create_directories(folder);
+    map = BuildMap(SampleSpec()).WriteTo(folder, "sample.map");
+    WindowLoad(state, window);
+    window.WillChoose(Dialog::CMD1, map.string());
+    (void)ClickCommand1(state, window);
+  }
+  std::filesystem::path map;
+  MapState state;
+  ScriptedWindow window;
+};
+
 struct Fixture {
   TempFolder folder;
   std::filesystem::path map = BuildMap(SampleSpec()).WriteTo(folder.path(), "sample.map");
@@ -128,20 +159,41 @@ struct Fixture {
     SendMessageW(button, BM_CLICK, 0, 0);
     Pump();
   }
+  // The rectangle of List1's entry `text`, in List1's client area.
+  RECT EntryRect(const std::string& text) const {
+    const auto entries = ListEntries(form.list1);
+    RECT item{};
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      if (entries[i] == text) SendMessageW(form.list1, LB_GETITEMRECT, i, reinterpret_cast<LPARAM>(&item));
+    }
+    if (item.right == 0) ADD_FAILURE() << "no entry " << text;
+    return item;
+  }
   // A mouse click in the middle of List1's entry `text`.
   void ClickEntry(const std::string& text) {
-    const auto entries = ListEntries(form.list1);
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-      if (entries[i] != text) continue;
-      RECT item{};
-      SendMessageW(form.list1, LB_GETITEMRECT, i, reinterpret_cast<LPARAM>(&item));
-      const LPARAM at = MAKELPARAM((item.left + item.right) / 2, (item.top + item.bottom) / 2);
-      SendMessageW(form.list1, WM_LBUTTONDOWN, MK_LBUTTON, at);
-      SendMessageW(form.list1, WM_LBUTTONUP, 0, at);
-      Pump();
-      return;
-    }
-    ADD_FAILURE() << "no entry " << text;
+    const RECT item = EntryRect(text);
+    const LPARAM at = MAKELPARAM((item.left + item.right) / 2, (item.top + item.bottom) / 2);
+    SendMessageW(form.list1, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    SendMessageW(form.list1, WM_LBUTTONUP, 0, at);
+    Pump();
+  }
+  // A right-click there, its context menu answered `action` (empty: dismissed).
+  void RightClickEntry(const std::string& text, const std::wstring& action) {
+    prompter->action = action;
+    const RECT item = EntryRect(text);
+    const LPARAM at = MAKELPARAM((item.left + item.right) / 2, (item.top + item.bottom) / 2);
+    SendMessageW(form.list1, WM_RBUTTONDOWN, MK_RBUTTON, at);
+    SendMessageW(form.list1, WM_RBUTTONUP, 0, at);
+    Pump();
+  }
+  // "Preview Bitmap..." chosen on the entry; the preview it leaves.
+  PreviewWindow* Preview(const std::string& text) {
+    RightClickEntry(text, L"Preview Bitmap...");
+    return form.Preview();
+  }
+  void Open() {
+    prompter->files.push_back(Path("sample.map"));
+    Click(form.command1);
   }
   void PressDown(HWND control, int times) {
     for (int i = 0; i < times; ++i) SendMessageW(control, WM_KEYDOWN, VK_DOWN, 0);
@@ -333,18 +385,211 @@ TEST(Win32Window, InternalizesAChunkPickedWithMouseAndKeysAsTheCoreDoes) {
   EXPECT_EQ(SendMessageW(f.form.pb1, PBM_GETPOS, 0, 0), 0);
 
   // The same events through the scripted window, on a fresh copy: the same bytes.
-  std::filesystem::create_directories(f.folder / "scripted");
-  const auto scriptedMap = BuildMap(SampleSpec()).WriteTo(f.folder / "scripted", "sample.map");
-  MapState state;
-  ScriptedWindow scripted;
-  WindowLoad(state, scripted);
-  scripted.WillChoose(Dialog::CMD1, scriptedMap.string());
-  (void)ClickCommand1(state, scripted);
-  scripted.SelectList1("objects\\weapons\\rifle\\bitmaps\\rifle");
-  (void)ClickList1(state, scripted);
-  scripted.SelectCombo1("2");
-  (void)ClickCombo1(state, scripted);
-  scripted.WillChoose(Dialog::CMD2, (f.folder / "scripted" / "shared.map").string());
-  (void)ClickCommand2(state, scripted);
-  EXPECT_TRUE(ReadWholeFile(f.map) == ReadWholeFile(scriptedMap));
+  ScriptedCopy copy(f.folder / "scripted");
+  copy.window.SelectList1("objects\\weapons\\rifle\\bitmaps\\rifle");
+  (void)ClickList1(copy.state, copy.window);
+  copy.window.SelectCombo1("2");
+  (void)ClickCombo1(copy.state, copy.window);
+  copy.window.WillChoose(Dialog::CMD2, (f.folder / "scripted" / "shared.map").string());
+  (void)ClickCommand2(copy.state, copy.window);
+  EXPECT_TRUE(ReadWholeFile(f.map) == ReadWholeFile(copy.map));
+}
+
+namespace {
+
+const std::string kRifle = "objects\\weapons\\rifle\\bitmaps\\rifle";
+const std::string kSparks = "effects\\bitmaps\\sparks";
+
+bool Shown(HWND control) { return (GetWindowLongPtrW(control, GWL_STYLE) & WS_VISIBLE) != 0; }
+
+// A panel's picture as the preview holds it: blue, green, red and a byte of 255 a pixel.
+std::vector<std::uint8_t> BitsOf(const PreviewWindow::Panel& panel) {
+  DIBSECTION dib{};
+  if (panel.picture == nullptr || GetObjectW(panel.picture, sizeof dib, &dib) != sizeof dib) return {};
+  const auto* bits = static_cast<const std::uint8_t*>(dib.dsBm.bmBits);
+  return {bits, bits + static_cast<std::size_t>(dib.dsBm.bmWidth) * static_cast<std::size_t>(dib.dsBm.bmHeight) * 4};
+}
+
+// The model's picture painted as the Linux preview paints it, in the DIB's order.
+std::vector<std::uint8_t> AsPainted(const PreviewPanel& panel, int largest) {
+  std::vector<std::uint8_t> bits = PaintedPicture(panel.scaled, largest).rgba;
+  for (std::size_t i = 0; i < bits.size(); i += 4) std::swap(bits[i], bits[i + 2]);
+  return bits;
+}
+
+}  // namespace
+
+TEST(Win32Window, ARightClickChoosesTheEntryAndItsMenuOpensOnePreviewBesideTheWindow) {
+  Fixture f;
+  f.Open();
+  PreviewWindow* preview = f.Preview(kRifle);
+  ASSERT_EQ(f.prompter->menus.size(), 1u);
+  EXPECT_EQ(f.prompter->menus[0], std::vector<std::wstring>{L"Preview Bitmap..."});
+  // The main window as a right-click leaves it: the entry chosen and its numbers offered.
+  EXPECT_EQ(f.form.List1Text(), kRifle);
+  EXPECT_EQ(SendMessageW(f.form.combo1, CB_GETCOUNT, 0, 0), 3);
+  ASSERT_NE(preview, nullptr);
+  EXPECT_EQ(Utf8(TextOf(preview->Handle())), "Preview - " + kRifle);
+  EXPECT_EQ(GetWindow(preview->Handle(), GW_OWNER), f.form.Handle());
+  RECT form{}, beside{};
+  GetWindowRect(f.form.Handle(), &form);
+  GetWindowRect(preview->Handle(), &beside);
+  EXPECT_GE(beside.left, form.right);
+  ASSERT_EQ(preview->Panels().size(), 3u);
+  for (std::size_t i = 0; i < 3; ++i) {
+    const PreviewWindow::Panel& panel = preview->Panels()[i];
+    const PreviewPanel& model = preview->Model().Panels()[i];
+    EXPECT_EQ(Utf8(TextOf(panel.caption)), model.caption);
+    EXPECT_EQ(std::pair(panel.pictureWidth, panel.pictureHeight), std::pair(256, 256)) << i;
+    EXPECT_TRUE(BitsOf(panel) == AsPainted(model, 256)) << i;  // the checkerboard where it has alpha, as on Linux
+    EXPECT_FALSE(Shown(panel.reason));
+    EXPECT_FALSE(Shown(panel.choose));
+    EXPECT_TRUE(Shown(panel.replace) && IsWindowEnabled(panel.replace));
+    EXPECT_EQ(TextOf(panel.replace), L"Replace...");
+  }
+  EXPECT_TRUE(Utf8(TextOf(preview->Panels()[1].caption)).starts_with("Reflexive number 2: 128x128 DXT5 0 mips, 16384 bytes in shared.map ("));
+  // Its pictures below one another, inside the window's width.
+  RECT client{};
+  GetClientRect(preview->Handle(), &client);
+  EXPECT_LT(preview->Panels()[0].pictureAt.bottom, preview->Panels()[1].pictureAt.top);
+  EXPECT_GE(preview->Panels()[0].pictureAt.left, 0);
+  EXPECT_LE(preview->Panels()[0].pictureAt.right, client.right);
+
+  // The menu dismissed: nothing else opens.
+  f.RightClickEntry(kSparks, L"");
+  EXPECT_EQ(f.prompter->menus.size(), 2u);
+  EXPECT_EQ(f.form.Preview(), preview);
+  EXPECT_EQ(Utf8(TextOf(preview->Handle())), "Preview - " + kRifle);
+
+  // By the keyboard, on the entry chosen, its menu at it: the one preview shows that bitmap.
+  f.prompter->action = L"Preview Bitmap...";
+  SendMessageW(f.form.list1, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(f.form.list1), MAKELPARAM(-1, -1));
+  Fixture::Pump();
+  RECT entry = f.EntryRect(kSparks);
+  MapWindowPoints(f.form.list1, nullptr, reinterpret_cast<POINT*>(&entry), 2);
+  EXPECT_TRUE(PtInRect(&entry, f.prompter->menusAt.back()));
+  EXPECT_EQ(f.form.Preview(), preview);
+  EXPECT_EQ(Utf8(TextOf(preview->Handle())), "Preview - " + kSparks);
+  EXPECT_EQ(preview->Panels().size(), 1u);
+
+  // Closed, it opens anew.
+  SendMessageW(preview->Handle(), WM_CLOSE, 0, 0);
+  EXPECT_EQ(f.form.Preview(), nullptr);
+  preview = f.Preview(kRifle);
+  ASSERT_NE(preview, nullptr);
+  EXPECT_TRUE(IsWindowVisible(preview->Handle()));
+  EXPECT_EQ(preview->Panels().size(), 3u);
+}
+
+TEST(Win32Window, APreviewSaysWhatItCannotShowAndOffersTheSharedMapItNeeds) {
+  Fixture f;
+  std::filesystem::create_directory(f.folder / "elsewhere");
+  std::filesystem::rename(f.folder / "mainmenu.map", f.folder / "elsewhere" / "mainmenu.map");
+  f.Open();
+  PreviewWindow* preview = f.Preview("ui\\main_menu\\background");
+  ASSERT_NE(preview, nullptr);
+  ASSERT_EQ(preview->Panels().size(), 2u);
+  for (const PreviewWindow::Panel& panel : preview->Panels()) {
+    EXPECT_EQ(panel.picture, nullptr);
+    EXPECT_TRUE(Shown(panel.reason));
+    EXPECT_EQ(TextOf(panel.reason), L"Its data lies in mainmenu.map, which is not in the map's folder: choose it to see the picture.");
+    EXPECT_TRUE(Shown(panel.choose));
+    EXPECT_EQ(TextOf(panel.choose), L"Choose mainmenu.map...");
+    EXPECT_TRUE(Utf8(TextOf(panel.caption)).ends_with(" bytes in mainmenu.map (not found)"));
+  }
+  // The wrong shared map chosen: the refusal, and the button to choose again.
+  f.prompter->files.push_back(f.Path("shared.map"));
+  f.Click(preview->Panels()[1].choose);
+  EXPECT_EQ(f.prompter->filters.back(), Win32Filter("Shared Halo 2 Map(mainmenu.map)|*.map"));
+  for (const PreviewWindow::Panel& panel : preview->Panels()) {
+    EXPECT_EQ(panel.picture, nullptr);
+    EXPECT_NE(Utf8(TextOf(panel.reason)).find("not mainmenu.map"), std::string::npos) << Utf8(TextOf(panel.reason));
+    EXPECT_TRUE(Shown(panel.choose));
+  }
+  // The right one: every picture of that shared map shown, the buttons gone.
+  f.prompter->files.push_back(f.Path("elsewhere/mainmenu.map"));
+  f.Click(preview->Panels()[0].choose);
+  for (std::size_t i = 0; i < 2; ++i) {
+    const PreviewWindow::Panel& panel = preview->Panels()[i];
+    EXPECT_TRUE(BitsOf(panel) == AsPainted(preview->Model().Panels()[i], 256)) << i;
+    EXPECT_FALSE(Shown(panel.reason));
+    EXPECT_FALSE(Shown(panel.choose));
+  }
+}
+
+TEST(Win32Window, ThePreviewScalesItsPicturesForTheMonitorsDpi) {
+  Fixture f;
+  f.Open();
+  PreviewWindow* preview = f.Preview(kRifle);
+  ASSERT_NE(preview, nullptr);
+  RECT suggested{500, 10, 500 + 450, 10 + 840};
+  SendMessageW(preview->Handle(), WM_DPICHANGED, MAKEWPARAM(144, 144), reinterpret_cast<LPARAM>(&suggested));
+  ASSERT_EQ(preview->Dpi(), 144u);
+  const PreviewWindow::Panel& panel = preview->Panels()[0];
+  EXPECT_EQ(std::pair(panel.pictureWidth, panel.pictureHeight), std::pair(384, 384));
+  EXPECT_TRUE(BitsOf(panel) == AsPainted(preview->Model().Panels()[0], 384));
+  RECT client{};
+  GetClientRect(preview->Handle(), &client);
+  EXPECT_GE(panel.pictureAt.left, 0);
+  EXPECT_LE(panel.pictureAt.right, client.right);
+  // Never narrower than a whole picture.
+  MINMAXINFO limits{};
+  SendMessageW(preview->Handle(), WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&limits));
+  RECT least{0, 0, limits.ptMinTrackSize.x, limits.ptMinTrackSize.y};
+  RECT frame{};
+  AdjustWindowRectExForDpi(&frame, static_cast<DWORD>(GetWindowLongPtrW(preview->Handle(), GWL_STYLE)), FALSE, 0, 144);
+  EXPECT_GE((least.right - least.left) - (frame.right - frame.left) - GetSystemMetricsForDpi(SM_CXVSCROLL, 144), 384);
+}
+
+TEST(Win32Window, ReplaceInThePreviewAsksThenImportsSignsAndShowsTheNewPicture) {
+  Fixture f;
+  f.Open();
+  const std::string before = ReadWholeFile(f.map);
+  PreviewWindow* preview = f.Preview(kSparks);
+  ASSERT_NE(preview, nullptr);
+  const std::vector<std::uint8_t> shown = BitsOf(preview->Panels()[0]);
+  const auto png = EncodePng(TestPicture(64, 32, 5).rgba, 64, 32);
+  WriteWholeFile(f.folder / "edited.png", std::string(png.begin(), png.end()));
+
+  // Answered No: nothing changes.
+  f.prompter->files.push_back(f.Path("edited.png"));
+  f.prompter->answers.push_back(MessageAnswer::No);
+  f.Click(preview->Panels()[0].replace);
+  EXPECT_EQ(f.prompter->filters.back(), Win32Filter(kPictureFilter));
+  EXPECT_EQ(f.prompter->filters.back(), std::wstring(L"Pictures (*.dds *.png *.tga)\0*.dds;*.png;*.tga\0\0", 48));
+  EXPECT_EQ(Utf8(f.prompter->messages.back()),
+            "Replace the picture of bitmap " + kSparks + ", reflexive number 1, with " + Utf8(f.Path("edited.png")) +
+                "?\n\nIt will be written as 64x32 DXT3 0 mips (2048 bytes, encoded), in place of its old data at "
+                "0x00000800. The map will be resigned.");
+  EXPECT_TRUE(ReadWholeFile(f.map) == before);
+
+  // Yes: imported and signed, byte for byte as the same replace through the scripted window, and
+  // the preview shows the picture the map now holds.
+  f.prompter->files.push_back(f.Path("edited.png"));
+  f.prompter->answers.push_back(MessageAnswer::Yes);
+  f.Click(preview->Panels()[0].replace);
+  EXPECT_TRUE(Utf8(f.prompter->messages.back()).starts_with("Imported " + Utf8(f.Path("edited.png")) + " into Bitmap " + kSparks))
+      << Utf8(f.prompter->messages.back());
+  const std::string after = ReadWholeFile(f.map);
+  EXPECT_FALSE(after == before);
+  ByteImage saved(after.size());
+  std::memcpy(saved.data(), after.data(), after.size());
+  const FileSignature signature = ReadSignature(saved);
+  EXPECT_EQ(signature.stored, signature.computed);
+  ScriptedCopy copy(f.folder / "scripted");
+  copy.window.WillAnswer(MessageAnswer::Yes);
+  (void)ReplacePicture(copy.state, copy.window, {*LastBitmapNamed(copy.state.tags, kSparks), 1}, (f.folder / "edited.png").string());
+  EXPECT_TRUE(ReadWholeFile(copy.map) == after);
+  EXPECT_TRUE(preview->Model().Shows(f.form.state(), *LastBitmapNamed(f.form.state().tags, kSparks)));
+  EXPECT_FALSE(BitsOf(preview->Panels()[0]) == shown);
+  EXPECT_TRUE(BitsOf(preview->Panels()[0]) == AsPainted(preview->Model().Panels()[0], 256));
+
+  // A picture that cannot go in: refused as every refusal, the map as it was.
+  WriteWholeFile(f.folder / "note.png", "not a picture");
+  f.prompter->files.push_back(f.Path("note.png"));
+  f.Click(preview->Panels()[0].replace);
+  const std::string refusal = Utf8(f.prompter->messages.back());
+  EXPECT_NE(refusal.find("note.png\" cannot be imported: it is not a DDS, PNG or TGA picture."), std::string::npos) << refusal;
+  EXPECT_TRUE(refusal.ends_with("The map was not changed.")) << refusal;
+  EXPECT_TRUE(ReadWholeFile(f.map) == after);
 }

@@ -1,6 +1,6 @@
-// window_query.exe: what the Sablewren window shows, read from outside it with the system's own
-// messages as any other program could, one line a fact (tab-separated), for the tests that drive
-// the window as a user does. Exit status 1 while there is no such window.
+// window_query.exe: what the Sablewren window and its preview show, read from outside them with
+// the system's own messages as any other program could, one line a fact (tab-separated), for the
+// tests that drive the window as a user does. Exit status 1 while there is no such window.
 #include <windows.h>
 #include <commctrl.h>
 
@@ -75,5 +75,30 @@ int main() {
   HWND bar = GetDlgItem(form, kPB1);
   std::printf("PB1\t%ld of %ld\n", static_cast<long>(SendMessageW(bar, PBM_GETPOS, 0, 0)),
               static_cast<long>(SendMessageW(bar, PBM_GETRANGE, FALSE, 0)));
+  std::printf("enabled\tForm1\t%d\n", IsWindowEnabled(form) ? 1 : 0);
+
+  // A context menu, while one is shown (the system's popup menu class).
+  HWND menu = FindWindowW(L"#32768", nullptr);
+  if (menu != nullptr && IsWindowVisible(menu)) std::printf("menu\tshown\n");
+
+  HWND preview = FindWindowW(kPreviewClassName, nullptr);
+  if (preview == nullptr || !IsWindowVisible(preview)) return 0;
+  std::printf("preview\t%s\n", TextOf(preview).c_str());
+  std::printf("enabled\tPreview\t%d\n", IsWindowEnabled(preview) ? 1 : 0);
+  for (std::size_t i = 0;; ++i) {
+    HWND caption = GetDlgItem(preview, PreviewControlId(i, PreviewPart::Caption));
+    if (caption == nullptr) break;
+    std::printf("panel %zu\t%s\n", i + 1, TextOf(caption).c_str());
+    HWND reason = GetDlgItem(preview, PreviewControlId(i, PreviewPart::Reason));
+    if (IsWindowVisible(reason)) std::printf("panel %zu says\t%s\n", i + 1, TextOf(reason).c_str());
+    for (const PreviewPart part : {PreviewPart::Choose, PreviewPart::Replace}) {
+      HWND button = GetDlgItem(preview, PreviewControlId(i, part));
+      if (!IsWindowVisible(button)) continue;
+      RECT place{};
+      GetWindowRect(button, &place);
+      std::printf("centre\t%s %zu\t%ld %ld\n", TextOf(button).c_str(), i + 1, (place.left + place.right) / 2,
+                  (place.top + place.bottom) / 2);
+    }
+  }
   return 0;
 }

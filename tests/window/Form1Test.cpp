@@ -23,6 +23,7 @@
 #include "window/Form1.h"
 #include "window/List1Box.h"
 #include "form/List1Order.h"
+#include "form/WindowEvents.h"
 #include "window/PreviewWindow.h"
 #include "MapBuilder.h"
 #include "PictureMaker.h"
@@ -616,8 +617,14 @@ class Form1Test : public QObject {
   }
 
   void TheDialogsFileTypeLineReadsAsTheFilterDescribesIt() {
-    for (const auto& [filter, line] : {std::pair{"Halo 2 Map(*.map)|*.map", "Halo 2 Map(*.map)"},
-                                       std::pair{"Shared Halo 2 Map(shared.map)|*.map", "Shared Halo 2 Map(shared.map)"}}) {
+    const struct {
+      const char* filter;
+      const char* line;
+      QStringList patterns;
+    } cases[] = {{"Halo 2 Map(*.map)|*.map", "Halo 2 Map(*.map)", {"*.map"}},
+                 {"Shared Halo 2 Map(shared.map)|*.map", "Shared Halo 2 Map(shared.map)", {"*.map"}},
+                 {kPictureFilter, "Pictures (*.dds *.png *.tga)", {"*.dds", "*.png", "*.tga"}}};
+    for (const auto& [filter, line, patterns] : cases) {
       QFileDialog dialog;
       SetUpOpenDialog(dialog, QtFilter(filter), {});
       const auto* types = dialog.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
@@ -625,7 +632,7 @@ class Form1Test : public QObject {
       QCOMPARE(types->currentText(), QString::fromUtf8(line));
       const auto* files = dialog.findChild<QFileSystemModel*>();
       QVERIFY(files != nullptr);
-      QCOMPARE(files->nameFilters(), QStringList{QStringLiteral("*.map")});  // the pattern still filters
+      QCOMPARE(files->nameFilters(), patterns);  // the patterns still filter
     }
   }
 
@@ -689,11 +696,12 @@ class Form1Test : public QObject {
   void APreviewSaysWhatItCannotShowAndOffersTheSharedMapAgain() {
     Fixture f;
     MapSpec spec = SampleSpec();
-    spec.tags.push_back(Bitmap("crafted", {Chunk(RawHome::Shared, MakePicture(14, 4, 4))}));
+    spec.tags.push_back(Bitmap("crafted", {Chunk(RawHome::Shared, MakePicture(14, 4, 4)), Chunk(RawHome::Internal, MakePicture(14, 4, 4))}));
     BuiltMap built = BuildMap(spec);
     const BuiltChunk& crafted = built.Chunk(spec.tags.size() - 1, 1);
     Write16(built.map, crafted.offset + 4, 65535);
     Write16(built.map, crafted.offset + 6, 8200);
+    Write16(built.map, built.Chunk(spec.tags.size() - 1, 2).offset + 12, 99);  // a format no picture has
     const auto map = built.WriteTo(f.folder / "crafted", "crafted.map");
     f.Open(QString::fromStdString(map.string()));
     f.prompter->action = QStringLiteral("Preview Bitmap...");
@@ -704,6 +712,8 @@ class Form1Test : public QObject {
     QVERIFY(preview->Panels()[0].image->pixmap().isNull());
     QVERIFY(preview->Panels()[0].image->text().startsWith(
         QStringLiteral("Its picture is 65535x8200: Sablewren takes pictures of at most 16384 texels a side.")));
+    QVERIFY(preview->Panels()[0].replace->isEnabled());
+    QVERIFY(!preview->Panels()[1].replace->isEnabled());  // no picture can be written in that format
     preview->close();
 
     // The wrong shared map chosen: the refusal, and the button to choose again.
@@ -791,7 +801,7 @@ class Form1Test : public QObject {
 
     // Cancelled in the dialog, then answered No: nothing changes.
     QTest::mouseClick(preview->Panels()[0].replace, Qt::LeftButton);
-    QCOMPARE(f.prompter->filters.last(), QStringLiteral("Pictures (*.dds *.png *.tga)"));
+    QCOMPARE(f.prompter->filters.last(), QStringLiteral("Pictures (*.dds *.png *.tga) (*.dds *.png *.tga)"));
     f.prompter->files.push_back(f.Path("edited.png"));
     f.prompter->answers.push_back(MessageAnswer::No);
     QTest::mouseClick(preview->Panels()[0].replace, Qt::LeftButton);
@@ -820,7 +830,7 @@ class Form1Test : public QObject {
     QCOMPARE(f.form.windowTitle(), QStringLiteral("Sablewren - sample - Kestrune"));
     QVERIFY(f.SelectionDisabled());
     QVERIFY(preview->Panels()[0].image->pixmap().toImage() != shown);
-    QCOMPARE(preview->MapStamp(), f.form.state().mapStamp());
+    QCOMPARE(preview->Model().MapStamp(), f.form.state().mapStamp());
 
     // A picture that cannot go in: refused as every refusal, the map as it was.
     WriteWholeFile(f.folder / "note.png", "not a picture");
