@@ -2,8 +2,12 @@
 // from outside, reading FILE.png, making its whole mip chain as an import makes it, and encoding
 // every level as DXT5 at its range fit (fast) or cluster fit (normal, the default), colour
 // weighted by alpha: what an import at that --quality asks of it. One thread. With OUT.dds, the
-// full picture's blocks are written there, for their PSNR.
+// full picture's blocks are written there, for their PSNR. Built twice: with the DXT library
+// built here (encode-alone), and with Debian's own (encode-alone-debian).
 #include <squish.h>
+#define STB_IMAGE_IMPLEMENTATION
+#define STB_IMAGE_STATIC
+#include <stb/stb_image.h>
 #define STB_IMAGE_RESIZE_IMPLEMENTATION
 #define STB_IMAGE_RESIZE_STATIC
 #include <stb/stb_image_resize.h>
@@ -12,13 +16,9 @@
 #include <cstdio>
 #include <exception>
 #include <fstream>
-#include <iterator>
+#include <stdexcept>
 #include <string>
 #include <vector>
-
-#include "pictures/PictureInput.h"
-
-using namespace sablewren;
 
 namespace {
 
@@ -64,14 +64,15 @@ int main(int argc, char** argv) {
     return 2;
   }
   try {
-    std::ifstream in(argv[1], std::ios::binary);
-    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const InputPicture picture = ReadPictureFile(bytes, argv[1]);
+    int width = 0, height = 0, channels = 0;
+    stbi_uc* texels = stbi_load(argv[1], &width, &height, &channels, 4);
+    if (texels == nullptr) throw std::runtime_error(std::string(argv[1]) + " could not be read");
     struct Level {
       int width, height;
       std::vector<std::uint8_t> rgba;
     };
-    std::vector<Level> levels{{picture.width, picture.height, picture.data}};
+    std::vector<Level> levels{{width, height, std::vector<std::uint8_t>(texels, texels + std::size_t{4} * width * height)}};
+    stbi_image_free(texels);
     while (levels.back().width > 1 || levels.back().height > 1) {
       const Level& last = levels.back();
       levels.push_back({std::max(last.width / 2, 1), std::max(last.height / 2, 1), Half(last.rgba, last.width, last.height)});
