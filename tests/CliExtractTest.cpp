@@ -149,9 +149,9 @@ void ExpectOnTheDiskBeforeItsLine(const std::vector<Call>& calls, const Call& li
   })) << "its folder was not synced between its naming and its line";
 }
 
-std::size_t Syncs(const std::vector<Call>& calls) {
-  return static_cast<std::size_t>(std::count_if(calls.begin(), calls.end(), [](const Call& c) {
-    return c.name == "fsync" || c.name == "fdatasync" || c.name == "syncfs";
+std::size_t Count(const std::vector<Call>& calls, std::initializer_list<const char*> names) {
+  return static_cast<std::size_t>(std::count_if(calls.begin(), calls.end(), [&](const Call& c) {
+    return std::find(names.begin(), names.end(), c.name) != names.end();
   }));
 }
 
@@ -455,7 +455,7 @@ TEST(CliExtract, APictureLargerThanCanBeDecodedSafelyIsRefusedBeforeItsDataIsRea
 // Each "Wrote" line is said once its picture and its name are on the disk, and the batch pays for
 // that once, afresh or replacing the files of an earlier run with --force: one sync of the
 // pictures' file system for all their bytes (what a replaced file carries with them), one of
-// each folder for all the names placed in it. Where each file is synced on its own instead
+// each folder for all the names placed in it, for all the pictures of a quarter of a second. Where each file is synced on its own instead
 // (SABLEWREN_SYNC=files, as on a system whose file system's sync hides a failed write), the
 // lines keep their promise all the same.
 TEST(CliExtract, AllMakesItsPicturesDurableOnceForTheBatchBeforeItSaysSo) {
@@ -481,8 +481,11 @@ TEST(CliExtract, AllMakesItsPicturesDurableOnceForTheBatchBeforeItSaysSo) {
       const auto lines = WroteLines(calls);
       EXPECT_EQ(lines.size(), pictures);
       for (const auto& [line, file] : lines) ExpectOnTheDiskBeforeItsLine(calls, *line, file);
-      if (sync.empty()) {
-        EXPECT_LE(Syncs(calls), 1 + folders);
+      if (sync.empty()) {  // a few batches at most (a quarter of a second each), each one sync and a folder's
+        const std::size_t batches = Count(calls, {"syncfs"});
+        EXPECT_GE(batches, 1u);
+        EXPECT_LT(batches, pictures / 2);
+        EXPECT_LE(Count(calls, {"fsync", "fdatasync", "syncfs"}), batches * (1 + folders));
       }
       fs::remove(folder / "trace");
     }

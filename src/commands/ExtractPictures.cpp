@@ -1,6 +1,7 @@
 // Pictures written from a map's chunks.
 #include "commands/ExtractPictures.h"
 
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <utility>
@@ -112,11 +113,12 @@ struct ChunkToWrite {
   std::string refused;  // why it is not written, if it is not
 };
 
-// What a batch writes and says of its chunks, in their order, a few at a time: the pictures
-// staged meanwhile made durable together (one sync of their file system, what a replaced file
-// carries given to its picture first), then given their names in order, each folder synced once
-// for all the names placed in it, and only then their lines said: a picture said to be written
-// is on the disk, and so is its name.
+// What a batch writes and says of its chunks, in their order, those of a quarter of a second at a
+// time: the pictures staged meanwhile made durable together (one sync of their file system, what
+// a replaced file carries given to its picture first), then given their names in order, each
+// folder synced once for all the names placed in it, and only then their lines said: a picture
+// said to be written is on the disk, and so is its name. The syncs cost a share of the time that
+// does not grow with the threads, and the lines still come as the pictures do.
 class BatchWriter {
  public:
   using Place = std::function<ExtractedChunk(ChunkToWrite&)>;
@@ -134,7 +136,7 @@ class BatchWriter {
   void Add(ChunkToWrite chunk) {
     held_ += chunk.png.BytesHeld();
     chunks_.push_back(std::move(chunk));
-    if (chunks_.size() >= kLinesAtOnce || held_ >= kBytesHeldAtOnce) Flush();
+    if (chunks_.size() >= kMostAtOnce || held_ >= kBytesHeldAtOnce || Clock::now() - since_ >= kLinesEvery) Flush();
   }
 
   void Flush() {
@@ -151,10 +153,13 @@ class BatchWriter {
     held_ = 0;
     folders_.SyncPlacedNames();
     for (const ExtractedChunk& line : lines) told_(line);
+    since_ = Clock::now();
   }
 
  private:
-  static constexpr std::size_t kLinesAtOnce = 32;
+  using Clock = std::chrono::steady_clock;
+  static constexpr auto kLinesEvery = std::chrono::milliseconds(250);
+  static constexpr std::size_t kMostAtOnce = 256;  // each holds a descriptor until it is placed
   static constexpr std::size_t kBytesHeldAtOnce = std::size_t{64} << 20;  // where pictures wait in memory (Windows)
   NewFileFolders& folders_;
   bool replacing_;
@@ -162,6 +167,7 @@ class BatchWriter {
   const std::function<void(const ExtractedChunk&)>& told_;
   std::vector<ChunkToWrite> chunks_;
   std::size_t held_ = 0;
+  Clock::time_point since_ = Clock::now();
 };
 
 
