@@ -6,6 +6,7 @@
 #include <stb/stb_image.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -73,9 +74,13 @@ struct Call {
 // its standard output written a line at a time (as on a terminal), so that each line shows when
 // it was said. `sync` is SABLEWREN_SYNC's value. Empty when strace cannot trace here.
 std::vector<Call> TracedCli(const std::vector<std::string>& args, const fs::path& log, const std::string& sync) {
+  // A sanitized build's runtime must come first (stdbuf preloads its own), and its leak check
+  // cannot run under a tracer.
+  const char* sanitizer = std::getenv("ASAN_OPTIONS");
+  const std::string asan = std::string(sanitizer ? sanitizer : "") + ":verify_asan_link_order=0:detect_leaks=0";
   std::vector<std::string> all{"-f", "-qq", "-y", "-s", "4096", "-o", log.string(),
                                "-e", "trace=pwrite64,write,fsync,fdatasync,syncfs,link,linkat,rename,renameat,renameat2",
-                               "env", "SABLEWREN_SYNC=" + sync, "stdbuf", "-oL", SABLEWREN_CLI};
+                               "env", "SABLEWREN_SYNC=" + sync, "ASAN_OPTIONS=" + asan, "stdbuf", "-oL", SABLEWREN_CLI};
   all.insert(all.end(), args.begin(), args.end());
   if (RunProgram(kStrace, all).status != 0 || !fs::exists(log)) return {};
   std::vector<Call> calls;
