@@ -72,8 +72,10 @@ struct Call {
 
 // The file-writing system calls of a run of the command line, in the order the system saw them,
 // its standard output written a line at a time (as on a terminal), so that each line shows when
-// it was said. `sync` is SABLEWREN_SYNC's value. Empty when strace cannot trace here.
-std::vector<Call> TracedCli(const std::vector<std::string>& args, const fs::path& log, const std::string& sync) {
+// it was said. `sync` is SABLEWREN_SYNC's value; `result` is strace's. Empty when strace cannot
+// trace here.
+std::vector<Call> TracedCli(const std::vector<std::string>& args, const fs::path& log, const std::string& sync,
+                            ProgramResult& result) {
   // A sanitized build's runtime must come first (stdbuf preloads its own), and its leak check
   // cannot run under a tracer.
   const char* sanitizer = std::getenv("ASAN_OPTIONS");
@@ -82,7 +84,8 @@ std::vector<Call> TracedCli(const std::vector<std::string>& args, const fs::path
                                "-e", "trace=pwrite64,write,fsync,fdatasync,syncfs,link,linkat,rename,renameat,renameat2",
                                "env", "SABLEWREN_SYNC=" + sync, "ASAN_OPTIONS=" + asan, "stdbuf", "-oL", SABLEWREN_CLI};
   all.insert(all.end(), args.begin(), args.end());
-  if (RunProgram(kStrace, all).status != 0 || !fs::exists(log)) return {};
+  result = RunProgram(kStrace, all);
+  if (result.status != 0 || !fs::exists(log)) return {};
   std::vector<Call> calls;
   std::map<std::string, std::size_t> open;  // a thread's call left unfinished, by its id
   std::istringstream lines(ReadWholeFile(log));
@@ -481,10 +484,11 @@ TEST(CliExtract, AllMakesItsPicturesDurableOnceForTheBatchBeforeItSaysSo) {
       SCOPED_TRACE(sync + (force ? " --force over an earlier output" : " afresh"));
       std::vector<std::string> args{"extract", map.string(), "--all", "--output-dir", out.string(), "--jobs", "4"};
       if (force) args.push_back("--force");
-      const std::vector<Call> calls = TracedCli(args, folder / "trace", sync);
-      ASSERT_FALSE(calls.empty());
+      ProgramResult run;
+      const std::vector<Call> calls = TracedCli(args, folder / "trace", sync, run);
+      ASSERT_FALSE(calls.empty()) << run.status << "\n" << run.err;
       const auto lines = WroteLines(calls);
-      EXPECT_EQ(lines.size(), pictures);
+      EXPECT_EQ(lines.size(), pictures) << run.out << run.err << ReadWholeFile(folder / "trace").substr(0, 4000);
       for (const auto& [line, file] : lines) ExpectOnTheDiskBeforeItsLine(calls, *line, file);
       if (sync.empty()) {  // a few batches at most (a quarter of a second each), each one sync and a folder's
         const std::size_t batches = Count(calls, {"syncfs"});
