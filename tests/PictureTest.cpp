@@ -433,11 +433,12 @@ KnownPicture Noise(int width, int height) {
 
 // The DXT library as built here, with its vector path, encodes as Debian's own build of it: the
 // same blocks, or a PSNR in no channel lower by more than 0.01 dB, in each format and quality, on
-// a smooth picture and on noise.
+// smooth pictures and on noise. (On the larger picture a few blocks differ: the vector path's
+// reciprocal is an estimate refined once, not a division.)
 TEST(PictureEncode, DxtIsWhatDebiansOwnLibsquishEncodes) {
   using namespace PictureFormatCode;
   TempFolder folder;
-  for (const KnownPicture& picture : {TestPicture(64, 48, 6), Noise(32, 32)}) {
+  for (const KnownPicture& picture : {TestPicture(64, 48, 6), Noise(32, 32), TestPicture(256, 256, 3)}) {
     WriteWholeFile(folder / "texels", std::string(picture.rgba.begin(), picture.rgba.end()));
     for (const std::uint16_t format : {kDXT1, kDXT3, kDXT5}) {
       for (const auto& [quality, fit] : {std::pair{EncodeQuality::Fast, squish::kColourRangeFit},
