@@ -6,8 +6,11 @@
 #include <stb/stb_image.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <sstream>
 
 #include "MapBuilder.h"
 #include "RunProgram.h"
@@ -53,6 +56,111 @@ Png ReadPng(const fs::path& file) {
 std::vector<std::string> Extract(const fs::path& map, const std::string& bitmap, const std::string& chunk,
                                  const fs::path& output) {
   return {"extract", map.string(), "--bitmap", bitmap, "--chunk", chunk, "--output", output.string()};
+}
+
+
+const char* const kStrace = "/usr/bin/strace";
+
+// One system call of a traced run: its name, its arguments as strace prints them (a descriptor
+// with the file behind it, "5</out/ui/.a_1.png.sablewren-9-0.tmp>"), and the lines of the trace
+// it began and ended on.
+struct Call {
+  std::string name;
+  std::string args;
+  std::size_t began = 0, ended = 0;
+};
+
+// The file-writing system calls of a run of the command line, in the order the system saw them,
+// its standard output written a line at a time (as on a terminal), so that each line shows when
+// it was said. `sync` is SABLEWREN_SYNC's value; `result` is strace's. Empty when strace cannot
+// trace here.
+std::vector<Call> TracedCli(const std::vector<std::string>& args, const fs::path& log, const std::string& sync,
+                            ProgramResult& result) {
+  // A sanitized build's runtime must come first (stdbuf preloads its own), and its leak check
+  // cannot run under a tracer.
+  const char* sanitizer = std::getenv("ASAN_OPTIONS");
+  const std::string asan = std::string(sanitizer ? sanitizer : "") + ":verify_asan_link_order=0:detect_leaks=0";
+  std::vector<std::string> all{"-f", "-qq", "-y", "-s", "4096", "-o", log.string(),
+                               "-e", "trace=pwrite64,write,fsync,fdatasync,syncfs,link,linkat,rename,renameat,renameat2",
+                               "env", "SABLEWREN_SYNC=" + sync, "ASAN_OPTIONS=" + asan, "stdbuf", "-oL", SABLEWREN_CLI};
+  all.insert(all.end(), args.begin(), args.end());
+  result = RunProgram(kStrace, all);
+  if (result.status != 0 || !fs::exists(log)) return {};
+  std::vector<Call> calls;
+  std::map<std::string, std::size_t> open;  // a thread's call left unfinished, by its id
+  std::istringstream lines(ReadWholeFile(log));
+  std::size_t n = 1;  // from 1: 0 is no line
+  for (std::string line; std::getline(lines, line); ++n) {
+    const std::size_t space = line.find(' ');
+    const std::string thread = line.substr(0, space), rest = line.substr(space + 1);
+    if (rest.starts_with("<... ")) {
+      const auto started = open.find(thread);
+      if (started != open.end()) calls[started->second].ended = n;
+      if (started != open.end()) calls[started->second].args += rest.substr(rest.find('>') + 1);
+      if (started != open.end()) open.erase(started);
+      continue;
+    }
+    const std::size_t paren = rest.find('(');
+    if (paren == std::string::npos || rest.starts_with("+++") || rest.starts_with("---")) continue;
+    calls.push_back({rest.substr(0, paren), rest.substr(paren + 1), n, n});
+    if (rest.ends_with("<unfinished ...>")) open[thread] = calls.size() - 1;
+  }
+  return calls;
+}
+
+// The quoted strings among a call's arguments (a link's or a rename's two paths).
+std::vector<std::string> QuotedArgs(const std::string& args) {
+  std::vector<std::string> out;
+  for (std::size_t at = args.find('"'); at != std::string::npos; at = args.find('"', at + 1)) {
+    const std::size_t end = args.find('"', at + 1);
+    out.push_back(args.substr(at + 1, end - at - 1));
+    at = end;
+  }
+  return out;
+}
+
+// The "Wrote FILE" lines of a traced run, each with its FILE.
+std::vector<std::pair<const Call*, std::string>> WroteLines(const std::vector<Call>& calls) {
+  std::vector<std::pair<const Call*, std::string>> lines;
+  for (const Call& line : calls) {
+    const std::size_t wrote = line.args.find("\"Wrote ");
+    if (line.name != "write" || !line.args.starts_with("1<") || wrote == std::string::npos) continue;
+    lines.emplace_back(&line, line.args.substr(wrote + 7, line.args.find("\\n", wrote) - wrote - 7));
+  }
+  return lines;
+}
+
+// Checks that the line was said only once its file was on the disk: the picture's bytes written
+// under a temporary name, then synced (its own fsync, or a syncfs after them), then named FILE (a
+// link or a rename), then its folder synced.
+void ExpectOnTheDiskBeforeItsLine(const std::vector<Call>& calls, const Call& line, const std::string& file) {
+  SCOPED_TRACE(file);
+  const auto named = std::find_if(calls.begin(), calls.end(), [&](const Call& c) {
+    const auto paths = QuotedArgs(c.args);
+    return (c.name.starts_with("link") || c.name.starts_with("rename")) && paths.size() == 2 && paths[1] == file;
+  });
+  ASSERT_NE(named, calls.end());
+  ASSERT_LT(named->ended, line.began);
+  const std::string temp = "<" + QuotedArgs(named->args)[0] + ">";
+  std::size_t lastWrite = 0;
+  for (const Call& c : calls) {
+    if (c.name == "pwrite64" && c.args.find(temp) != std::string::npos && c.began < named->began) lastWrite = c.ended;
+  }
+  ASSERT_GT(lastWrite, 0u) << "no bytes were written under " << temp;
+  EXPECT_TRUE(std::any_of(calls.begin(), calls.end(), [&](const Call& c) {
+    const bool covers = c.name == "syncfs" || (c.name == "fsync" && c.args.find(temp) != std::string::npos);
+    return covers && c.began > lastWrite && c.ended < named->began;
+  })) << "its bytes were not synced between their writing and its naming";
+  const std::string folder = "<" + fs::path(file).parent_path().string() + ">";
+  EXPECT_TRUE(std::any_of(calls.begin(), calls.end(), [&](const Call& c) {
+    return c.name == "fsync" && c.args.find(folder) != std::string::npos && c.began > named->ended && c.ended < line.began;
+  })) << "its folder was not synced between its naming and its line";
+}
+
+std::size_t Count(const std::vector<Call>& calls, std::initializer_list<const char*> names) {
+  return static_cast<std::size_t>(std::count_if(calls.begin(), calls.end(), [&](const Call& c) {
+    return std::find(names.begin(), names.end(), c.name) != names.end();
+  }));
 }
 
 }  // namespace
@@ -348,6 +456,47 @@ TEST(CliExtract, APictureLargerThanCanBeDecodedSafelyIsRefusedBeforeItsDataIsRea
       EXPECT_EQ(r.status, 1) << r.err;
       EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
       EXPECT_FALSE(fs::exists(folder / output));
+    }
+  }
+}
+
+// Each "Wrote" line is said once its picture and its name are on the disk, and the batch pays for
+// that once, afresh or replacing the files of an earlier run with --force: one sync of the
+// pictures' file system for all their bytes (what a replaced file carries with them), one of
+// each folder for all the names placed in it, for all the pictures of a quarter of a second. Where each file is synced on its own instead
+// (SABLEWREN_SYNC=files, as on a system whose file system's sync hides a failed write), the
+// lines keep their promise all the same.
+TEST(CliExtract, AllMakesItsPicturesDurableOnceForTheBatchBeforeItSaysSo) {
+  if (!fs::exists(kStrace) || RunProgram(kStrace, {"-qq", "-o", "/dev/null", "/bin/true"}).status != 0) {
+    GTEST_SKIP() << "strace cannot trace here";
+  }
+  TempFolder folder;
+  MapSpec spec;
+  for (const char* name : {"ui\\a", "ui\\b", "fx\\c", "fx\\d"}) {
+    spec.tags.push_back(Bitmap(name, {Chunk(RawHome::Shared, MakePicture(kA8R8G8B8, 8, 4)),
+                                      Chunk(RawHome::Internal, MakePicture(kA8R8G8B8, 4, 4))}));
+  }
+  const fs::path map = BuildMap(spec).WriteTo(folder.path());
+  const std::size_t folders = 2, pictures = 8;
+  for (const std::string sync : {"", "files"}) {
+    const fs::path out = folder / ("out" + sync);
+    for (const bool force : {false, true}) {
+      SCOPED_TRACE(sync + (force ? " --force over an earlier output" : " afresh"));
+      std::vector<std::string> args{"extract", map.string(), "--all", "--output-dir", out.string(), "--jobs", "4"};
+      if (force) args.push_back("--force");
+      ProgramResult run;
+      const std::vector<Call> calls = TracedCli(args, folder / "trace", sync, run);
+      ASSERT_FALSE(calls.empty()) << run.status << "\n" << run.err;
+      const auto lines = WroteLines(calls);
+      EXPECT_EQ(lines.size(), pictures) << run.out << run.err << ReadWholeFile(folder / "trace").substr(0, 4000);
+      for (const auto& [line, file] : lines) ExpectOnTheDiskBeforeItsLine(calls, *line, file);
+      if (sync.empty()) {  // a few batches at most (a quarter of a second each), each one sync and a folder's
+        const std::size_t batches = Count(calls, {"syncfs"});
+        EXPECT_GE(batches, 1u);
+        EXPECT_LT(batches, pictures / 2);
+        EXPECT_LE(Count(calls, {"fsync", "fdatasync", "syncfs"}), batches * (1 + folders));
+      }
+      fs::remove(folder / "trace");
     }
   }
 }

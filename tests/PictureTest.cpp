@@ -27,6 +27,8 @@
 #include "pictures/PictureImport.h"
 #include "pictures/PictureInput.h"
 #include "pictures/Swizzle.h"
+#include "RunProgram.h"
+#include "TempFolder.h"
 
 using namespace sablewren;
 
@@ -398,6 +400,66 @@ TEST(PictureEncode, DxtIsCloseToThePictureAndKeepsTransparentTexels) {
   }
   EXPECT_THROW((void)EncodeLevel(kP8, rgba, kSide, kSide, 1), MapError);
   EXPECT_THROW((void)EncodeLevel(kARGBFP32, rgba, kSide, kSide, 1), MapError);
+}
+
+
+namespace {
+
+// Each channel's PSNR, in dB, of `blocks` decoded against the picture they encode.
+std::array<double, 4> ChannelPsnr(std::uint16_t format, const std::vector<std::uint8_t>& blocks, const KnownPicture& picture) {
+  const std::vector<std::uint8_t> back = DecodeLevel(format, blocks, picture.width, picture.height, 1);
+  std::array<double, 4> psnr{};
+  for (std::size_t c = 0; c < 4; ++c) {
+    double squared = 0;
+    for (std::size_t i = c; i < back.size(); i += 4) squared += std::pow(static_cast<double>(back[i]) - picture.rgba[i], 2);
+    psnr[c] = 10 * std::log10(255.0 * 255.0 / std::max(squared / (back.size() / 4), 1e-9));
+  }
+  return psnr;
+}
+
+// A picture of noise in every channel: every block of 16 different texels, the most work for
+// the fit.
+KnownPicture Noise(int width, int height) {
+  KnownPicture picture{width, height, std::vector<std::uint8_t>(static_cast<std::size_t>(width) * height * 4)};
+  std::uint32_t state = 12345;
+  for (std::uint8_t& byte : picture.rgba) {
+    state = state * 1664525u + 1013904223u;
+    byte = static_cast<std::uint8_t>(state >> 24);
+  }
+  return picture;
+}
+
+}  // namespace
+
+// The DXT library as built here, with its vector path, encodes as Debian's own build of it: the
+// same blocks, or a PSNR in no channel lower by more than 0.01 dB, in each format and quality, on
+// smooth pictures and on noise. (On the larger picture a few blocks differ: the vector path's
+// reciprocal is an estimate refined once, not a division.)
+TEST(PictureEncode, DxtIsWhatDebiansOwnLibsquishEncodes) {
+  using namespace PictureFormatCode;
+  TempFolder folder;
+  for (const KnownPicture& picture : {TestPicture(64, 48, 6), Noise(32, 32), TestPicture(256, 256, 3)}) {
+    WriteWholeFile(folder / "texels", std::string(picture.rgba.begin(), picture.rgba.end()));
+    for (const std::uint16_t format : {kDXT1, kDXT3, kDXT5}) {
+      for (const auto& [quality, fit] : {std::pair{EncodeQuality::Fast, squish::kColourRangeFit},
+                                         std::pair{EncodeQuality::Normal, squish::kColourClusterFit},
+                                         std::pair{EncodeQuality::Best, squish::kColourIterativeClusterFit}}) {
+        SCOPED_TRACE(FormatName(format) + " at fit " + std::to_string(fit) + ", " + std::to_string(picture.width) + " wide");
+        const int kind = format == kDXT1 ? squish::kDxt1 : format == kDXT3 ? squish::kDxt3 : squish::kDxt5;
+        const ProgramResult debian =
+            RunProgram(DEBIAN_SQUISH, {std::to_string(kind | fit | squish::kWeightColourByAlpha), std::to_string(picture.width),
+                                       std::to_string(picture.height), (folder / "texels").string(), (folder / "blocks").string()});
+        ASSERT_EQ(debian.status, 0) << debian.err;
+        const std::string theirs = ReadWholeFile(folder / "blocks");
+        const std::vector<std::uint8_t> reference(theirs.begin(), theirs.end());
+        const std::vector<std::uint8_t> ours = EncodeLevel(format, picture.rgba, picture.width, picture.height, 1, quality);
+        ASSERT_EQ(ours.size(), reference.size());
+        if (ours == reference) continue;
+        const std::array<double, 4> mine = ChannelPsnr(format, ours, picture), debians = ChannelPsnr(format, reference, picture);
+        for (std::size_t c = 0; c < 4; ++c) EXPECT_GE(mine[c], debians[c] - 0.01) << "channel " << c;
+      }
+    }
+  }
 }
 
 namespace {

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <sstream>
 
 #include "MapBuilder.h"
 #include "RunProgram.h"
@@ -67,6 +68,30 @@ ProgramResult RunWindows(const std::vector<std::string>& args) {
     if (result.err.rfind("wine client error:", 0) != 0) break;
   }
   return result;
+}
+
+const char* const kStrace = "/usr/bin/strace";
+
+// A command line run through cmd, as a Windows user types it, under strace: what the program
+// wrote into NUL, which Wine writes to /dev/null, is seen among its system calls.
+struct CmdRun {
+  ProgramResult result;
+  std::string intoNul;  // what was written into NUL, one write after another, as strace quotes it
+};
+
+CmdRun RunThroughCmd(const std::string& line, const fs::path& trace) {
+  CmdRun run;
+  for (int attempt = 0; attempt < 3; ++attempt) {  // as RunWindows, for Wine's lost server
+    run.result = RunProgram(kStrace, {"-f", "-qq", "-y", "-s", "256", "-e", "trace=write,writev,pwrite64", "-o", trace.string(),
+                                       WINE_PROGRAM, "cmd", "/c", line});
+    if (run.result.err.rfind("wine client error:", 0) != 0) break;
+  }
+  std::istringstream lines(ReadWholeFile(trace));
+  for (std::string call; std::getline(lines, call);) {
+    const std::size_t from = call.find("</dev/null>, \""), to = call.rfind("\", ");
+    if (from != std::string::npos && to != std::string::npos && to > from) run.intoNul += call.substr(from + 14, to - from - 14);
+  }
+  return run;
 }
 
 // The sample map and its shared maps, in `folder` (made if missing).
@@ -270,4 +295,33 @@ TEST(WindowsCli, UnderWineASavedMapKeepsItsAttributes) {
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_NE(ReadWholeFile(map), old);  // saved: the Windows save ran
   EXPECT_EQ(attributes(), before);
+}
+
+// NUL and a pipe are no console: a placement draws no bar into either, and the proper method's
+// question is never asked of NUL (it is declined, as with no one to answer).
+TEST(WindowsCli, UnderWineNulAndAPipeAreNoConsole) {
+  ASSERT_TRUE(fs::exists(SABLEWREN_WINDOWS_CLI)) << SABLEWREN_WINDOWS_CLI << " is missing";
+  if (!fs::exists(kStrace) || RunProgram(kStrace, {"-qq", "-o", "/dev/null", "/bin/true"}).status != 0) {
+    GTEST_SKIP() << "strace cannot trace here";
+  }
+  TempFolder folder;
+  const std::string exe = WindowsForm(SABLEWREN_WINDOWS_CLI);
+  const CmdRun intoNul =
+      RunThroughCmd(exe + " internalize " + WindowsForm(Sample(folder / "quiet").string()) + " --all 2>NUL", folder / "trace");
+  EXPECT_EQ(intoNul.result.status, 0) << intoNul.result.err;
+  ASSERT_TRUE(fs::exists(folder / "trace"));
+  EXPECT_EQ(intoNul.intoNul.find("\\r["), std::string::npos) << intoNul.intoNul;
+  EXPECT_EQ(intoNul.intoNul.find("\\33["), std::string::npos) << intoNul.intoNul;
+
+  const ProgramResult intoPipe = RunWindows({"internalize", Sample(folder / "pipe").string(), "--all"});
+  EXPECT_EQ(intoPipe.status, 0) << intoPipe.err;
+  EXPECT_EQ(intoPipe.err.find("\r["), std::string::npos) << intoPipe.err;
+  EXPECT_EQ(intoPipe.err.find('\033'), std::string::npos) << intoPipe.err;
+
+  const CmdRun fromNul = RunThroughCmd(exe + " internalize " + WindowsForm(Sample(folder / "ask").string()) + " --bitmap " +
+                                           kRifle + " --chunk 2 --method proper <NUL",
+                                       folder / "trace");
+  EXPECT_EQ(fromNul.result.status, 1);
+  EXPECT_EQ(fromNul.result.err.find("[y/N]"), std::string::npos) << fromNul.result.err;
+  EXPECT_NE(fromNul.result.err.find("The proper method was not confirmed"), std::string::npos) << fromNul.result.err;
 }

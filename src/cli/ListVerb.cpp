@@ -3,7 +3,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdarg>
 #include <cstdio>
+#include <string>
 
 #include "cli/Json.h"
 #include "cli/TerminalText.h"
@@ -15,6 +17,8 @@
 namespace sablewren {
 
 namespace {
+
+constexpr std::size_t kWrittenAtOnce = std::size_t{64} << 10;  // of the text, held until written
 
 std::string LocationText(RawOffset rawOffset) {
   return rawOffset.internal() ? "internal" : SharedMapName(rawOffset.location());
@@ -47,20 +51,43 @@ void PrintJson(const MapLayout& layout, const std::vector<ListedBitmap>& bitmaps
   std::fputs(JsonText(list).c_str(), stdout);
 }
 
+// A line formatted and appended to `out`. The text is written with fputs, never printf: the
+// Windows C runtime's printf writes each call through at once, whatever the stream's buffer.
+[[gnu::format(gnu_printf, 2, 3)]] void AppendLine(std::string& out, const char* format, ...) {
+  std::va_list arguments;
+  va_start(arguments, format);
+  std::va_list again;
+  va_copy(again, arguments);
+  const int size = std::vsnprintf(nullptr, 0, format, arguments);
+  va_end(arguments);
+  if (size > 0) {
+    const std::size_t at = out.size();
+    out.resize(at + static_cast<std::size_t>(size) + 1);
+    std::vsnprintf(out.data() + at, static_cast<std::size_t>(size) + 1, format, again);
+    out.pop_back();  // the terminating null
+  }
+  va_end(again);
+}
+
 void PrintText(const MapLayout& layout, const std::vector<ListedBitmap>& bitmaps) {
-  std::printf("%s: %s map, %zu bitmaps, file size %lld, index at %s\n", TerminalText(layout.mapName).c_str(),
-              layout.kind == MapKind::Pc ? "a PC" : "an Xbox", bitmaps.size(), static_cast<long long>(layout.fileSize),
-              HexOffset(layout.indexOffset).c_str());
+  std::string text;
+  AppendLine(text, "%s: %s map, %zu bitmaps, file size %lld, index at %s\n", TerminalText(layout.mapName).c_str(),
+             layout.kind == MapKind::Pc ? "a PC" : "an Xbox", bitmaps.size(), static_cast<long long>(layout.fileSize),
+             HexOffset(layout.indexOffset).c_str());
   for (const auto& b : bitmaps) {
-    std::printf("%s  meta %s  %zu chunk%s%s\n", TerminalText(b.name).c_str(), HexOffset(b.metaOffset).c_str(),
-                b.chunks.size(), b.chunks.size() == 1 ? "" : "s",
-                b.reachedByName ? "" : "  (a later bitmap bears this name: --bitmap finds that one; --all reaches both)");
+    AppendLine(text, "%s  meta %s  %zu chunk%s%s\n", TerminalText(b.name).c_str(), HexOffset(b.metaOffset).c_str(),
+               b.chunks.size(), b.chunks.size() == 1 ? "" : "s",
+               b.reachedByName ? "" : "  (a later bitmap bears this name: --bitmap finds that one; --all reaches both)");
     for (const auto& [c, picture] : b.chunks) {
-      std::printf("  %3lld  raw offset %s  size %u  %s  %s\n", static_cast<long long>(c.number),
-                  c.rawOffset.Hex8().c_str(), c.rawSize, LocationText(c.rawOffset).c_str(),
-                  DescribePicture(picture).c_str());
+      AppendLine(text, "  %3lld  raw offset %s  size %u  %s  %s\n", static_cast<long long>(c.number),
+                 c.rawOffset.Hex8().c_str(), c.rawSize, LocationText(c.rawOffset).c_str(), DescribePicture(picture).c_str());
+    }
+    if (text.size() >= kWrittenAtOnce) {
+      std::fputs(text.c_str(), stdout);
+      text.clear();
     }
   }
+  std::fputs(text.c_str(), stdout);
 }
 
 }  // namespace

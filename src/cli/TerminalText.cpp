@@ -38,6 +38,10 @@ std::string TerminalText(const std::string& text) {
   return out;
 }
 
-void PrintLine(std::FILE* stream, const std::string& line) { std::fprintf(stream, "%s\n", TerminalText(line).c_str()); }
+// fputs, not printf: the Windows C runtime's printf writes each call through at once, whatever
+// the stream's buffer.
+void PrintLine(std::FILE* stream, const std::string& line) {
+  std::fputs((TerminalText(line) + "\n").c_str(), stream);
+}
 
 }  // namespace sablewren

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "file/FileReason.h"
+#include "cli/Terminal.h"
 #include "cli/TerminalText.h"
 #include "cli/ProgramStart.h"
 #include "commands/Refusal.h"
@@ -63,6 +64,7 @@ int CheckOutput(int status, const Verb& verb) {
 
 int main(int systemArgc, char** systemArgv) {
   ShowUtf8OnConsole();
+  BufferUnlessTerminal(stdout);
   KeepFreedMemoryForReuse();
   Utf8Arguments arguments(systemArgc, systemArgv);
   const int argc = arguments.argc();

@@ -1,6 +1,7 @@
 // Pictures written from a map's chunks.
 #include "commands/ExtractPictures.h"
 
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <utility>
@@ -63,39 +64,6 @@ FileStamp PlaceOutput(NewFileFolders& folders, const std::string& path, StagedFi
   return PlaceStaged(folders, staged, PathFromUtf8(path), force, path);
 }
 
-// What a batch says of its chunks, in their order, said a few at a time once the names placed
-// meanwhile are synced: a picture said to be written is on the disk, and its folder is synced
-// once for many names rather than once for each.
-class BatchReport {
- public:
-  BatchReport(NewFileFolders& folders, const std::function<void(const ExtractedChunk&)>& told) : folders_(folders), told_(told) {}
-  BatchReport(const BatchReport&) = delete;
-  BatchReport& operator=(const BatchReport&) = delete;
-  ~BatchReport() {  // also when the batch stops on an error of its own
-    try {
-      Flush();
-    } catch (...) {  // the error that stopped it is the one to tell
-    }
-  }
-
-  void Add(ExtractedChunk chunk) {
-    chunks_.push_back(std::move(chunk));
-    if (chunks_.size() >= kLinesAtOnce) Flush();
-  }
-
-  void Flush() {
-    folders_.SyncPlacedNames();
-    for (const ExtractedChunk& chunk : chunks_) told_(chunk);
-    chunks_.clear();
-  }
-
- private:
-  static constexpr std::size_t kLinesAtOnce = 32;
-  NewFileFolders& folders_;
-  const std::function<void(const ExtractedChunk&)>& told_;
-  std::vector<ExtractedChunk> chunks_;
-};
-
 // The files written by this run, which no later picture of it may replace.
 class WrittenFiles {
  public:
@@ -141,8 +109,65 @@ struct ChunkToWrite {
   ChunkPicture picture;
   ChunkFields needed;      // the part of the raw data the picture takes
   std::string sharedPath;  // the shared map it may lie in
-  StagedFile png;       // written and synced in the file's folder, its name given in order
+  StagedFile png;       // written in the file's folder, made durable and given its name in order
   std::string refused;  // why it is not written, if it is not
+};
+
+// What a batch writes and says of its chunks, in their order, those of a quarter of a second at a
+// time: the pictures staged meanwhile made durable together (one sync of their file system, what
+// a replaced file carries given to its picture first), then given their names in order, each
+// folder synced once for all the names placed in it, and only then their lines said: a picture
+// said to be written is on the disk, and so is its name. The syncs cost a share of the time that
+// does not grow with the threads, and the lines still come as the pictures do.
+class BatchWriter {
+ public:
+  using Place = std::function<ExtractedChunk(ChunkToWrite&)>;
+  BatchWriter(NewFileFolders& folders, bool replacing, Place place, const std::function<void(const ExtractedChunk&)>& told)
+      : folders_(folders), replacing_(replacing), place_(std::move(place)), told_(told) {}
+  BatchWriter(const BatchWriter&) = delete;
+  BatchWriter& operator=(const BatchWriter&) = delete;
+  ~BatchWriter() {  // also when the batch stops on an error of its own
+    try {
+      Flush();
+    } catch (...) {  // the error that stopped it is the one to tell
+    }
+  }
+
+  void Add(ChunkToWrite chunk) {
+    held_ += chunk.png.BytesHeld();
+    chunks_.push_back(std::move(chunk));
+    if (chunks_.size() >= kMostAtOnce || held_ >= kBytesHeldAtOnce || Clock::now() - since_ >= kLinesEvery) Flush();
+  }
+
+  void Flush() {
+    if (replacing_) {
+      for (ChunkToWrite& chunk : chunks_) {
+        if (chunk.refused.empty()) PrepareToReplace(folders_, chunk.png, chunk.file);
+      }
+    }
+    folders_.SyncStaged();
+    std::vector<ExtractedChunk> lines;
+    lines.reserve(chunks_.size());
+    for (ChunkToWrite& chunk : chunks_) lines.push_back(place_(chunk));
+    chunks_.clear();
+    held_ = 0;
+    folders_.SyncPlacedNames();
+    for (const ExtractedChunk& line : lines) told_(line);
+    since_ = Clock::now();
+  }
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  static constexpr auto kLinesEvery = std::chrono::milliseconds(250);
+  static constexpr std::size_t kMostAtOnce = 256;  // each holds a descriptor until it is placed
+  static constexpr std::size_t kBytesHeldAtOnce = std::size_t{64} << 20;  // where pictures wait in memory (Windows)
+  NewFileFolders& folders_;
+  bool replacing_;
+  Place place_;
+  const std::function<void(const ExtractedChunk&)>& told_;
+  std::vector<ChunkToWrite> chunks_;
+  std::size_t held_ = 0;
+  Clock::time_point since_ = Clock::now();
 };
 
 
@@ -167,8 +192,27 @@ ExtractCount ExtractAll(const OpenedMap& map, const std::string& mapPath, const 
   const std::vector<ChunkFile> chunks = ChunkFilesOf(map.file.image(), map.view.layout, tags);
   WrittenFiles written;
   NewFileFolders folders;
-  BatchReport report(folders, told);
   ExtractCount count;
+  BatchWriter batch(
+      folders, settings.force,
+      [&](ChunkToWrite& c) -> ExtractedChunk {
+        try {
+          if (!c.refused.empty()) throw MapError(c.refused);
+          const std::string file = PathToUtf8(c.file);
+          if (const std::string* other = written.Holding(c.file)) {
+            throw MapError("the file system takes its file " + Quoted(file) + " for " + Quoted(*other) +
+                           ", which this run wrote, and no picture of a run is written over another.");
+          }
+          RequireNoInput(file, inputs);
+          written.Add(PlaceOutput(folders, file, c.png, settings.force), file);
+          ++count.written;
+          return {true, "Wrote " + file};
+        } catch (const MapError& e) {
+          ++count.refused;
+          return {false, c.chunk + " was not written: " + e.what()};
+        }
+      },
+      told);
   RunInOrder<ChunkToWrite, ChunkToWrite>(
       chunks.size(), WorkersFor(settings.workers),
       [&](std::size_t i) {
@@ -203,25 +247,8 @@ ExtractCount ExtractAll(const OpenedMap& map, const std::string& mapPath, const 
         }
         return c;
       },
-      [&](std::size_t, ChunkToWrite& c) {
-        try {
-          if (!c.refused.empty()) throw MapError(c.refused);
-          const std::string file = PathToUtf8(c.file);
-          if (const std::string* other = written.Holding(c.file)) {
-            throw MapError("the file system takes its file " + Quoted(file) + " for " + Quoted(*other) +
-                           ", which this run wrote, and no picture of a run is written over another.");
-          }
-          RequireNoInput(file, inputs);
-          written.Add(PlaceOutput(folders, file, c.png, settings.force), file);
-          ++count.written;
-          report.Add({true, "Wrote " + file});
-        } catch (const MapError& e) {
-          report.Add({false, c.chunk + " was not written: " + e.what()});
-          ++count.refused;
-        }
-      },
-      settings.threads);
-  report.Flush();
+      [&](std::size_t, ChunkToWrite& c) { batch.Add(std::move(c)); }, settings.threads);
+  batch.Flush();
   return count;
 }
 

@@ -96,15 +96,29 @@ StagedFile& StagedFile::operator=(StagedFile&& other) noexcept {
     lock_ = std::exchange(other.lock_, -1);
     made_ = other.made_;
     bytes_ = std::move(other.bytes_);
+    firstWrite_ = other.firstWrite_;
+    lastWrite_ = other.lastWrite_;
+    carries_ = other.carries_;
   }
   return *this;
 }
 
 StagedFile::~StagedFile() { Drop(); }
 
-void NewFileFolders::SweepOnce(const fs::path& folder) {
-  const std::lock_guard<std::mutex> hold(sweeping_);
-  if (swept_.insert(folder).second) atomic_file::RemoveStaleTemps(folder);
+std::uint64_t NewFileFolders::Wrote(std::intptr_t system) {
+  const std::lock_guard<std::mutex> hold(guard_);
+  if (system >= 0) unsyncedSystems_.insert(system);
+  return ++writes_;
+}
+
+std::string NewFileFolders::MakeDurable(const StagedFile& staged) {
+  if (staged.lastWrite_ > synced_) SyncStaged();
+  for (const Lost& lost : lost_) {
+    for (const std::uint64_t write : {staged.firstWrite_, staged.lastWrite_}) {
+      if (write > lost.after && write <= lost.upTo) return lost.why;
+    }
+  }
+  return "";
 }
 
 void RequireStamp(const fs::path& target, const FileStamp& expected) {

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -33,11 +34,11 @@ FileStamp WriteFileAtomically(const std::filesystem::path& target, std::span<con
 
 class NewFileFolders;
 
-// A new file's bytes written whole and synced under a temporary name in `folder`, before the
-// file's own name is chosen, so that the slow part of writing it can run beside other work:
-// PlaceStaged then gives it its name. Dropped unplaced, or once placing it failed, the temporary
-// file is removed. Where a platform cannot stage (Windows), the bytes are kept and written when
-// placed.
+// A new file's bytes written whole under a temporary name in `folder`, before the file's own name
+// is chosen, so that the slow part of writing it can run beside other work: NewFileFolders'
+// SyncStaged then makes many staged files durable at once, and PlaceStaged gives each its name.
+// Dropped unplaced, or once placing it failed, the temporary file is removed. Where a platform
+// cannot stage (Windows), the bytes are kept and written when placed.
 class StagedFile {
  public:
   StagedFile() = default;
@@ -47,10 +48,24 @@ class StagedFile {
   StagedFile& operator=(const StagedFile&) = delete;
   ~StagedFile();
 
+  // The bytes it holds in memory until it is placed (none where it is staged on the disk).
+  [[nodiscard]] std::size_t BytesHeld() const { return bytes_.size(); }
+
+  // A file as it was when a staged file was given what it carries: the file, and the time of its
+  // last change of any kind (contents, owner, mode, attributes).
+  struct Version {
+    std::uint64_t device = 0;
+    std::uint64_t file = 0;
+    std::int64_t changed = -1;
+    friend bool operator==(const Version&, const Version&) = default;
+  };
+
  private:
+  friend class NewFileFolders;
   friend StagedFile StageNewFile(NewFileFolders&, const std::filesystem::path&, std::vector<std::uint8_t>,
                                  const std::string&);
   friend FileStamp PlaceStaged(NewFileFolders&, StagedFile&, const std::filesystem::path&, bool, const std::string&);
+  friend void PrepareToReplace(NewFileFolders&, StagedFile&, const std::filesystem::path&);
   void Drop() noexcept;
 
   std::filesystem::path folder_;
@@ -58,18 +73,27 @@ class StagedFile {
   std::intptr_t lock_ = -1;     // held until the file is placed or dropped
   FileStamp made_;
   std::vector<std::uint8_t> bytes_;
+  std::uint64_t firstWrite_ = 0;  // the folders' count of writes when its bytes were written
+  std::uint64_t lastWrite_ = 0;   // and when what it was given was
+  std::optional<Version> carries_;  // the file it was given the owner, attributes and mode of
 };
 
 // The folders a batch of new files goes into. Each is swept of leftover temporary files once,
-// before its first file is staged, not before every file (which grows with the folder); and the
-// names placed in it are made durable together by SyncPlacedNames, one sync of each folder for
-// many names. Stage from any thread; place and sync from one.
+// before its first file is staged, not before every file (which grows with the folder); the files
+// staged are made durable together by SyncStaged, and the names placed by SyncPlacedNames, one
+// sync of each folder for many names. Stage from any thread; prepare, sync and place from one.
 class NewFileFolders {
  public:
   NewFileFolders() = default;
   NewFileFolders(const NewFileFolders&) = delete;
   NewFileFolders& operator=(const NewFileFolders&) = delete;
-  ~NewFileFolders();  // syncs what is placed and not yet synced
+  ~NewFileFolders();  // syncs the names placed and not yet synced
+
+  // Makes every file staged or prepared so far durable, with what it was given: where the system
+  // reports a failed write to a file system's sync (Linux's syncfs, since 5.8), one sync of each
+  // file system they lie on, else each file synced as it is staged. When a sync fails, none of
+  // the files written since the last one is ever placed: PlaceStaged refuses each, saying why.
+  void SyncStaged();
 
   // Syncs every folder a name was placed in since the last call.
   void SyncPlacedNames();
@@ -78,10 +102,33 @@ class NewFileFolders {
   friend StagedFile StageNewFile(NewFileFolders&, const std::filesystem::path&, std::vector<std::uint8_t>,
                                  const std::string&);
   friend FileStamp PlaceStaged(NewFileFolders&, StagedFile&, const std::filesystem::path&, bool, const std::string&);
-  void SweepOnce(const std::filesystem::path& folder);
+  friend void PrepareToReplace(NewFileFolders&, StagedFile&, const std::filesystem::path&);
+  // A folder files are staged in: its device, and the descriptor its file system is synced
+  // through (-1 where each file is synced on its own).
+  struct Entered {
+    std::uint64_t device = 0;
+    std::intptr_t system = -1;
+  };
+  // Sweeps `folder` the first time it is entered. The descriptor of a file system is opened
+  // before the first file is written there, so that its sync reports a failed write of any.
+  Entered Enter(const std::filesystem::path& folder);
+  // Counts a write done to a staged file (its bytes, or what it was given) on `system` (-1: one
+  // synced already) and returns the count.
+  std::uint64_t Wrote(std::intptr_t system);
+  // Syncs what `staged` was given, if no SyncStaged has; the reason it never can be, or empty.
+  std::string MakeDurable(const StagedFile& staged);
 
-  std::mutex sweeping_;
-  std::set<std::filesystem::path> swept_;
+  std::mutex guard_;  // of what the staging threads count and enter
+  std::map<std::filesystem::path, Entered> entered_;
+  std::map<std::uint64_t, std::intptr_t> systems_;  // each file system's descriptor, by device
+  std::set<std::intptr_t> unsyncedSystems_;
+  std::uint64_t writes_ = 0;
+  std::uint64_t synced_ = 0;  // every write counted up to this one is durable, but for `lost_`
+  struct Lost {
+    std::uint64_t after = 0, upTo = 0;  // the writes (after, upTo] of a sync that failed
+    std::string why;
+  };
+  std::vector<Lost> lost_;
   std::set<std::filesystem::path> unsynced_;
 };
 
@@ -89,9 +136,16 @@ class NewFileFolders {
 [[nodiscard]] StagedFile StageNewFile(NewFileFolders& folders, const std::filesystem::path& folder,
                                       std::vector<std::uint8_t> bytes, const std::string& shown);
 
-// The staged file put in place as `target`, a new file in the folder it was staged in, as
-// WriteFileAtomically writes a new file except that the folder is synced by the next
-// `folders.SyncPlacedNames()`; a target that exists (replaced only with `replace`) or that lies
+// Where `target` exists in the folder `staged` lies in and may be replaced: `staged` given its
+// owner and group, extended attributes and mode now, so that the next SyncStaged makes them
+// durable with its bytes and PlaceStaged has only to rename it. Nothing otherwise (PlaceStaged
+// then says what stands in the way, or gives them itself).
+void PrepareToReplace(NewFileFolders& folders, StagedFile& staged, const std::filesystem::path& target);
+
+// The staged file put in place as `target`, in the folder it was staged in, as WriteFileAtomically
+// puts a file in place except that the folder is synced by the next `folders.SyncPlacedNames()`:
+// a new file linked under its name, a file that exists (replaced only with `replace`) renamed
+// over. Its bytes are made durable first if no SyncStaged has done it. A target that lies
 // elsewhere (a link to another folder) is written by WriteFileAtomically from the bytes.
 FileStamp PlaceStaged(NewFileFolders& folders, StagedFile& staged, const std::filesystem::path& target, bool replace,
                       const std::string& shown);

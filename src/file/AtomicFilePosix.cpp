@@ -6,6 +6,7 @@
 #include <utility>
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -17,6 +18,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/utsname.h>
 #include <unistd.h>
 #if defined(__linux__)
 #include <linux/fs.h>
@@ -55,6 +57,8 @@ class Descriptor {
     if (fd_ >= 0) ::close(fd_);
   }
   [[nodiscard]] int get() const { return fd_; }
+  // The descriptor, no longer closed by this.
+  [[nodiscard]] int Release() { return std::exchange(fd_, -1); }
   // Close and report: a deferred write error can surface only here.
   [[nodiscard]] int Close() {
     const int result = ::close(fd_);
@@ -505,59 +509,183 @@ std::int64_t ScratchFile::Append(std::span<const std::uint8_t> bytes) {
 
 OtherFile ScratchFile::AsOtherFile() const { return {path_, StampOfDescriptor(static_cast<int>(file_)), PathToUtf8(path_)}; }
 
+namespace {
+
+// Whether a file system's sync reports a write of it that failed, so that one sync may stand for
+// many files' own: Linux's syncfs does since 5.8. SABLEWREN_SYNC=files, for the tests and the
+// benchmark, has each file synced on its own all the same.
+bool SyncsFileSystems() {
+#if defined(__linux__)
+  const char* way = std::getenv("SABLEWREN_SYNC");
+  if (way != nullptr && std::string(way) == "files") return false;
+  utsname name{};
+  int major = 0, minor = 0;
+  return ::uname(&name) == 0 && std::sscanf(name.release, "%d.%d", &major, &minor) == 2 &&
+         (major > 5 || (major == 5 && minor >= 8));
+#else
+  return false;
+#endif
+}
+
+StagedFile::Version VersionOf(const struct stat& st) {
+  return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+          static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec};
+}
+
+// The staged file's bytes, read back for a target it cannot be renamed to.
+bool ReadBack(const fs::path& temp, std::vector<std::uint8_t>& bytes) {
+  Descriptor in(::open(temp.c_str(), O_RDONLY | O_CLOEXEC));
+  struct stat st {};
+  if (in.get() < 0 || ::fstat(in.get(), &st) != 0) return false;
+  bytes.resize(static_cast<std::size_t>(st.st_size));
+  std::size_t got = 0;
+  while (got < bytes.size()) {
+    const ssize_t n = ::pread(in.get(), bytes.data() + got, bytes.size() - got, static_cast<off_t>(got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    got += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+NewFileFolders::Entered NewFileFolders::Enter(const fs::path& folder) {
+  const std::lock_guard<std::mutex> hold(guard_);
+  const auto known = entered_.find(folder);
+  if (known != entered_.end()) return known->second;
+  RemoveStaleTemps(folder);
+  Entered entered;
+  Descriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  struct stat st {};
+  if (dir.get() >= 0 && ::fstat(dir.get(), &st) == 0) {
+    entered.device = static_cast<std::uint64_t>(st.st_dev);
+    if (SyncsFileSystems()) {
+      const auto [system, fresh] = systems_.try_emplace(entered.device, dir.get());
+      if (fresh) (void)dir.Release();
+      entered.system = system->second;
+    }
+  }
+  entered_.emplace(folder, entered);
+  return entered;
+}
+
+void NewFileFolders::SyncStaged() {
+  std::set<std::intptr_t> systems;
+  std::uint64_t upTo = 0;
+  {
+    const std::lock_guard<std::mutex> hold(guard_);
+    systems.swap(unsyncedSystems_);
+    upTo = writes_;
+  }
+  std::string why;
+  for (const std::intptr_t system : systems) {
+#if defined(__linux__)
+    if (::syncfs(static_cast<int>(system)) != 0 && why.empty()) {
+      why = "its file system could not be synced (" + FileReason(errno) + ")";
+    }
+#endif
+  }
+  // A failed sync has reported its error once and for all: the files it stood for are lost,
+  // whatever a later sync says.
+  if (!why.empty()) lost_.push_back({synced_, upTo, why});
+  synced_ = upTo;
+}
+
 void NewFileFolders::SyncPlacedNames() {
   for (const fs::path& folder : unsynced_) SyncFolder(folder);
   unsynced_.clear();
 }
 
-NewFileFolders::~NewFileFolders() { SyncPlacedNames(); }
+NewFileFolders::~NewFileFolders() {
+  SyncPlacedNames();
+  for (const auto& [device, system] : systems_) ::close(static_cast<int>(system));
+}
 
 StagedFile StageNewFile(NewFileFolders& folders, const fs::path& folder, std::vector<std::uint8_t> bytes,
                         const std::string& shown) {
   StagedFile staged;
   staged.folder_ = folder;
-  staged.bytes_ = std::move(bytes);
-  folders.SweepOnce(folder);
+  const NewFileFolders::Entered entered = folders.Enter(folder);
   fs::path temp;
   int lock = -1;
   Descriptor out(MakeTemp(folder, TempPrefix(folder / "picture"), 0666, temp, lock));
   if (out.get() < 0) Fail(shown, "no temporary file could be made in its folder (" + FileReason(errno) + ")");
   staged.temp_ = temp;  // from here on, removed unless placed
   staged.lock_ = lock;
-  if (!WriteAllAt(out.get(), staged.bytes_.data(), staged.bytes_.size(), 0) || ::fsync(out.get()) != 0) {
-    Fail(shown, FileReason(errno));
-  }
+  if (!WriteAllAt(out.get(), bytes.data(), bytes.size(), 0)) Fail(shown, FileReason(errno));
   staged.made_ = StampOfDescriptor(out.get());
+  // A file its folder's file system's sync does not stand for is synced here, on the thread
+  // that wrote it, beside the others.
+  const bool covered = entered.system >= 0 && staged.made_.device == entered.device;
+  if (!covered && ::fsync(out.get()) != 0) Fail(shown, FileReason(errno));
   if (out.Close() != 0) Fail(shown, FileReason(errno));
+  staged.firstWrite_ = staged.lastWrite_ = folders.Wrote(covered ? entered.system : -1);
   return staged;
+}
+
+void PrepareToReplace(NewFileFolders& folders, StagedFile& staged, const fs::path& targetPath) {
+  const fs::path target = ResolveTarget(targetPath);
+  struct stat old {};
+  std::error_code ec;
+  if (staged.temp_.empty() || ::stat(target.c_str(), &old) != 0 || !WhyNotReplaceable(old, target).empty() ||
+      !fs::equivalent(target.parent_path(), staged.folder_, ec)) {
+    return;
+  }
+  if (!KeepMetadata(static_cast<int>(staged.lock_), old, target).empty()) return;
+  staged.carries_ = VersionOf(old);
+  const NewFileFolders::Entered entered = folders.Enter(staged.folder_);
+  staged.lastWrite_ = folders.Wrote(entered.system);
+  if (entered.system < 0 && ::fsync(static_cast<int>(staged.lock_)) != 0) staged.carries_.reset();
 }
 
 FileStamp PlaceStaged(NewFileFolders& folders, StagedFile& staged, const fs::path& targetPath, bool replace,
                       const std::string& shown) {
   const fs::path target = ResolveTarget(targetPath);
-  struct stat st {};
-  const bool free = ::stat(target.c_str(), &st) != 0 && errno == ENOENT;
+  auto dropAndFail = [&](const std::string& reason) {
+    staged.Drop();
+    Fail(shown, reason);
+  };
+  struct stat old {};
+  const bool exists = ::stat(target.c_str(), &old) == 0;
+  if (!exists && errno != ENOENT) dropAndFail(FileReason(errno));
   std::error_code ec;
   const bool here = !staged.temp_.empty() && fs::equivalent(target.parent_path(), staged.folder_, ec);
-  if (free && here) {
+  if (here && exists && !replace) dropAndFail("the file already exists");
+  if (here && exists) {
+    const std::string why = WhyNotReplaceable(old, target);
+    if (!why.empty()) dropAndFail(why);
+    if (staged.carries_ != VersionOf(old)) {  // not given what this file carries, or not since it changed
+      const std::string lost = KeepMetadata(static_cast<int>(staged.lock_), old, target);
+      if (!lost.empty()) dropAndFail(lost);
+      const NewFileFolders::Entered entered = folders.Enter(staged.folder_);
+      if (entered.system < 0 && ::fsync(static_cast<int>(staged.lock_)) != 0) dropAndFail(FileReason(errno));
+      staged.lastWrite_ = folders.Wrote(entered.system);
+    }
+  }
+  if (here) {
+    const std::string lost = folders.MakeDurable(staged);
+    if (!lost.empty()) dropAndFail(lost);
     // link() fails when the target appeared meanwhile, where rename() would replace it.
-    if (::link(staged.temp_.c_str(), target.c_str()) == 0) {
+    const bool placed = exists ? ::rename(staged.temp_.c_str(), target.c_str()) == 0
+                               : ::link(staged.temp_.c_str(), target.c_str()) == 0;
+    if (placed) {
+      if (!exists) ::unlink(staged.temp_.c_str());
+      staged.temp_.clear();  // in place: not to be removed
       const FileStamp made = staged.made_;
       staged.Drop();
       folders.unsynced_.insert(target.parent_path());
       return made;
     }
-    if (errno != EEXIST || !replace) {
-      const int error = errno;
-      staged.Drop();
-      Fail(shown, error == EEXIST ? "the file already exists" : FileReason(error));
-    }
+    const int error = errno;
+    if (exists || error != EEXIST || !replace) dropAndFail(error == EEXIST ? "the file already exists" : FileReason(error));
   }
-  // A file to replace, or a target in another folder: written as any file is. Placed or not,
-  // the staged file is gone after.
-  const StagedFile done = std::move(staged);
-  return WriteFileAtomically(targetPath, done.bytes_, replace ? ExistingTarget::Replace : ExistingTarget::MustNotExist,
-                             shown);
+  // A target in another folder, or one that appeared since it was looked at: written as any file
+  // is, from the staged bytes. Placed or not, the staged file is gone after.
+  std::vector<std::uint8_t> bytes = std::move(staged.bytes_);
+  if (!staged.temp_.empty() && !ReadBack(staged.temp_, bytes)) dropAndFail(FileReason(errno));
+  staged.Drop();
+  return WriteFileAtomically(targetPath, bytes, replace ? ExistingTarget::Replace : ExistingTarget::MustNotExist, shown);
 }
 
 FileStamp WriteFileAtomically(const fs::path& targetPath, std::span<const std::uint8_t> bytes, ExistingTarget mode,

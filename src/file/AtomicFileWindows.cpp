@@ -263,8 +263,16 @@ std::int64_t ScratchFile::Append(std::span<const std::uint8_t> bytes) {
 
 OtherFile ScratchFile::AsOtherFile() const { return {path_, StampOfHandle(reinterpret_cast<HANDLE>(file_)), PathToUtf8(path_)}; }
 
+// Nothing is staged on the disk here: each file is written, flushed and named when it is placed.
+NewFileFolders::Entered NewFileFolders::Enter(const fs::path& folder) {
+  const std::lock_guard<std::mutex> hold(guard_);
+  if (entered_.emplace(folder, Entered{}).second) RemoveStaleTemps(folder);
+  return {};
+}
+void NewFileFolders::SyncStaged() {}
 void NewFileFolders::SyncPlacedNames() {}
 NewFileFolders::~NewFileFolders() = default;
+void PrepareToReplace(NewFileFolders&, StagedFile&, const fs::path&) {}
 
 StagedFile StageNewFile(NewFileFolders&, const fs::path& folder, std::vector<std::uint8_t> bytes, const std::string&) {
   StagedFile staged;
@@ -275,7 +283,7 @@ StagedFile StageNewFile(NewFileFolders&, const fs::path& folder, std::vector<std
 
 FileStamp PlaceStaged(NewFileFolders& folders, StagedFile& staged, const fs::path& targetPath, bool replace,
                       const std::string& shown) {
-  folders.SweepOnce(ResolveTarget(targetPath).parent_path());
+  (void)folders.Enter(ResolveTarget(targetPath).parent_path());
   const std::vector<std::uint8_t>& bytes = staged.bytes_;
   return Replace(targetPath, replace ? ExistingTarget::Replace : ExistingTarget::MustNotExist, shown, nullptr,
                  [&](HANDLE out, std::string&) { return WriteAt(out, bytes.data(), bytes.size(), 0); }, Leftovers::Swept);

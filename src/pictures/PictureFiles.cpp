@@ -130,10 +130,6 @@ std::vector<std::uint8_t> UpFiltered(std::span<const std::uint8_t> rgba, int wid
   return lines;
 }
 
-// libdeflate's level 2: level 1 is a quarter faster but a tenth larger on small pictures; from 3
-// on it is slower for little gain.
-constexpr int kPngLevel = 2;
-
 struct FreeCompressor {
   void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
 };
@@ -142,7 +138,7 @@ struct FreeCompressor {
 
 std::vector<std::uint8_t> EncodePng(std::span<const std::uint8_t> rgba, int width, int height) {
   const std::vector<std::uint8_t> lines = UpFiltered(rgba, width, height);
-  const std::unique_ptr<libdeflate_compressor, FreeCompressor> compressor(libdeflate_alloc_compressor(kPngLevel));
+  const std::unique_ptr<libdeflate_compressor, FreeCompressor> compressor(libdeflate_alloc_compressor(kPngDeflateLevel));
   if (!compressor) throw std::bad_alloc();
   std::vector<std::uint8_t> compressed(libdeflate_zlib_compress_bound(compressor.get(), lines.size()));
   const std::size_t size =

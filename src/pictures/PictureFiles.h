@@ -12,6 +12,10 @@
 
 namespace sablewren {
 
+// libdeflate's level for a PNG's data: level 1 is a quarter faster but a tenth larger on small
+// pictures; from 3 on it is slower for little gain.
+inline constexpr int kPngDeflateLevel = 2;
+
 [[nodiscard]] std::vector<std::uint8_t> EncodePng(std::span<const std::uint8_t> rgba, int width, int height);
 
 // `linear`: every level of every face as LayoutOf lays them out, unswizzled. DXT1, DXT3 and DXT5 by
