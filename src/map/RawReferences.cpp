@@ -205,7 +205,7 @@ class Walker {
         throw MapDamaged(Label(entry) + ": its " + bound + " (" + HexOffset(begin) + " to " + HexOffset(end) +
                          ") overlaps the map's header or its tag index");
       }
-      Bound b{entry, meta, begin, end, bias, bound, end - begin};
+      Bound b{entry, meta, begin, end, bias, bound, end - begin, {}};
       for (const RawPath& path : kPaths) {
         if (path.tagClass != tags_.tagClasses[entry] || !Has(classes_, path.rawClass)) continue;
         if (path.scenarioOnly && scenario_ != entry) continue;
@@ -225,6 +225,7 @@ class Walker {
     std::int64_t bias;
     const char* name;
     std::int64_t room;  // what is left of the bound for the elements of the tag's blocks
+    std::unordered_set<FileOffset> counted;  // the block fields whose elements the room lost (one a block, whatever the paths)
   };
 
   [[nodiscard]] static std::string BlockName(const RawPath& path, int level, const std::array<std::int64_t, 2>& element) {
@@ -275,7 +276,7 @@ class Walker {
                          HexOffset(ancestors[a].first) + ")");
       }
     }
-    b.room -= count * step.elementSize;
+    if (b.counted.insert(field).second) b.room -= count * step.elementSize;
     if (b.room < 0) {
       throw MapDamaged(label + ": its blocks, up to " + name + ", give more elements than its " + b.name + " of " +
                        std::to_string(b.end - b.begin) + " bytes holds");
@@ -320,6 +321,19 @@ class Walker {
     return label + "'s " + r.Field() + " raw data fields";
   }
 
+  // The same field read twice: one block that two paths step through (an ltmp's lightmap groups),
+  // or one block the scenario lists twice.
+  [[nodiscard]] static bool SameField(const FieldUse& a, const FieldUse& b) {
+    if (a.begin != b.begin || a.end != b.end || a.entry != b.entry || a.level != b.level) return false;
+    if (a.level < 0) return a.path == b.path && a.element == b.element;
+    for (int l = 0; l <= a.level; ++l) {
+      const BlockStep &x = a.path->steps[static_cast<std::size_t>(l)], &y = b.path->steps[static_cast<std::size_t>(l)];
+      if (x.field != y.field || x.elementSize != y.elementSize) return false;
+      if (l < a.level && a.element[static_cast<std::size_t>(l)] != b.element[static_cast<std::size_t>(l)]) return false;
+    }
+    return true;
+  }
+
   // Two readings of the same bytes: a move would write one over the other.
   void Overlaps() {
     std::sort(fields_.begin(), fields_.end(), [](const FieldUse& a, const FieldUse& b) {
@@ -328,9 +342,7 @@ class Walker {
     const FieldUse* furthest = nullptr;
     for (const FieldUse& use : fields_) {
       if (furthest != nullptr && use.begin < furthest->end) {
-        const bool same = use.begin == furthest->begin && use.end == furthest->end && use.path == furthest->path &&
-                          use.level == furthest->level && use.element == furthest->element && use.entry == furthest->entry;
-        if (!same) {
+        if (!SameField(use, *furthest)) {
           Fault(UseName(*furthest) + " and " + UseName(use) + " lie on the same bytes (at " + HexOffset(use.begin) + ")");
           return;
         }
