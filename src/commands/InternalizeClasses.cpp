@@ -40,11 +40,12 @@ std::optional<std::string> SoundsLine(const std::vector<RawReference>& reference
   for (RawLocation location : {RawLocation::MainMenu, RawLocation::Shared, RawLocation::SinglePlayerShared}) {
     const std::int64_t n = uses[static_cast<std::size_t>(location)].soundChunks;
     if (n == 0) continue;
-    where += (where.empty() ? " " : ", ") + std::to_string(n) + " from " + SharedMapName(location);
+    where += (where.empty() ? "" : ", ") + std::to_string(n) + " from " + SharedMapName(location);
     total += n;
   }
   if (total == 0) return std::nullopt;
-  return "Sounds' permutation chunks are not moved:" + where + " " + (total == 1 ? "is" : "are") + " still read.";
+  return "Sounds' permutation chunks are not moved: " + std::to_string(total) + (total == 1 ? " is" : " are") +
+         " still read from shared maps (" + where + ").";
 }
 
 RawClassSet Chosen(const MapState& state, const RawChoice& choice) {

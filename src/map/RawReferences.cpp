@@ -84,7 +84,7 @@ constexpr ClassName kNames[] = {
     {RawClass::ParticleModel, "particle-model", "Particle Model"},
     {RawClass::Decorator, "decorator", "Decorator"},
     {RawClass::Weather, "weather", "Weather"},
-    {RawClass::SoundExtra, "sound-extra", "Sound Extra Info"},
+    {RawClass::SoundExtra, "sound-extra", "Sound"},
     {RawClass::Animation, "animation", "Animation"},
     {RawClass::Sound, "sound", "Sound"},
 };

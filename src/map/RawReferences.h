@@ -28,7 +28,7 @@ using RawClassSet = std::bitset<kRawClassCount>;
 // "bitmap", "model", "bsp", "lightmap", "particle-model", "decorator", "weather", "sound-extra",
 // "animation", "sound": the names the command line takes and prints.
 [[nodiscard]] const char* NameOf(RawClass rawClass);
-// "Bitmap", "Model", "Structure BSP", ...: in the completion messages.
+// "Bitmap", "Model", "Structure BSP", ...: in the completion messages ("Sound" for the extra info).
 [[nodiscard]] const char* TitleOf(RawClass rawClass);
 [[nodiscard]] std::optional<RawClass> RawClassNamed(std::string_view name);
 [[nodiscard]] inline RawClassSet Only(RawClass rawClass) { return RawClassSet().set(static_cast<std::size_t>(rawClass)); }

@@ -711,6 +711,50 @@ MapSpec SampleSpec() {
   return spec;
 }
 
+MapSpec RawSampleSpec() {
+  MapSpec spec = SampleSpec();
+  spec.mapName = "rawsample";
+  spec.rawBlocks = {
+      {RawHome::Shared, 4096},             // 0 models' sections
+      {RawHome::MainMenu, 2000},           // 1 a model's PRT info
+      {RawHome::SinglePlayerShared, 8192}, // 2 BSP clusters
+      {RawHome::Shared, 1000},             // 3 BSP decorator cache blocks
+      {RawHome::Internal, 3000},           // 4 BSP water, a model's section: in the map already
+      {RawHome::SinglePlayerShared, 6000}, // 5 lightmap geometry buckets
+      {RawHome::Shared, 700},              // 6 lightmap clusters
+      {RawHome::Shared, 2000},             // 7 particle model
+      {RawHome::MainMenu, 1500},           // 8 decorator
+      {RawHome::Shared, 1200},             // 9 scenario decorators
+      {RawHome::Shared, 600},              // 10 weather
+      {RawHome::Shared, 900},              // 11 sound extra info
+      {RawHome::Shared, 5000},             // 12 animation group, read by two graphs
+      {RawHome::Shared, 4000},             // 13 sound permutation chunk
+      {RawHome::MainMenu, 3000},           // 14 sound permutation chunk
+  };
+  auto tag = [](std::string name, std::string tagClass, std::vector<RawRefSpec> raw) {
+    TagSpec t = OtherTag(std::move(name), std::move(tagClass));
+    t.raw = std::move(raw);
+    return t;
+  };
+  const std::vector<TagSpec> others = {
+      tag("objects\\weapons\\rifle\\rifle", "mode", {{"Sections", 0}, {"Sections", 0}, {"PRT Info", 1}}),
+      tag("objects\\vehicles\\hog\\hog", "mode", {{"Sections", 0}, {"Sections", 4}}),
+      tag("effects\\particles\\spark", "PRTM", {{"", 7}}),
+      tag("scenery\\grass\\grass", "DECR", {{"", 8}}),
+      tag("weather\\rain", "weat", {{"Particle System", 10}}),
+      tag("sound\\sound_gestalt", "ugh!", {{"Extra Info", 11}, {"Permutation Chunks", 13}, {"Permutation Chunks", 14},
+                                              {"Permutation Chunks", 13}}),
+      tag("objects\\characters\\masterchief\\fp", "jmad", {{"Tag Resource Groups", 12}}),
+      tag("objects\\characters\\elite\\elite", "jmad", {{"Tag Resource Groups", 12}}),
+  };
+  spec.tags.insert(spec.tags.begin() + 2, others.begin(), others.end());
+  spec.bspRaw = {{"Clusters", 2}, {"Water Definitions", 4}, {"Decorators/Cache Blocks", 3, 0}, {"Decorators/Cache Blocks", 3, 1}};
+  spec.lightmapRaw = {{"Lightmap Groups/Geometry Buckets", 5, 0}, {"Lightmap Groups/Clusters", 6, 0},
+                      {"Lightmap Groups/Geometry Buckets", 5, 1}};
+  spec.scenarioRaw = {{"Decorators/Cache Blocks", 9, 0}};
+  return spec;
+}
+
 MapSpec PcSampleSpec() {
   MapSpec spec = SampleSpec();
   spec.mapName = "pcsample";

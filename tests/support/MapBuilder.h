@@ -176,6 +176,13 @@ void Write16(ByteImage& image, std::int64_t offset, std::uint16_t value);
 // A map of several bitmaps spread over every location, for the sample and for general tests.
 [[nodiscard]] MapSpec SampleSpec();
 
+// The sample with raw data of every class besides its bitmaps: models (one block referenced by two
+// of them, one twice by one), the BSP's clusters, water (in the map already) and decorator cache
+// blocks, the lightmap's groups, a particle model, a decorator, weather, the scenario's decorators,
+// a sound gestalt's extra info and permutation chunks, two animation graphs reading one group's
+// block; in all three shared maps.
+[[nodiscard]] MapSpec RawSampleSpec();
+
 // The sample as a PC map: its bitmaps, placeholders for shared.map's and unused slots.
 [[nodiscard]] MapSpec PcSampleSpec();
 
