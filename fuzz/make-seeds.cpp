@@ -1,5 +1,6 @@
 // make-seeds FOLDER: the map fuzzer's seed corpus, maps from the map builder: the sample (Xbox and
-// PC), small maps with each location and raw size, and damaged ones.
+// PC), the raw sample with every class (its BSP block in front of the index or behind it), small
+// maps with each location and raw size, and damaged ones.
 // make-seeds --pictures FOLDER: the picture fuzzer's, the DDS and PNG files extract writes of
 // pictures of several formats and types.
 #include <cstdio>
@@ -61,6 +62,11 @@ int main(int argc, char** argv) {
   MapSpec pc = PcSampleSpec();
   pc.pcTablesBehindIndex = true;
   specs.push_back(pc);
+  // Every class's raw references: nested blocks, a BSP block, several references to one block.
+  specs.push_back(RawSampleSpec());
+  MapSpec raw = RawSampleSpec();
+  raw.bspBehindIndex = true;
+  specs.push_back(raw);
   MapSpec damaged = SampleSpec();
   damaged.tagCount = 0xFFFF;
   specs.push_back(damaged);
