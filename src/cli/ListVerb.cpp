@@ -66,6 +66,8 @@ void PrintText(const MapLayout& layout, const std::vector<ListedBitmap>& bitmaps
 
 constexpr RawLocation kSharedMaps[] = {RawLocation::MainMenu, RawLocation::Shared, RawLocation::SinglePlayerShared};
 
+constexpr std::size_t kPrintBlock = 64 << 10;
+
 std::string SizeText(const RawReference& r) { return r.size ? std::to_string(*r.size) : "not known"; }
 
 // What the listing does not cover, said where the map's kind knows fewer classes than the Xbox's.
@@ -118,10 +120,22 @@ void PrintRawText(const RawListing& listing) {
   PrintLine(stdout, layout.mapName + ": " + (layout.kind == MapKind::Pc ? "a PC" : "an Xbox") + " map, " +
                         std::to_string(listing.references.size()) + " raw references, file size " +
                         std::to_string(layout.fileSize) + ", index at " + HexOffset(layout.indexOffset));
+  // A line a reference, written a block at a time: a map may hold hundreds of thousands.
+  std::string lines;
   for (const RawReference& r : listing.references) {
-    PrintLine(stdout, std::string("  ") + NameOf(r.rawClass()) + "  " + listing.tags.NameOf(r.entry) + "  " + r.Field() + "  " +
-                          LocationText(r.rawOffset) + "  raw offset " + r.rawOffset.Hex8() + "  size " + SizeText(r));
+    lines += "  ";
+    lines += NameOf(r.rawClass());
+    lines += "  ";
+    lines += TerminalText(listing.tags.NameOf(r.entry));
+    lines += "  " + r.Field() + "  ";
+    lines += LocationText(r.rawOffset);
+    lines += "  raw offset " + r.rawOffset.Hex8() + "  size " + SizeText(r) + "\n";
+    if (lines.size() >= kPrintBlock) {
+      std::fwrite(lines.data(), 1, lines.size(), stdout);
+      lines.clear();
+    }
   }
+  std::fwrite(lines.data(), 1, lines.size(), stdout);
   std::string sounds;
   for (const RawLocation location : kSharedMaps) {
     const SharedUse& use = listing.shared[static_cast<std::size_t>(location)];

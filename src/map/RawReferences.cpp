@@ -105,7 +105,11 @@ class Walker {
  public:
   Walker(const ByteImage& image, const MapLayout& layout, const TagTable& tags, RawClassSet classes,
          std::vector<std::string>* faults)
-      : image_(image), layout_(layout), tags_(tags), classes_(classes & ClassesKnownOn(layout.kind)), faults_(faults) {}
+      : image_(image), layout_(layout), tags_(tags), classes_(classes & ClassesKnownOn(layout.kind)), faults_(faults) {
+    for (const RawPath& p : kPaths) {
+      if (Has(classes_, p.rawClass)) paths_[p.tagClass].push_back(&p);
+    }
+  }
 
   std::vector<RawReference> Run() {
     std::vector<std::pair<std::size_t, std::size_t>> bspMetas;  // entry, block
@@ -148,12 +152,13 @@ class Walker {
  private:
   [[nodiscard]] std::int64_t Length() const { return static_cast<std::int64_t>(image_.size()); }
 
-  [[nodiscard]] bool Wanted(const std::string& tagClass) const {
-    for (const RawPath& p : kPaths) {
-      if (p.tagClass == tagClass && Has(classes_, p.rawClass)) return true;
-    }
-    return false;
+  // The paths of a tag class among the classes wanted, in the table's order.
+  [[nodiscard]] const std::vector<const RawPath*>& PathsOf(const std::string& tagClass) const {
+    static const std::vector<const RawPath*> kNone;
+    const auto found = paths_.find(tagClass);
+    return found == paths_.end() ? kNone : found->second;
   }
+  [[nodiscard]] bool Wanted(const std::string& tagClass) const { return !PathsOf(tagClass).empty(); }
 
   void Fault(const std::string& what) {
     if (faults_ == nullptr) throw MapDamaged(what);
@@ -206,10 +211,10 @@ class Walker {
                          ") overlaps the map's header or its tag index");
       }
       Bound b{entry, meta, begin, end, bias, bound, end - begin, {}};
-      for (const RawPath& path : kPaths) {
-        if (path.tagClass != tags_.tagClasses[entry] || !Has(classes_, path.rawClass)) continue;
-        if (path.scenarioOnly && scenario_ != entry) continue;
-        Block(b, path, 0, meta, {}, {});
+      std::vector<std::pair<FileOffset, FileOffset>> ancestors;
+      for (const RawPath* path : PathsOf(tags_.tagClasses[entry])) {
+        if (path->scenarioOnly && scenario_ != entry) continue;
+        Block(b, *path, 0, meta, {}, ancestors);
       }
     } catch (const MapError& e) {
       if (faults_ == nullptr) throw;
@@ -225,7 +230,8 @@ class Walker {
     std::int64_t bias;
     const char* name;
     std::int64_t room;  // what is left of the bound for the elements of the tag's blocks
-    std::unordered_set<FileOffset> counted;  // the block fields whose elements the room lost (one a block, whatever the paths)
+    // The meta's own block fields whose elements the room lost: several paths may step through one.
+    std::vector<std::int64_t> counted;
   };
 
   [[nodiscard]] static std::string BlockName(const RawPath& path, int level, const std::array<std::int64_t, 2>& element) {
@@ -242,43 +248,48 @@ class Walker {
   // Level `level` of the path, read from the element (or meta) at `container`; `ancestors` are the
   // elements it is nested in.
   void Block(Bound& b, const RawPath& path, int level, FileOffset container, std::array<std::int64_t, 2> element,
-             std::vector<std::pair<FileOffset, FileOffset>> ancestors) {
-    const std::string label = Label(b.entry);
+             std::vector<std::pair<FileOffset, FileOffset>>& ancestors) {
     if (level == path.depth) {
       Reference(b, path, container, element);
       return;
     }
-    const BlockStep& step = path.steps[level];
+    // The words of a refusal are made only for one.
+    auto label = [&] { return Label(b.entry); };
+    auto name = [&] { return BlockName(path, level, element); };
+    const BlockStep& step = path.steps[static_cast<std::size_t>(level)];
     const FileOffset field = container + step.field;
-    const std::string name = BlockName(path, level, element);
     if (field + 8 > b.end) {
-      throw MapDamaged(label + ": its " + b.name + " (" + std::to_string(b.end - b.meta) + " bytes from " +
-                       HexOffset(b.meta) + ") is too short to hold its block " + name + " at +" + Hex(field - b.meta));
+      throw MapDamaged(label() + ": its " + b.name + " (" + std::to_string(b.end - b.meta) + " bytes from " +
+                       HexOffset(b.meta) + ") is too short to hold its block " + name() + " at +" + Hex(field - b.meta));
     }
     Use(field, 8, path, b.entry, level, element);
     const std::int64_t count = Load4Value(image_, field);
     if (count == 0) return;
     const FileOffset first = OffsetOf(MetaAddressAt(image_, field + 4), b.bias);
-    const std::string elements = std::to_string(count) + " elements of " + Hex(step.elementSize) + " bytes";
+    auto elements = [&] { return std::to_string(count) + " elements of " + Hex(step.elementSize) + " bytes"; };
     if (count > (b.end - b.begin) / step.elementSize) {
-      throw MapDamaged(label + ": its block " + name + " gives " + elements + ", more than its " + b.name + " of " +
+      throw MapDamaged(label() + ": its block " + name() + " gives " + elements() + ", more than its " + b.name + " of " +
                        std::to_string(b.end - b.begin) + " bytes holds");
     }
     const FileOffset last = first + count * step.elementSize;
     if (first < b.begin || last > b.end) {
-      throw MapDamaged(label + ": its block " + name + " (" + elements + " at " + HexOffset(first) +
+      throw MapDamaged(label() + ": its block " + name() + " (" + elements() + " at " + HexOffset(first) +
                        ") does not lie inside its " + b.name + " (" + HexOffset(b.begin) + " to " + HexOffset(b.end) + ")");
     }
     for (std::size_t a = 0; a < ancestors.size(); ++a) {
       if (first < ancestors[a].second && ancestors[a].first < last) {
-        throw MapDamaged(label + ": its block " + name + " (at " + HexOffset(first) + ") points back into " +
+        throw MapDamaged(label() + ": its block " + name() + " (at " + HexOffset(first) + ") points back into " +
                          path.steps[a].name + " " + std::to_string(element[a]) + ", the element it is nested in (" +
                          HexOffset(ancestors[a].first) + ")");
       }
     }
-    if (b.counted.insert(field).second) b.room -= count * step.elementSize;
+    const bool again = level == 0 && std::find(b.counted.begin(), b.counted.end(), step.field) != b.counted.end();
+    if (!again) {
+      if (level == 0) b.counted.push_back(step.field);
+      b.room -= count * step.elementSize;
+    }
     if (b.room < 0) {
-      throw MapDamaged(label + ": its blocks, up to " + name + ", give more elements than its " + b.name + " of " +
+      throw MapDamaged(label() + ": its blocks, up to " + name() + ", give more elements than its " + b.name + " of " +
                        std::to_string(b.end - b.begin) + " bytes holds");
     }
     for (std::int64_t n = 0; n < count; ++n) {
@@ -356,6 +367,7 @@ class Walker {
   const TagTable& tags_;
   RawClassSet classes_;
   std::vector<std::string>* faults_;
+  std::unordered_map<std::string, std::vector<const RawPath*>> paths_;
   std::optional<std::size_t> scenario_;
   std::vector<RawReference> references_;
   std::vector<FieldUse> fields_;
@@ -411,6 +423,7 @@ FileOffset RawReference::ChunkOffset() const {
 std::vector<RawBlock> BlocksOf(const std::vector<RawReference>& references) {
   std::vector<RawBlock> blocks;
   std::unordered_map<std::uint32_t, std::size_t> at;  // by the stored raw offset: file and position
+  at.reserve(references.size());
   for (std::size_t i = 0; i < references.size(); ++i) {
     const RawReference& r = references[i];
     if (!r.size) continue;
