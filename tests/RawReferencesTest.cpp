@@ -99,6 +99,8 @@ TEST(RawReferences, CraftedBlockReferencesAreRefusedNamingTheTagAndTheField) {
        "the mode tag objects\\weapons\\rifle\\rifle: its blocks, up to PRT Info, give more elements than its meta of"},
       {"two fields on the same bytes", [&](ByteImage& m) { Write32(m, prt.blockField + 4, AddressOf(base, sections.element)); },
        "lie on the same bytes"},
+      {"no scenario to find the BSP's metas by", [&](ByteImage& m) { Write32(m, base.indexOffset + 12, 0xFFFFFFFF); },
+       "the map has sbsp or ltmp tags without a meta of their own, and no scenario that lists its structure BSP blocks"},
       {"a BSP meta outside its block",
        [&](ByteImage& m) { Write32(m, base.bsps[0].offset + 4, base.bsps[0].address + 0x100000); },
        "the sbsp tag scenarios\\multi\\rawsample\\rawsample: the scenario's structure BSP block 1's header gives its meta at"},

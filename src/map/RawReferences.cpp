@@ -127,16 +127,18 @@ class Walker {
         }
       }
       std::sort(bspMetas.begin(), bspMetas.end());
+      if (BspMetasUnknown(image_, layout_, tags_)) {
+        Fault("the map has sbsp or ltmp tags without a meta of their own, and no scenario that lists its structure BSP "
+              "blocks, so where their raw references lie is not known");
+      }
     }
     scenario_ = ScenarioEntry(image_, layout_, tags_);
     auto nextBsp = bspMetas.begin();
     for (std::int64_t k = 0; k < layout_.tagCount; ++k) {
       const auto entry = static_cast<std::size_t>(k);
-      if (tags_.tagHasMeta[entry]) {
-        if (Wanted(tags_.tagClasses[entry])) {
-          const FileOffset meta = tags_.tagMetaOffsets[entry];
-          Tag(entry, meta, meta, meta + tags_.tagMetaSizes[entry], layout_.metaMagic, "meta");
-        }
+      if (tags_.tagHasMeta[entry] && Walks(entry)) {
+        const FileOffset meta = tags_.tagMetaOffsets[entry];
+        Tag(entry, meta, meta, meta + tags_.tagMetaSizes[entry], layout_.metaMagic, "meta");
       }
       for (; nextBsp != bspMetas.end() && nextBsp->first == entry; ++nextBsp) BspTag(entry, blocks[nextBsp->second]);
     }
@@ -159,6 +161,11 @@ class Walker {
     return found == paths_.end() ? kNone : found->second;
   }
   [[nodiscard]] bool Wanted(const std::string& tagClass) const { return !PathsOf(tagClass).empty(); }
+  // Whether any path is followed in this tag: another scenario tag than the map's is only data.
+  [[nodiscard]] bool Walks(std::size_t entry) const {
+    const auto& paths = PathsOf(tags_.tagClasses[entry]);
+    return std::any_of(paths.begin(), paths.end(), [&](const RawPath* p) { return !p->scenarioOnly || scenario_ == entry; });
+  }
 
   void Fault(const std::string& what) {
     if (faults_ == nullptr) throw MapDamaged(what);
