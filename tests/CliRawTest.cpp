@@ -436,3 +436,21 @@ TEST(InternalizeClasses, OnAPcMapOnlyBitmapsAreKnown) {
   EXPECT_TRUE(after["standsAlone"]);
   for (const auto& ref : after["references"]) EXPECT_EQ(ref["location"], "internal");
 }
+
+TEST(InternalizeClasses, BitmapsAloneAreInternalizedAsTheBitmapsBatchDoesIt) {
+  for (const char* method : {"non-proper", "proper"}) {
+    SCOPED_TRACE(method);
+    TempFolder folder;
+    const BuiltMap built = BuildMap(SampleSpec());
+    const fs::path batch = built.WriteTo(folder / "batch", "sample.map");
+    const fs::path classes = built.WriteTo(folder / "classes", "sample.map");
+
+    const ProgramResult a = Cli({"internalize", batch.string(), "--all", "--method", method, "--yes"});
+    const ProgramResult b = Cli({"internalize", classes.string(), "--class", "bitmap", "--all", "--method", method, "--yes"});
+
+    ASSERT_EQ(a.status, 0) << a.err;
+    ASSERT_EQ(b.status, 0) << b.err;
+    EXPECT_EQ(b.out, a.out);
+    EXPECT_TRUE(ReadWholeFile(classes) == ReadWholeFile(batch));
+  }
+}
