@@ -110,11 +110,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const fs::path map = Folder() / "fuzz.map";
   WriteMap(map, data, size);
   ExtractEveryChunk(map);
+  // Listed and checked: a refusal is the one way to fail.
   try {
     (void)ListRaw(map.string());
   } catch (const MapError&) {
   }
-  (void)CheckMapFile(map.string(), Folder().string());
+  try {
+    (void)CheckMapFile(map.string(), Folder().string());
+  } catch (const MapError&) {
+  }
   for (bool proper : {false, true}) {
     MapState state;
     FuzzWindow window;
