@@ -1,6 +1,7 @@
 // libFuzzer target: any bytes as a map file, through extracting every chunk's picture, opening it,
-// choosing each bitmap and chunk, the internalize command with both methods, and the batch, on a
-// window that answers everything.
+// choosing each bitmap and chunk, the internalize command with both methods, the batch, and the
+// raw data of every class listed, checked and internalized with both methods, on a window that
+// answers everything.
 // Every input must end in success or a clear refusal: a crash, a sanitizer report or an
 // unexpected exception (reported by the core as "An unexpected error") stops the fuzzer.
 #include <signal.h>
@@ -25,6 +26,8 @@
 #include "map/SharedMap.h"
 #include "map/TagTable.h"
 #include "commands/InternalizeAll.h"
+#include "commands/InternalizeClasses.h"
+#include "commands/MapReports.h"
 #include "commands/Refusal.h"
 #include "form/WindowEvents.h"
 #include "form/WindowHost.h"
@@ -51,6 +54,8 @@ const fs::path& Folder() {
     const fs::path f = base / ("sablewren-fuzz-" + std::to_string(::getpid()));
     fs::create_directories(f);
     BuildMap(SampleSpec()).WriteTo(f, "sample.map");
+    // The raw sample's shared maps hold the sample's chunks where they were, and its other classes' blocks behind them.
+    BuildMap(RawSampleSpec()).WriteTo(f, "rawsample.map");
     std::atexit([] {
       std::error_code ec;
       fs::remove_all(Folder(), ec);
@@ -105,6 +110,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const fs::path map = Folder() / "fuzz.map";
   WriteMap(map, data, size);
   ExtractEveryChunk(map);
+  // Listed and checked: a refusal is the one way to fail.
+  try {
+    (void)ListRaw(map.string());
+  } catch (const MapError&) {
+  }
+  try {
+    (void)CheckMapFile(map.string(), Folder().string());
+  } catch (const MapError&) {
+  }
   for (bool proper : {false, true}) {
     MapState state;
     FuzzWindow window;
@@ -130,6 +144,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       WindowHost host(batch, batchWindow);
       (void)RunCommand(host, kMapUnchanged, [&] {
         return InternalizeAll(batch, host, Folder().string(), proper ? PlacementMethod::Proper : PlacementMethod::NonProper);
+      });
+    }
+    MapState classes;
+    FuzzWindow classesWindow;
+    if (Open(classes, classesWindow, map, data, size)) {
+      WindowHost host(classes, classesWindow);
+      (void)RunCommand(host, kMapUnchanged, [&] {
+        RawChoice every;
+        every.everyClass = true;
+        return InternalizeClasses(classes, host, Folder().string(), proper ? PlacementMethod::Proper : PlacementMethod::NonProper,
+                                  every);
       });
     }
   }

@@ -1,7 +1,9 @@
 // make-seeds FOLDER: the map fuzzer's seed corpus, maps from the map builder: the sample (Xbox and
-// PC), small maps with each location and raw size, and damaged ones.
+// PC), the raw sample with every class (its BSP block in front of the index or behind it), small
+// maps with each location and raw size, and damaged ones.
 // make-seeds --pictures FOLDER: the picture fuzzer's, the DDS and PNG files extract writes of
 // pictures of several formats and types.
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -61,6 +63,11 @@ int main(int argc, char** argv) {
   MapSpec pc = PcSampleSpec();
   pc.pcTablesBehindIndex = true;
   specs.push_back(pc);
+  // Every class's raw references: nested blocks, a BSP block, several references to one block.
+  specs.push_back(RawSampleSpec());
+  MapSpec raw = RawSampleSpec();
+  raw.bspBehindIndex = true;
+  specs.push_back(raw);
   MapSpec damaged = SampleSpec();
   damaged.tagCount = 0xFFFF;
   specs.push_back(damaged);
@@ -70,9 +77,22 @@ int main(int argc, char** argv) {
   damaged = SampleSpec();
   damaged.namesLast = true;
   specs.push_back(damaged);
+  std::vector<ByteImage> images;
+  for (const MapSpec& spec : specs) images.push_back(BuildMap(spec).map);
+  // Crafted raw references: a lightmap group's buckets pointing back into the group, and a
+  // model's sections' count past its meta.
+  const BuiltMap built = BuildMap(RawSampleSpec());
+  auto first = [&](const std::string& path) {
+    return *std::find_if(built.rawRefs.begin(), built.rawRefs.end(), [&](const BuiltRawRef& r) { return r.path == path; });
+  };
+  const BuiltRawRef buckets = first("Lightmap Groups/Geometry Buckets"), sections = first("Sections");
+  images.push_back(built.map);
+  Write32(images.back(), buckets.blockField + 4,
+          static_cast<std::uint32_t>(buckets.parentElement + built.bsps[0].address - built.bsps[0].offset));
+  images.push_back(built.map);
+  Write32(images.back(), sections.blockField, 0x00FFFFFF);
   int n = 0;
-  for (const MapSpec& spec : specs) {
-    const ByteImage image = BuildMap(spec).map;
+  for (const ByteImage& image : images) {
     std::ofstream out(folder / ("seed-" + std::to_string(n++) + ".map"), std::ios::binary);
     out.write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
   }

@@ -100,6 +100,9 @@ fs::path Sample(const fs::path& folder) {
   return BuildMap(SampleSpec()).WriteTo(folder, "sample.map");
 }
 
+// The sample with raw data of every class, and its shared maps, in `folder`.
+fs::path RawSample(const fs::path& folder) { return BuildMap(RawSampleSpec()).WriteTo(folder, "rawsample.map"); }
+
 // The sample with `bytes` written over it at `offset`.
 fs::path PatchedSample(const fs::path& folder, std::size_t offset, const std::string& bytes) {
   const fs::path map = Sample(folder);
@@ -169,6 +172,17 @@ TEST(WindowsCli, UnderWineEveryCaseGivesWhatTheLinuxBuildGives) {
          return std::vector<std::string>{"resign", PatchedSample(f, 720, "SIGN").string(), "--check"};
        }, 1},
       {"check", [](const fs::path& f) { return std::vector<std::string>{"check", Sample(f).string(), "--json"}; }},
+      {"list --raw", [](const fs::path& f) { return std::vector<std::string>{"list", RawSample(f).string(), "--raw"}; }},
+      {"list --raw --json", [](const fs::path& f) { return std::vector<std::string>{"list", RawSample(f).string(), "--raw", "--json"}; }},
+      {"internalize --class all",
+       [](const fs::path& f) {
+         return std::vector<std::string>{"internalize", RawSample(f).string(), "--class", "all", "--all", "--resign"};
+       }},
+      {"internalize --class, proper",
+       [](const fs::path& f) {
+         return std::vector<std::string>{"internalize", RawSample(f).string(), "--class", "model,bsp,lightmap", "--all",
+                                         "--method", "proper", "--yes"};
+       }},
       {"extract to PNG", [](const fs::path& f) {
          return std::vector<std::string>{"extract", Sample(f).string(), "--bitmap", kRifle, "--chunk", "2", "--output",
                                          (f / "rifle.png").string()};

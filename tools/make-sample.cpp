@@ -1,6 +1,7 @@
 // make-sample FOLDER: writes the sample map (sample.map) with bitmaps in every location, and the
-// three shared maps that hold their raw data, into FOLDER; and the same as a Halo 2 for Windows
-// Vista map with its shared maps into FOLDER/pc (pcsample.map).
+// three shared maps that hold their raw data, into FOLDER; the same as a Halo 2 for Windows Vista
+// map with its shared maps into FOLDER/pc (pcsample.map); and the sample with raw data of every
+// class besides bitmaps, with its shared maps, into FOLDER/raw (rawsample.map).
 #include <cstdio>
 #include <filesystem>
 #include <exception>
@@ -17,7 +18,8 @@ int main(int argc, char** argv) {
   try {
     const auto path = BuildMap(SampleSpec()).WriteTo(argv[1], "sample.map");
     const auto pc = BuildMap(PcSampleSpec()).WriteTo(std::filesystem::path(argv[1]) / "pc", "pcsample.map");
-    std::printf("%s\n%s\n", path.string().c_str(), pc.string().c_str());
+    const auto raw = BuildMap(RawSampleSpec()).WriteTo(std::filesystem::path(argv[1]) / "raw", "rawsample.map");
+    std::printf("%s\n%s\n%s\n", path.string().c_str(), pc.string().c_str(), raw.string().c_str());
   } catch (const std::exception& e) {
     std::fprintf(stderr, "make-sample: %s\n", e.what());
     return 1;

@@ -27,6 +27,12 @@ void InternalizeVerb::Define(CLI::App& command) {
                   ->check(NonEmptyPath());
   shared->excludes(dir);
   allOption_->excludes(bitmapOption_)->excludes(chunkOption_)->excludes(shared);
+  classOption_ = command.add_option("--class", classText_,
+                                    "The classes whose raw data to internalize, with --all or --tag: bitmap, model, bsp, "
+                                    "lightmap, particle-model, decorator, weather, sound-extra, animation, or all");
+  tagOption_ = command.add_option("--tag", tag_, "Only the tags of this name (with --class)");
+  classOption_->excludes(bitmapOption_)->excludes(chunkOption_)->excludes(shared);
+  tagOption_->excludes(allOption_)->excludes(bitmapOption_)->excludes(chunkOption_)->excludes(shared);
   command.add_option("--method", method_, "Where the data goes: appended (non-proper) or in front of the index (proper)")
       ->check(CLI::IsMember({"non-proper", "proper"}));
   command.add_flag("--yes", yes_, "Answer Yes to the proper method's question");
@@ -37,7 +43,46 @@ void InternalizeVerb::Define(CLI::App& command) {
   AddLockWait(command, lockWait_);
 }
 
+namespace {
+
+// "model,bsp" or "all": a usage error for a name that is no class, and for sounds, which never move.
+RawChoice ClassesArgument(const std::string& text) {
+  RawChoice choice;
+  std::size_t from = 0;
+  for (;;) {
+    const std::size_t comma = text.find(',', from);
+    const std::string name = text.substr(from, comma == std::string::npos ? std::string::npos : comma - from);
+    const auto named = RawClassNamed(name);
+    if (name == "all") {
+      choice.everyClass = true;
+    } else if (named == RawClass::Sound) {
+      throw CLI::ValidationError("--class", "sounds are listed (list --raw), never moved: the size of their permutation "
+                                            "chunks is not known");
+    } else if (named) {
+      choice.classes.set(static_cast<std::size_t>(*named));
+    } else {
+      std::string names;
+      for (std::size_t c = 0; c < kRawClassCount; ++c) {
+        if (MovableClasses().test(c)) names += std::string(NameOf(static_cast<RawClass>(c))) + ", ";
+      }
+      throw CLI::ValidationError("--class", "\"" + name + "\" is not a class: give " + names + "or all");
+    }
+    if (comma == std::string::npos) break;
+    from = comma + 1;
+  }
+  return choice;
+}
+
+}  // namespace
+
 void InternalizeVerb::Validate() {
+  if (classOption_->count() != 0) {
+    choice_ = ClassesArgument(classText_);
+    if (!all_ && tagOption_->count() == 0) throw CLI::ValidationError("internalize", "give --class with --all or --tag NAME");
+    if (tagOption_->count() != 0) choice_.tag = tag_;
+    return;
+  }
+  if (tagOption_->count() != 0) throw CLI::ValidationError("--tag", "give --tag with --class CLASS");
   if (!all_ && (bitmapOption_->count() == 0 || chunkOption_->count() == 0)) {
     throw CLI::ValidationError("internalize", "give --bitmap NAME and --chunk N, or --all");
   }
@@ -57,7 +102,8 @@ int InternalizeVerb::Run() {
   steps.dryRun = dryRun_;
 
   const CommandOutcome outcome =
-      all_ ? InternalizeAll(state, host, SharedMapFolder(map_, sharedDir_), method, steps)
+      classOption_->count() != 0 ? InternalizeClasses(state, host, SharedMapFolder(map_, sharedDir_), method, choice_, steps)
+      : all_ ? InternalizeAll(state, host, SharedMapFolder(map_, sharedDir_), method, steps)
            : InternalizeChunk(state, host, ChosenChunk(state),
                               shared_.empty() ? SharedSource::InFolder(SharedMapFolder(map_, sharedDir_)) : SharedSource::File(shared_),
                               method, steps);

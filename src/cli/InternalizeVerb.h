@@ -1,11 +1,13 @@
-// `internalize MAP --bitmap NAME --chunk N | --all [...]`: the window's internalize command run
-// from the arguments, or the batch over every chunk whose raw data lies in a shared map.
+// `internalize MAP --bitmap NAME --chunk N | --all | --class CLASS[,CLASS...] (--all | --tag NAME)
+// [...]`: the window's internalize command run from the arguments, the batch over every chunk
+// whose raw data lies in a shared map, or the batch over the raw data of the classes named.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
 #include "commands/InternalizeChunk.h"
+#include "commands/InternalizeClasses.h"
 #include "map/MapState.h"
 #include "cli/Verb.h"
 
@@ -43,6 +45,11 @@ class InternalizeVerb : public Verb {
   CLI::Option* bitmapOption_ = nullptr;
   CLI::Option* chunkOption_ = nullptr;
   CLI::Option* allOption_ = nullptr;
+  std::string classText_;
+  std::string tag_;
+  CLI::Option* classOption_ = nullptr;
+  CLI::Option* tagOption_ = nullptr;
+  RawChoice choice_;
 };
 
 }  // namespace sablewren

@@ -1,4 +1,4 @@
-// `list MAP [--json]`.
+// `list MAP [--raw] [--json]`.
 #include "cli/ListVerb.h"
 
 #include <nlohmann/json.hpp>
@@ -12,6 +12,7 @@
 #include "commands/MapReports.h"
 #include "map/MapFault.h"
 #include "map/RawOffset.h"
+#include "map/RawReferences.h"
 #include "pictures/PictureFormat.h"
 
 namespace sablewren {
@@ -90,14 +91,113 @@ void PrintText(const MapLayout& layout, const std::vector<ListedBitmap>& bitmaps
   std::fputs(text.c_str(), stdout);
 }
 
+constexpr RawLocation kSharedMaps[] = {RawLocation::MainMenu, RawLocation::Shared, RawLocation::SinglePlayerShared};
+
+constexpr std::size_t kPrintBlock = 64 << 10;
+
+std::string SizeText(const RawReference& r) { return r.size ? std::to_string(*r.size) : "not known"; }
+
+// What the listing does not cover, said where the map's kind knows fewer classes than the Xbox's.
+std::string NotListed(const RawListing& listing) {
+  const RawClassSet missing = MovableClasses() & ~listing.classes;
+  if (missing.none()) return "";
+  return std::string("Only bitmaps are listed: where a ") + listing.layout.fields().name +
+         " map keeps the raw data of " + NamesOf(missing) + " is not known.";
+}
+
+std::string StandingText(const RawListing& listing) {
+  const std::string& map = listing.layout.mapName;
+  const std::string forWhat = listing.classes == ClassesKnownOn(MapKind::Xbox) ? "" : " for its bitmaps";
+  if (listing.standsAlone) return map + " stands alone" + forWhat + ": it reads no raw data from a shared map.";
+  if (listing.standsAloneButSounds) return map + " stands alone but for its sounds, which are not moved.";
+  return map + " does not stand alone: it reads raw data from a shared map.";
+}
+
+void PrintRawJson(const RawListing& listing) {
+  const MapLayout& layout = listing.layout;
+  nlohmann::ordered_json list = {{"map", layout.mapName}, {"kind", layout.fields().name}, {"fileSize", layout.fileSize},
+                                 {"indexOffset", layout.indexOffset}};
+  nlohmann::ordered_json& classes = list["classes"] = nlohmann::ordered_json::array();
+  for (std::size_t c = 0; c < kRawClassCount; ++c) {
+    if (listing.classes.test(c)) classes.push_back(NameOf(static_cast<RawClass>(c)));
+  }
+  nlohmann::ordered_json& out = list["references"] = nlohmann::ordered_json::array();
+  for (const RawReference& r : listing.references) {
+    out.push_back({{"class", NameOf(r.rawClass())},
+                   {"tag", listing.tags.NameOf(r.entry)},
+                   {"tagClass", listing.tags.tagClasses[r.entry]},
+                   {"field", r.Field()},
+                   {"location", LocationText(r.rawOffset)},
+                   {"rawOffset", r.rawOffset.Hex8()},
+                   {"position", r.rawOffset.position()},
+                   {"size", r.size ? nlohmann::ordered_json(*r.size) : nlohmann::ordered_json(nullptr)}});
+  }
+  nlohmann::ordered_json& shared = list["shared"] = nlohmann::ordered_json::object();
+  for (const RawLocation location : kSharedMaps) {
+    const SharedUse& use = listing.shared[static_cast<std::size_t>(location)];
+    shared[SharedMapName(location)] = {{"blocks", use.blocks}, {"bytes", use.bytes}, {"soundChunks", use.soundChunks}};
+  }
+  list["standsAloneButSounds"] = listing.standsAloneButSounds;
+  list["standsAlone"] = listing.standsAlone;
+  std::fputs(JsonText(list).c_str(), stdout);
+}
+
+void PrintRawText(const RawListing& listing) {
+  const MapLayout& layout = listing.layout;
+  PrintLine(stdout, layout.mapName + ": " + (layout.kind == MapKind::Pc ? "a PC" : "an Xbox") + " map, " +
+                        std::to_string(listing.references.size()) + " raw references, file size " +
+                        std::to_string(layout.fileSize) + ", index at " + HexOffset(layout.indexOffset));
+  // A line a reference, written a block at a time: a map may hold hundreds of thousands.
+  std::string lines;
+  for (const RawReference& r : listing.references) {
+    lines += "  ";
+    lines += NameOf(r.rawClass());
+    lines += "  ";
+    lines += TerminalText(listing.tags.NameOf(r.entry));
+    lines += "  " + r.Field() + "  ";
+    lines += LocationText(r.rawOffset);
+    lines += "  raw offset " + r.rawOffset.Hex8() + "  size " + SizeText(r) + "\n";
+    if (lines.size() >= kPrintBlock) {
+      std::fwrite(lines.data(), 1, lines.size(), stdout);
+      lines.clear();
+    }
+  }
+  std::fwrite(lines.data(), 1, lines.size(), stdout);
+  std::string sounds;
+  for (const RawLocation location : kSharedMaps) {
+    const SharedUse& use = listing.shared[static_cast<std::size_t>(location)];
+    PrintLine(stdout, "reads from " + SharedMapName(location) + ": " +
+                          (use.blocks == 0 ? std::string("nothing")
+                                           : std::to_string(use.blocks) + " raw block" + (use.blocks == 1 ? "" : "s") + ", " +
+                                                 std::to_string(use.bytes) + " bytes"));
+    if (use.soundChunks > 0) {
+      sounds += (sounds.empty() ? "" : ", ") + std::to_string(use.soundChunks) + " in " + SharedMapName(location);
+    }
+  }
+  PrintLine(stdout, "sounds: " + (sounds.empty() ? std::string("no permutation chunk in a shared map")
+                                                 : "permutation chunks " + sounds + " (listed, not moved)"));
+  if (const std::string note = NotListed(listing); !note.empty()) PrintLine(stdout, note);
+  PrintLine(stdout, StandingText(listing));
+}
+
 }  // namespace
 
 void ListVerb::Define(CLI::App& command) {
   command.add_option("MAP", map_, "The map file")->required()->check(NonEmptyPath());
+  command.add_flag("--raw", raw_, "Every raw reference of every class, and what the map reads from each shared map");
   command.add_flag("--json", json_, "Print one JSON object");
 }
 
 int ListVerb::Run() {
+  if (raw_) {
+    const RawListing listing = ListRaw(map_);
+    if (json_) {
+      PrintRawJson(listing);
+    } else {
+      PrintRawText(listing);
+    }
+    return kExitDone;
+  }
   const MapListing listing = ListMap(map_);
   if (json_) {
     PrintJson(listing.layout, listing.bitmaps);

@@ -1,5 +1,6 @@
-// `list MAP [--json]`: every bitmap tag of a map with its chunks, where their raw data lies and
-// what picture each holds.
+// `list MAP [--raw] [--json]`: every bitmap tag of a map with its chunks, where their raw data lies
+// and what picture each holds; with --raw every raw reference of every class, and what the map
+// still reads from each shared map.
 #pragma once
 
 #include <string>
@@ -18,6 +19,7 @@ class ListVerb : public Verb {
  private:
   std::string map_;
   bool json_ = false;
+  bool raw_ = false;
 };
 
 }  // namespace sablewren

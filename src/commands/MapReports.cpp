@@ -1,6 +1,7 @@
 // The commands that read a map and report on it.
 #include "commands/MapReports.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 
@@ -23,6 +24,20 @@ MapListing ListMap(const std::string& path) {
     }
     listing.bitmaps.push_back({tags.NameOf(i), tags.tagMetaOffsets[i], std::move(chunks), reached[i]});
   }
+  return listing;
+}
+
+RawListing ListRaw(const std::string& path) {
+  OpenedMap map = ReadMapFile(path);
+  RawListing listing;
+  listing.classes = ClassesKnownOn(map.view.layout.kind);
+  listing.references = ReadRawReferences(map.file.image(), map.view.layout, map.view.tags, listing.classes);
+  listing.layout = std::move(map.view.layout);
+  listing.tags = std::move(map.view.tags);
+  listing.shared = SharedUses(listing.references);
+  listing.standsAloneButSounds = std::all_of(listing.shared.begin(), listing.shared.end(), [](const SharedUse& u) { return u.blocks == 0; });
+  listing.standsAlone = listing.standsAloneButSounds &&
+                        std::all_of(listing.shared.begin(), listing.shared.end(), [](const SharedUse& u) { return u.soundChunks == 0; });
   return listing;
 }
 

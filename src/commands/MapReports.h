@@ -10,6 +10,8 @@
 #include "map/BitmapChunks.h"
 #include "map/MapCheck.h"
 #include "map/MapLayout.h"
+#include "map/RawReferences.h"
+#include "map/TagTable.h"
 #include "pictures/ChunkPicture.h"
 
 namespace sablewren {
@@ -34,6 +36,21 @@ struct MapListing {
 // Every bitmap of the map file at `path`, its chunks and their pictures. MapError for a file that
 // cannot be read or a map whose view cannot.
 [[nodiscard]] MapListing ListMap(const std::string& path);
+
+struct RawListing {
+  MapLayout layout;
+  TagTable tags;
+  RawClassSet classes;  // those listed: every class the map's kind knows
+  std::vector<RawReference> references;
+  std::array<SharedUse, 4> shared{};  // by RawLocation
+  // Nothing but sounds, or nothing at all, is read from a shared map.
+  bool standsAloneButSounds = false;
+  bool standsAlone = false;
+};
+
+// Every raw reference of the map file at `path` (ReadRawReferences: MapError, naming the tag and
+// the field, for one that cannot be followed) and what it reads from each shared map.
+[[nodiscard]] RawListing ListRaw(const std::string& path);
 
 // The health report of the map file at `path` (CheckMap), its shared maps looked for by name in
 // `sharedFolder`; with `signature`, the value its words must XOR to.

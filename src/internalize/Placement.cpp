@@ -14,6 +14,7 @@
 #include "map/MapFault.h"
 #include "map/MapCheck.h"
 #include "map/MapLayout.h"
+#include "map/RawReferences.h"
 #include "map/SharedMap.h"
 #include "map/StructureBsps.h"
 #include "map/Signature.h"
@@ -45,7 +46,7 @@ void WriteRaw(std::uint8_t* target, const ChunkPlan& plan, std::span<const std::
 // address with it (the meta bias follows the index offset). Raw data that already lies there
 // (appended by the non-proper method) would move away from its chunk; a tag's meta or a chunk
 // table in front of the index would stay where it is while its address moved on.
-void RequireNothingAddressedStaysOrMoves(const MapState& state) {
+void RequireNothingAddressedStaysOrMoves(const MapState& state, BspBlocksBehind bsp) {
   const std::string useNonProper = " Use the non-proper method for this map.";
   const std::string index = "the tag index at " + HexOffset(state.layout.indexOffset);
   for (std::int64_t k = 0; k < state.layout.tagCount; ++k) {
@@ -59,7 +60,9 @@ void RequireNothingAddressedStaysOrMoves(const MapState& state) {
   }
   // The scenario gives its BSP blocks by file offset, which stays while the block would move.
   for (const StructureBsp& block : ReadStructureBsps(state.mapBytes(), state.layout, state.tags, state.layout.fileSize)) {
-    if (block.offset + block.size > state.layout.indexOffset) {
+    const bool behind = block.offset + block.size > state.layout.indexOffset;
+    const bool moves = bsp == BspBlocksBehind::Moved && block.offset >= state.layout.indexOffset;
+    if (behind && !moves) {
       throw MapError("The proper method would move structure BSP block " + std::to_string(block.number) +
                      " of the scenario, which lies at " + HexOffset(block.offset) + ", behind " + index +
                      ", away from where the scenario points." + useNonProper);
@@ -81,6 +84,27 @@ void RequireNothingAddressedStaysOrMoves(const MapState& state) {
                        ", reflexive number " + std::to_string(c.number) + ", which lies at " + HexOffset(position) +
                        ", behind " + index + ", away from where its chunk points." + useNonProper);
       }
+    }
+  }
+  // The raw data of the other classes, which appending may have put behind the index.
+  RawClassSet others = ClassesKnownOn(state.layout.kind);
+  others.reset(static_cast<std::size_t>(RawClass::Bitmap));
+  if (others.none()) return;
+  std::vector<RawReference> references;
+  try {
+    references = ReadRawReferences(state.mapBytes(), state.layout, state.tags, others);
+  } catch (const MapError& e) {
+    throw MapError("The proper method would move everything behind " + index +
+                   ", and what this map's raw references point at cannot be read: " + e.what() + useNonProper);
+  }
+  for (const RawReference& r : references) {
+    const std::int64_t position = r.rawOffset.position();
+    // A sound's size is not known: its first byte stands for it.
+    const std::int64_t size = r.size.value_or(1);
+    if (r.rawOffset.internal() && size > 0 && position + size > state.layout.indexOffset && position < state.layout.fileSize) {
+      throw MapError("The proper method would move the raw data of " + std::string(NameOf(r.rawClass())) + " " +
+                     state.tags.NameOf(r.entry) + ", " + r.Field() + ", which lies at " + HexOffset(position) + ", behind " +
+                     index + ", away from where its reference points." + useNonProper);
     }
   }
 }
@@ -136,10 +160,7 @@ void CompletePlan(const MapState& state, ChunkPlan& plan, bool mapChecked) {
     throw MapDamaged("its header gives the index offset " + HexOffset(plan.indexOffset) +
                      ", past its own file size " + HexOffset(plan.fileSize));
   }
-  if (method == PlacementMethod::Proper && !mapChecked) {
-    RequireNothingAddressedStaysOrMoves(state);
-    RequireHeaderTablesBeforeIndex(state);
-  }
+  if (method == PlacementMethod::Proper && !mapChecked) RequireProperMethodFits(state, BspBlocksBehind::Refused);
   plan.at = method == PlacementMethod::NonProper ? plan.fileSize : plan.indexOffset;
   if (plan.at >= RawOffset::kFirstShared) {
     throw MapError("The raw data would be placed at offset " + HexOffset(plan.at) +
@@ -160,6 +181,11 @@ ChunkPlan StartPlan(const MapState& state, FileOffset chunkOffset, RawOffset raw
 }
 
 }  // namespace
+
+void RequireProperMethodFits(const MapState& state, BspBlocksBehind bsp) {
+  RequireNothingAddressedStaysOrMoves(state, bsp);
+  RequireHeaderTablesBeforeIndex(state);
+}
 
 ChunkPlan PlanChunk(const MapState& state, const ChunkSource& source, PlacementMethod method, bool mapChecked) {
   ChunkPlan plan = StartPlan(state, source.chunkOffset, source.rawOffset, method);
@@ -183,6 +209,18 @@ ChunkPlan PlanNewData(const MapState& state, FileOffset chunkOffset, std::int64_
   return plan;
 }
 
+ChunkPlan PlanRawBlock(const MapState& state, const ChunkSource& source, std::int64_t rawSize, PlacementMethod method) {
+  ChunkPlan plan = StartPlan(state, source.chunkOffset, source.rawOffset, method);
+  plan.rawSize = rawSize;
+  PadPlan(plan, source.chunk);
+  if (plan.source + plan.rawSize > source.sharedLength) {
+    throw MapError(RawDataOutside(source.chunk, plan.source, plan.rawSize, source.sharedPath, source.sharedLength) +
+                   ": it is not the right shared map, or it is damaged.");
+  }
+  CompletePlan(state, plan, true);
+  return plan;
+}
+
 void ClearLevelCopies(ImageEdit& edit, FileOffset chunkOffset, MapKind kind) {
   const int copies = FieldsOf(kind).levelCopies;
   for (int k = 1; k <= copies; ++k) edit.Write4Hex("FFFFFFFF", chunkOffset + BitmapChunk::kRawOffset + 4 * k);
@@ -192,6 +230,18 @@ void ClearLevelCopies(ImageEdit& edit, FileOffset chunkOffset, MapKind kind) {
 void PatchChunk(ImageEdit& edit, const ChunkPlan& plan) {
   ClearLevelCopies(edit, plan.chunkOffset, plan.kind);
   edit.Store4Value(plan.chunkOffset + BitmapChunk::kRawOffset, plan.at);
+}
+
+void PatchReference(ImageEdit& edit, const ChunkPlan& plan, FileOffset offsetField, FileOffset chunkOffset) {
+  if (chunkOffset >= 0) ClearLevelCopies(edit, chunkOffset, plan.kind);
+  edit.Store4Value(offsetField, plan.at);
+}
+
+void FollowMovedBspBlocks(ImageEdit& edit, const std::vector<StructureBsp>& blocks, FileOffset indexOffset,
+                          std::int64_t inserted) {
+  for (const StructureBsp& block : blocks) {
+    if (block.offset >= indexOffset) edit.Store4Value(block.element + ScenarioMeta::kBspOffset, block.offset + inserted);
+  }
 }
 
 void PlaceNonProper(ImageEdit& edit, const ChunkPlan& plan, const RawSource& raw, PlacementProgress& progress) {
@@ -265,16 +315,23 @@ void PlaceProperTogether(ImageEdit& edit, const std::vector<ChunkPlan>& plans,
 
 std::string CompletionMessage(const ChunkPlan& plan, const std::string& mapName, const std::string& bitmapName,
                               const std::string& chunkNumber) {
+  return CompletionMessageOf(plan, mapName, bitmapName + " Reflexive Number " + chunkNumber);
+}
+
+std::string CompletionMessageOf(const ChunkPlan& plan, const std::string& mapName, const std::string& rawOf) {
   const bool proper = plan.method == PlacementMethod::Proper;
   return "Done 0x" + DecToHex(static_cast<double>(plan.paddedSize)) + " Bytes Have Been Added To " + mapName +
-         " At 0x" + SwapHex(SwapHex(DecToHex(static_cast<double>(plan.at)))) + " For The Raw Data Of " + bitmapName +
-         " Reflexive Number " + chunkNumber + (proper ? " Using The Proper Method!!!" : " Using The Non Proper Method!!!");
+         " At 0x" + SwapHex(SwapHex(DecToHex(static_cast<double>(plan.at)))) + " For The Raw Data Of " + rawOf +
+         (proper ? " Using The Proper Method!!!" : " Using The Non Proper Method!!!");
 }
 
 std::string DryRunMessage(const ChunkPlan& plan, const std::string& bitmapName, const std::string& chunkNumber) {
+  return DryRunMessageOf(plan, bitmapName + " reflexive number " + chunkNumber);
+}
+
+std::string DryRunMessageOf(const ChunkPlan& plan, const std::string& rawOf) {
   return "Would add 0x" + DecToHex(static_cast<double>(plan.paddedSize)) + " bytes at " + HexOffset(plan.at) +
-         " for the raw data of " + bitmapName +
-         " reflexive number " + chunkNumber + " (" + SharedMapName(plan.rawOffset.location()) + " bytes " + HexOffset(plan.source) +
+         " for the raw data of " + rawOf + " (" + SharedMapName(plan.rawOffset.location()) + " bytes " + HexOffset(plan.source) +
          " to " + HexOffset(plan.source + plan.rawSize) + ") using the " +
          (plan.method == PlacementMethod::Proper ? "proper" : "non-proper") + " method; the map would grow from " +
          std::to_string(plan.fileSize) + " to " + std::to_string(plan.newFileSize) + " bytes.";

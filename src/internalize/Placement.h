@@ -17,6 +17,7 @@
 #include "map/MapState.h"
 #include "internalize/PlacementProgress.h"
 #include "map/RawOffset.h"
+#include "map/StructureBsps.h"
 
 namespace sablewren {
 
@@ -45,6 +46,17 @@ struct ChunkPlan {
   FileOffset at = 0;  // where the raw data will lie: fileSize (non-proper) or indexOffset (proper)
 };
 
+// What the proper method does with a structure BSP block behind the tag index, which the scenario
+// gives by its file offset: the bitmaps' commands refuse to move it; the batch over every class
+// moves it with the index and sets the scenario's offset of it (FollowMovedBspBlocks).
+enum class BspBlocksBehind { Refused, Moved };
+
+// The proper method's checks of the map as a whole: nothing addressed in front of the index whose
+// address would move (a meta, a chunk table), nothing behind it that would move away from what
+// points at it (raw data of any class, a BSP block unless `bsp` moves it), the header's tables in
+// front of it, and the BSP metas where they are known. A MapError names what would move or stay.
+void RequireProperMethodFits(const MapState& state, BspBlocksBehind bsp);
+
 // Reads the chunk's raw size and checks everything the placement needs: the rounding, the raw data
 // inside the shared map, the grown map below 4 GiB, the new raw offset below 1 GiB, and for the
 // proper method the index inside the file, nothing behind it that would not move with it and
@@ -57,6 +69,12 @@ struct ChunkPlan {
 // its place): where it will lie, padded, and every check that it fits there.
 [[nodiscard]] ChunkPlan PlanNewData(const MapState& state, FileOffset chunkOffset, std::int64_t rawSize,
                                     PlacementMethod method, const std::string& chunk, bool mapChecked = false);
+
+// The same for a raw block of `rawSize` bytes of any class that `source` describes (its chunk
+// offset -1 where it is no bitmap chunk's); the proper method's checks of the whole map are the
+// caller's (RequireProperMethodFits).
+[[nodiscard]] ChunkPlan PlanRawBlock(const MapState& state, const ChunkSource& source, std::int64_t rawSize,
+                                     PlacementMethod method);
 
 // Where a chunk's raw data comes from: bytes in memory, or a range of another file (a shared map)
 // that the save copies into the new map, the kernel doing it where it can, without the bytes ever
@@ -77,6 +95,15 @@ void ClearLevelCopies(ImageEdit& edit, FileOffset chunkOffset, MapKind kind);
 // Points the chunk at its new place: its level copies cleared, raw offset `at`.
 void PatchChunk(ImageEdit& edit, const ChunkPlan& plan);
 
+// Points a reference whose raw offset is stored at `offsetField` at the plan's place; a bitmap
+// chunk's (`chunkOffset`, else -1) has its level copies cleared too.
+void PatchReference(ImageEdit& edit, const ChunkPlan& plan, FileOffset offsetField, FileOffset chunkOffset);
+
+// After the proper method moved everything from `indexOffset` on up by `inserted` bytes: the
+// scenario's offset of each BSP block among `blocks` that lay there follows it.
+void FollowMovedBspBlocks(ImageEdit& edit, const std::vector<StructureBsp>& blocks, FileOffset indexOffset,
+                          std::int64_t inserted);
+
 // The new image of each method, built in place, its progress reported as the method reports it.
 void PlaceNonProper(ImageEdit& edit, const ChunkPlan& plan, const RawSource& raw, PlacementProgress& progress);
 void PlaceProper(ImageEdit& edit, const ChunkPlan& plan, const RawSource& raw, PlacementProgress& progress);
@@ -94,8 +121,12 @@ void PlaceProperTogether(ImageEdit& edit, const std::vector<ChunkPlan>& plans,
 [[nodiscard]] std::string CompletionMessage(const ChunkPlan& plan, const std::string& mapName,
                                             const std::string& bitmapName, const std::string& chunkNumber);
 
+// The same for any raw data: `rawOf` names it ("ui\example Reflexive Number 2").
+[[nodiscard]] std::string CompletionMessageOf(const ChunkPlan& plan, const std::string& mapName, const std::string& rawOf);
+
 // What a dry run reports for one chunk instead of its completion message.
 [[nodiscard]] std::string DryRunMessage(const ChunkPlan& plan, const std::string& bitmapName,
                                         const std::string& chunkNumber);
+[[nodiscard]] std::string DryRunMessageOf(const ChunkPlan& plan, const std::string& rawOf);
 
 }  // namespace sablewren

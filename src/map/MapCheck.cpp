@@ -11,6 +11,7 @@
 #include "map/MapKind.h"
 #include "map/MapLayout.h"
 #include "map/RawOffset.h"
+#include "map/RawReferences.h"
 #include "map/Signature.h"
 #include "map/StructureBsps.h"
 #include "map/TagTable.h"
@@ -38,7 +39,10 @@ class Checker {
       Add("file size", "the header gives the file size " + std::to_string(fileSize) + ", but the file is " +
                            std::to_string(Length()) + " bytes long");
     }
-    if (tags_) Bitmaps(*layout, *tags_);
+    if (tags_) {
+      Bitmaps(*layout, *tags_);
+      OtherRaw(*layout, *tags_);
+    }
     Signature(*layout);
     return findings_;
   }
@@ -130,8 +134,44 @@ class Checker {
     }
   }
 
+  // The length of the file a raw offset names; nullopt (reported once) for a missing shared map.
+  std::optional<std::int64_t> LengthOf(RawLocation location, std::string& file) {
+    file = location == RawLocation::Internal ? "the map" : SharedMapName(location);
+    if (location == RawLocation::Internal) return static_cast<std::int64_t>(image_.size());
+    const std::optional<std::int64_t> length = sharedLength_(file);
+    if (!length && missing_.insert(file).second) Add("raw data", file + " is missing, so its chunks were not checked");
+    return length;
+  }
+
+  // Every other class's references followed, and their raw data inside the file each names.
+  void OtherRaw(const MapLayout& layout, const TagTable& tags) {
+    RawClassSet others = ClassesKnownOn(layout.kind);
+    others.reset(static_cast<std::size_t>(RawClass::Bitmap));
+    if (others.none()) return;
+    std::vector<std::string> faults;
+    const std::vector<RawReference> references = ReadRawReferences(image_, layout, tags, others, &faults);
+    for (const std::string& fault : faults) Add("references", fault);
+    for (const RawReference& r : references) {
+      std::string file;
+      const std::optional<std::int64_t> length = LengthOf(r.rawOffset.location(), file);
+      if (!length) continue;
+      const std::int64_t position = r.rawOffset.position();
+      const std::string what = TagLabel(&tags, r.entry) + ", " + NameOf(r.rawClass()) + " " + r.Field() + " (at " +
+                               HexOffset(r.offsetField) + "): its raw data, ";
+      const std::string where = " of " + file + " (raw offset " + HexOffset(r.rawOffset.stored()) + ")";
+      if (!r.size) {
+        if (position >= *length) {
+          Add("raw data", what + "at " + HexOffset(position) + where + ", starts past its end (" + std::to_string(*length) + " bytes)");
+        }
+      } else if (*r.size > 0 && position + *r.size > *length) {
+        Add("raw data", what + std::to_string(*r.size) + " bytes at " + HexOffset(position) + where + ", runs past its end (" +
+                            std::to_string(*length) + " bytes)");
+      }
+    }
+  }
+
   void Bitmaps(const MapLayout& layout, const TagTable& tags) {
-    std::set<std::string> missing;
+    std::set<std::string>& missing = missing_;
     for (const std::size_t k : BitmapEntries(tags, layout.tagCount)) {
       std::vector<ChunkFields> chunks;
       try {
@@ -183,6 +223,7 @@ class Checker {
   std::optional<std::uint32_t> wanted_;
   std::optional<TagTable> tags_;
   std::vector<Finding> findings_;
+  std::set<std::string> missing_;  // shared maps found missing, each reported once
 };
 
 }  // namespace

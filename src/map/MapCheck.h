@@ -1,6 +1,7 @@
 // A read-only health report of a map: header magic and version, the header's file size against
 // the file, the index and its magic, every tag's meta, the name table, the scenario's structure
-// BSP blocks, every bitmap chunk's raw data inside the file its raw offset names, and the signature.
+// BSP blocks, every raw reference of every class followed (RawReferences) and its raw data inside
+// the file its raw offset names, and the signature.
 #pragma once
 
 #include <cstdint>
@@ -14,7 +15,7 @@
 namespace sablewren {
 
 struct Finding {
-  std::string check;    // "header", "file size", "index", "tag", "names", "bsp", "chunks", "raw data", "signature"
+  std::string check;    // "header", "file size", "index", "tag", "names", "bsp", "chunks", "references", "raw data", "signature"
   std::string message;  // names the tag, the chunk and the offsets
 };
 

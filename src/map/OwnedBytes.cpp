@@ -7,6 +7,7 @@
 #include "map/ImageAccess.h"
 #include "file/MapError.h"
 #include "map/MapFault.h"
+#include "map/RawReferences.h"
 #include "map/StructureBsps.h"
 
 namespace sablewren {
@@ -114,6 +115,20 @@ OwnedBytes OwnedBytes::Of(const ByteImage& mapBytes, const MapLayout& layout, co
       own(c.rawOffset.position(), c.rawSize, "the raw data of bitmap " + name + ", reflexive number " + std::to_string(c.number),
           c.offset);
     }
+  }
+  // The other classes' raw data, which no picture may be written over either. A sound's size is
+  // not known: it owns nothing here.
+  RawClassSet others = ClassesKnownOn(layout.kind);
+  others.reset(static_cast<std::size_t>(RawClass::Bitmap));
+  others.reset(static_cast<std::size_t>(RawClass::Sound));
+  try {
+    for (const RawReference& r : ReadRawReferences(mapBytes, layout, tags, others)) {
+      if (!r.rawOffset.internal() || !r.size) continue;
+      own(r.rawOffset.position(), *r.size,
+          std::string("the raw data of ") + NameOf(r.rawClass()) + " " + tags.NameOf(r.entry) + ", " + r.Field());
+    }
+  } catch (const MapError&) {
+    o.unknown_ = "the raw references of the map's other classes, whose data may lie there, cannot be followed";
   }
   o.owners_.Finish();
   return o;

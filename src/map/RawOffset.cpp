@@ -1,11 +1,16 @@
 // A chunk's raw offset as the map stores it.
 #include "map/RawOffset.h"
 
-#include "text/HandleToHex.h"
+#include <cstdio>
 
 namespace sablewren {
 
-std::string RawOffset::Hex8() const { return SwapHex(SwapHex(DecToHex(stored_))); }
+std::string RawOffset::Hex8() const {
+  // SwapHex(SwapHex(DecToHex(stored_))): the digits padded to 8, most significant first.
+  char digits[9];
+  std::snprintf(digits, sizeof digits, "%08X", static_cast<unsigned>(stored_));
+  return digits;
+}
 
 std::string SharedMapName(RawLocation location) {
   switch (location) {

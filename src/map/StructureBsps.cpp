@@ -46,6 +46,9 @@ std::vector<StructureBsp> ReadStructureBsps(const ByteImage& mapBytes, const Map
     block.offset = Load4Value(mapBytes, element + ScenarioMeta::kBspOffset);
     block.size = Load4Value(mapBytes, element + ScenarioMeta::kBspSize);
     block.address = MetaAddressAt(mapBytes, element + ScenarioMeta::kBspAddress);
+    block.element = element;
+    block.bspDatum = Load4Value(mapBytes, element + ScenarioMeta::kBspTag);
+    block.lightmapDatum = Load4Value(mapBytes, element + ScenarioMeta::kLightmapTag);
     if (block.offset == 0) continue;
     if (block.offset < MapHeader::kSize || block.offset + block.size > bound) {
       throw MapDamaged(name + "'s structure BSP block " + std::to_string(block.number) + " (" + std::to_string(block.size) +

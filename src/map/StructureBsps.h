@@ -21,13 +21,28 @@ inline constexpr std::int64_t kBspElementSize = 0x44;
 inline constexpr std::int64_t kBspOffset = 0;  // a file offset; 0: the block is not in the file
 inline constexpr std::int64_t kBspSize = 4;
 inline constexpr std::int64_t kBspAddress = 8;  // of the block's first byte, for its metas' addresses
+inline constexpr std::int64_t kBspTag = 0x14;       // the sbsp tag's datum index (its class at +0x10)
+inline constexpr std::int64_t kLightmapTag = 0x1C;  // the ltmp tag's datum index (its class at +0x18); 0xFFFFFFFF: none
 }  // namespace ScenarioMeta
+
+// A structure BSP block begins with its size, then the addresses of the sbsp's meta and the ltmp's.
+namespace BspBlockHeader {
+inline constexpr std::int64_t kBspMeta = 4;
+inline constexpr std::int64_t kLightmapMeta = 8;
+inline constexpr std::int64_t kSize = 16;
+}  // namespace BspBlockHeader
 
 struct StructureBsp {
   std::int64_t number = 0;  // from 1, in the scenario's order
   FileOffset offset = 0;
   std::int64_t size = 0;
   MetaAddress address;
+  FileOffset element = 0;  // the scenario's element that lists it
+  std::uint32_t bspDatum = 0xFFFFFFFF;
+  std::uint32_t lightmapDatum = 0xFFFFFFFF;
+
+  // What an address inside the block is less its file offset.
+  [[nodiscard]] std::int64_t bias() const { return std::int64_t{address.value} - offset; }
 };
 
 // The scenario's entry; nullopt when the index names none, or names no scnr tag with a meta, or

@@ -68,11 +68,166 @@ void WriteReversed(ByteImage& image, std::int64_t offset, const std::string& fou
   for (int i = 0; i < 4; ++i) image[static_cast<std::size_t>(offset + i)] = static_cast<std::uint8_t>(four[3 - i]);
 }
 
-// A shared map: a header, then one 512-aligned region per chunk that lives there.
+// A shared map: a header, then one 512-aligned region per chunk or raw block that lives there.
 struct SharedPlan {
   std::int64_t end = kHeaderSize;
-  std::vector<std::pair<std::int64_t, const BuiltChunk*>> regions;
+  std::vector<std::pair<std::int64_t, const std::vector<std::uint8_t>*>> regions;
 };
+
+// Where each class keeps its raw references, from the public layouts: the outer block (count and
+// address at outerField, outerSize bytes an element; -1: the meta's own geometry), the inner one
+// of a two-block path, and the raw offset and size fields of the innermost element.
+struct RawPathFacts {
+  const char* tagClass;
+  const char* path;
+  std::int64_t outerField, outerSize;
+  std::int64_t innerField, innerSize;  // -1: one block
+  std::int64_t offsetField, sizeField;  // sizeField -1: none (a sound's)
+  // The geometry block info: raw offset, raw size, then the section and resource data sizes.
+  [[nodiscard]] bool geometry() const { return sizeField == offsetField + 4; }
+};
+constexpr RawPathFacts kRawPathFacts[] = {
+    {"mode", "Sections", 0x24, 0x5C, -1, 0, 0x38, 0x3C},
+    {"mode", "PRT Info", 0x74, 0x58, -1, 0, 0x34, 0x38},
+    {"sbsp", "Clusters", 0x9C, 0xB0, -1, 0, 0x28, 0x2C},
+    {"sbsp", "Instanced Geometry Definitions", 0x138, 0xC8, -1, 0, 0x28, 0x2C},
+    {"sbsp", "Water Definitions", 0x214, 0xAC, -1, 0, 0x10, 0x14},
+    {"sbsp", "Decorators/Cache Blocks", 0x234, 0x30, 0x10, 0x2C, 0, 4},
+    {"ltmp", "Lightmap Groups/Geometry Buckets", 0x80, 0x68, 0x40, 0x38, 0xC, 0x10},
+    {"ltmp", "Lightmap Groups/Clusters", 0x80, 0x68, 0x20, 0x54, 0x28, 0x2C},
+    {"ltmp", "Lightmap Groups/Poop Definitions", 0x80, 0x68, 0x30, 0x54, 0x28, 0x2C},
+    {"PRTM", "", -1, 0, -1, 0, 0xA0, 0xA4},
+    {"DECR", "", -1, 0, -1, 0, 0x38, 0x3C},
+    {"weat", "Particle System", 0x0, 0x8C, -1, 0, 0x40, 0x44},
+    {"scnr", "Decorators/Cache Blocks", 0x360, 0x30, 0x10, 0x2C, 0, 4},
+    {"ugh!", "Extra Info", 0x50, 0x2C, -1, 0, 0x8, 0xC},
+    {"ugh!", "Permutation Chunks", 0x40, 0xC, -1, 0, 0, -1},
+    {"jmad", "Tag Resource Groups", 0xAC, 0x14, -1, 0, 8, 4},
+};
+
+bool HasRawPaths(const std::string& tagClass) {
+  for (const RawPathFacts& f : kRawPathFacts) {
+    if (tagClass == f.tagClass) return true;
+  }
+  return false;
+}
+
+// A meta's blocks and references, laid out relative to its start.
+struct RawMetaPlan {
+  struct BlockField {
+    std::int64_t at;  // the count, then the address
+    std::uint32_t count;
+    std::int64_t first;
+  };
+  struct RefField {
+    const RawPathFacts* facts;
+    std::size_t spec;  // of the references given
+    std::int64_t element, blockField, parentElement, parentBlockField;
+  };
+  std::int64_t size = 0;
+  std::vector<BlockField> blocks;
+  std::vector<RefField> refs;
+};
+
+// The meta of a tag of class `tagClass` holding `refs`: its fixed fields, then its blocks from
+// `start` on (at the earliest right after the fields), each path in the layouts' order.
+RawMetaPlan PlanRawMeta(const std::string& tagClass, const std::vector<RawRefSpec>& refs, std::int64_t start = 0) {
+  RawMetaPlan plan;
+  std::int64_t fixed = 0;
+  for (const RawPathFacts& f : kRawPathFacts) {
+    if (tagClass == f.tagClass) fixed = std::max(fixed, f.outerField < 0 ? f.offsetField + 16 : f.outerField + 8);
+  }
+  std::int64_t cursor = std::max(start, AlignUp(fixed, 16));
+  auto allocate = [&](std::int64_t bytes) {
+    const std::int64_t at = cursor;
+    cursor = AlignUp(cursor + bytes, 16);
+    return at;
+  };
+  std::vector<bool> placed(refs.size(), false);
+  std::vector<std::pair<std::int64_t, std::int64_t>> outers;  // outer field, first parent element
+  for (const RawPathFacts& f : kRawPathFacts) {
+    if (tagClass != f.tagClass) continue;
+    std::vector<std::size_t> mine;
+    for (std::size_t i = 0; i < refs.size(); ++i) {
+      if (refs[i].path == f.path) mine.push_back(i);
+    }
+    if (mine.empty()) continue;
+    for (const std::size_t i : mine) placed[i] = true;
+    if (f.outerField < 0) {
+      plan.refs.push_back({&f, mine.front(), 0, -1, -1, -1});
+      continue;
+    }
+    if (f.innerField < 0) {
+      const std::int64_t first = allocate(f.outerSize * static_cast<std::int64_t>(mine.size()));
+      plan.blocks.push_back({f.outerField, static_cast<std::uint32_t>(mine.size()), first});
+      for (std::size_t n = 0; n < mine.size(); ++n) {
+        plan.refs.push_back({&f, mine[n], first + f.outerSize * static_cast<std::int64_t>(n), f.outerField, -1, -1});
+      }
+      continue;
+    }
+    // Two blocks: the outer one, shared by every path that steps through it, holds as many
+    // elements as the highest parent any of them names.
+    auto outer = std::find_if(outers.begin(), outers.end(), [&](const auto& o) { return o.first == f.outerField; });
+    if (outer == outers.end()) {
+      std::uint32_t parents = 0;
+      for (const RawPathFacts& g : kRawPathFacts) {
+        if (tagClass != g.tagClass || g.outerField != f.outerField) continue;
+        for (const RawRefSpec& r : refs) {
+          if (r.path == g.path) parents = std::max(parents, r.parent + 1);
+        }
+      }
+      const std::int64_t first = allocate(f.outerSize * parents);
+      plan.blocks.push_back({f.outerField, parents, first});
+      outer = outers.insert(outers.end(), {f.outerField, first});
+    }
+    std::uint32_t parents = 0;
+    for (const std::size_t i : mine) parents = std::max(parents, refs[i].parent + 1);
+    for (std::uint32_t p = 0; p < parents; ++p) {
+      std::vector<std::size_t> children;
+      for (const std::size_t i : mine) {
+        if (refs[i].parent == p) children.push_back(i);
+      }
+      if (children.empty()) continue;
+      const std::int64_t parent = outer->second + f.outerSize * p;
+      const std::int64_t first = allocate(f.innerSize * static_cast<std::int64_t>(children.size()));
+      plan.blocks.push_back({parent + f.innerField, static_cast<std::uint32_t>(children.size()), first});
+      for (std::size_t n = 0; n < children.size(); ++n) {
+        plan.refs.push_back({&f, children[n], first + f.innerSize * static_cast<std::int64_t>(n), parent + f.innerField,
+                             parent, f.outerField});
+      }
+    }
+  }
+  for (std::size_t i = 0; i < refs.size(); ++i) {
+    if (!placed[i]) throw std::invalid_argument("a " + tagClass + " tag has no raw path \"" + refs[i].path + "\"");
+  }
+  plan.size = cursor;
+  return plan;
+}
+
+// Writes the planned blocks and references of the meta at `meta`, whose addresses are its file
+// offsets plus `bias`, and records each reference.
+void WriteRawMeta(ByteImage& map, std::int64_t meta, std::int64_t bias, const RawMetaPlan& plan,
+                  const std::vector<RawRefSpec>& refs, std::size_t entry, BuiltMap& built) {
+  for (const auto& b : plan.blocks) {
+    Write32(map, meta + b.at, b.count);
+    Write32(map, meta + b.at + 4, static_cast<std::uint32_t>(meta + b.first + bias));
+  }
+  for (const auto& r : plan.refs) {
+    const RawRefSpec& spec = refs[r.spec];
+    const BuiltRawBlock& block = built.rawBlocks.at(spec.block);
+    const std::int64_t element = meta + r.element;
+    const auto size = static_cast<std::uint32_t>(block.bytes.size());
+    Write32(map, element + r.facts->offsetField, block.rawOffset);
+    if (r.facts->sizeField >= 0) Write32(map, element + r.facts->sizeField, size);
+    if (r.facts->geometry()) {
+      Write32(map, element + r.facts->offsetField + 8, size / 2);         // section data
+      Write32(map, element + r.facts->offsetField + 12, size - size / 2);  // resource data
+    }
+    auto at = [&](std::int64_t relative) { return relative < 0 ? -1 : meta + relative; };
+    built.rawRefs.push_back({entry, spec.path, spec.block, element + r.facts->offsetField, element, at(r.blockField),
+                             at(r.parentElement), at(r.parentBlockField)});
+  }
+}
 
 }  // namespace
 
@@ -157,10 +312,30 @@ BuiltMap BuildMap(const MapSpec& spec) {
       SharedPlan& plan = sharedPlans[static_cast<std::size_t>(chunk.home)];
       position = AlignUp(plan.end, 512);
       plan.end = position + chunk.rawSize;
-      plan.regions.emplace_back(position, &chunk);
+      plan.regions.emplace_back(position, &chunk.stored);
     }
     chunk.position = position;
     chunk.rawOffset = (static_cast<std::uint32_t>(chunk.home) << 30) | static_cast<std::uint32_t>(position);
+  }
+  // The other classes' raw blocks: in the map after the chunks' data, or in their shared map.
+  for (const RawBlockSpec& b : spec.rawBlocks) {
+    BuiltRawBlock block;
+    block.home = b.home;
+    block.bytes.resize(b.size);
+    noise.Fill(block.bytes.data(), block.bytes.size());
+    built.rawBlocks.push_back(std::move(block));
+  }
+  for (BuiltRawBlock& block : built.rawBlocks) {
+    if (block.home == RawHome::Internal) {
+      block.position = AlignUp(internalEnd, spec.rawPadding);
+      internalEnd = block.position + static_cast<std::int64_t>(block.bytes.size());
+    } else {
+      SharedPlan& plan = sharedPlans[static_cast<std::size_t>(block.home)];
+      block.position = AlignUp(plan.end, 512);
+      plan.end = block.position + static_cast<std::int64_t>(block.bytes.size());
+      plan.regions.emplace_back(block.position, &block.bytes);
+    }
+    block.rawOffset = (static_cast<std::uint32_t>(block.home) << 30) | static_cast<std::uint32_t>(block.position);
   }
   {
     std::size_t i = 0;
@@ -176,10 +351,15 @@ BuiltMap BuildMap(const MapSpec& spec) {
   // The structure BSP blocks: a 16-byte header (size, sbsp address, ltmp address, "sbsp"), then the
   // sbsp's meta and the ltmp's. Every block is read at the same address, as only one is loaded at
   // a time.
+  // The first block's sbsp and ltmp hold the spec's BSP raw references, and the block grows to hold them.
   constexpr std::uint32_t kBspBlockSize = 0x400, kBspAddress = 0x81000000, kLightmapAt = 0x300;
+  const RawMetaPlan bspPlan = PlanRawMeta("sbsp", spec.bspRaw), lightmapPlan = PlanRawMeta("ltmp", spec.lightmapRaw);
+  const std::int64_t firstLightmapAt = AlignUp(std::max<std::int64_t>(kLightmapAt, 16 + bspPlan.size), 16);
+  const auto firstBlockSize = static_cast<std::uint32_t>(
+      std::max<std::int64_t>(kBspBlockSize, AlignUp(firstLightmapAt + lightmapPlan.size, 16)));
   for (std::uint32_t b = 0; b < spec.structureBsps; ++b) {
     BuiltBsp bsp;
-    bsp.size = kBspBlockSize;
+    bsp.size = b == 0 ? firstBlockSize : kBspBlockSize;
     bsp.address = kBspAddress;
     if (!(spec.bspBehindIndex && b + 1 == spec.structureBsps)) {
       bsp.offset = AlignUp(internalEnd, 512);
@@ -203,7 +383,8 @@ BuiltMap BuildMap(const MapSpec& spec) {
   const std::string scenarioPath = "scenarios\\multi\\" + spec.mapName + "\\" + spec.mapName;
   if (spec.structureBsps > 0) {
     built.scenarioEntry = tags.size();
-    tags.push_back(OtherTag(scenarioPath, "scnr", 0x400 + 0x44 * spec.structureBsps));
+    tags.push_back(OtherTag(scenarioPath, "scnr",
+                            static_cast<std::uint32_t>(PlanRawMeta("scnr", spec.scenarioRaw, 0x400 + 0x44 * spec.structureBsps).size)));
     hasMeta.push_back(true);
     for (std::uint32_t b = 0; b < spec.structureBsps; ++b) {
       const std::string bsp = scenarioPath + (b == 0 ? "" : "_" + std::to_string(b + 1));
@@ -246,7 +427,9 @@ BuiltMap BuildMap(const MapSpec& spec) {
   auto metaSizeOf = [&](std::size_t t) -> std::int64_t {
     if (!hasMeta[t]) return 0;
     const TagSpec& tag = tags[t];
-    return tag.tagClass == "bitm" ? kBitmapMetaSize + kChunkSize * static_cast<std::int64_t>(tag.chunks.size()) : tag.metaSize;
+    if (tag.tagClass == "bitm") return kBitmapMetaSize + kChunkSize * static_cast<std::int64_t>(tag.chunks.size());
+    if (!tag.raw.empty()) return std::max<std::int64_t>(tag.metaSize, PlanRawMeta(tag.tagClass, tag.raw).size);
+    return tag.metaSize;
   };
   const HeaderPlaces& places = spec.pc ? kPcPlaces : kXboxPlaces;
   built.signatureAt = places.signature;
@@ -358,11 +541,38 @@ BuiltMap BuildMap(const MapSpec& spec) {
       WriteReversed(map, element + 0x18, "ltmp");
       Write32(map, element + 0x1C, datumOf(sbsp + 1));
       std::fill(map.begin() + bsp.offset, map.begin() + bsp.offset + bsp.size, 0);
+      const std::int64_t lightmapAt = b == 0 ? firstLightmapAt : kLightmapAt;
       Write32(map, bsp.offset + 0, bsp.size);
       Write32(map, bsp.offset + 4, bsp.address + 16);
-      Write32(map, bsp.offset + 8, bsp.address + kLightmapAt);
+      Write32(map, bsp.offset + 8, static_cast<std::uint32_t>(bsp.address + lightmapAt));
       WriteReversed(map, bsp.offset + 12, "sbsp");
+      built.bsps[b].bspMeta = bsp.offset + 16;
+      built.bsps[b].lightmapMeta = bsp.offset + lightmapAt;
+      built.bsps[b].element = element;
     }
+  }
+
+  // The other classes' metas, zeroed where nothing is written (no block but those given), and the
+  // structure BSP tags' and the scenario's references, in index order.
+  const bool hasScenario = spec.structureBsps > 0;
+  for (std::size_t t = 0; t < tags.size(); ++t) {
+    const TagSpec& tag = tags[t];
+    if (hasScenario && t == built.scenarioEntry) {
+      WriteRawMeta(map, metaOffsets[t], built.metaMagic, PlanRawMeta("scnr", spec.scenarioRaw, 0x400 + 0x44 * spec.structureBsps),
+                   spec.scenarioRaw, t, built);
+      continue;
+    }
+    if (hasScenario && t == built.scenarioEntry + 1) {
+      const BuiltBsp& first = built.bsps.front();
+      const std::int64_t bias = std::int64_t{first.address} - first.offset;
+      WriteRawMeta(map, first.bspMeta, bias, bspPlan, spec.bspRaw, t, built);
+      WriteRawMeta(map, first.lightmapMeta, bias, lightmapPlan, spec.lightmapRaw, t + 1, built);
+      continue;
+    }
+    // Another scenario tag than the map's is only tag data.
+    if (!hasMeta[t] || !HasRawPaths(tag.tagClass) || (tag.tagClass == "scnr" && tag.raw.empty())) continue;
+    std::fill(map.begin() + metaOffsets[t], map.begin() + metaOffsets[t] + metaSizeOf(t), 0);
+    WriteRawMeta(map, metaOffsets[t], built.metaMagic, PlanRawMeta(tag.tagClass, tag.raw), tag.raw, t, built);
   }
 
   // Bitmap metas and their chunks.
@@ -398,6 +608,9 @@ BuiltMap BuildMap(const MapSpec& spec) {
       }
     }
   }
+  for (const BuiltRawBlock& block : built.rawBlocks) {
+    if (block.home == RawHome::Internal) std::copy(block.bytes.begin(), block.bytes.end(), map.begin() + block.position);
+  }
 
   // Shared maps.
   for (RawHome home : {RawHome::MainMenu, RawHome::Shared, RawHome::SinglePlayerShared}) {
@@ -415,8 +628,8 @@ BuiltMap BuildMap(const MapSpec& spec) {
       std::copy(build.begin(), build.end(), image.begin() + 0x12C);
       Write32(image, 0x24, 0xFFFFFFFFu);
     }
-    for (const auto& [position, chunk] : plan.regions) {
-      std::copy(chunk->stored.begin(), chunk->stored.end(), image.begin() + position);
+    for (const auto& [position, bytes] : plan.regions) {
+      std::copy(bytes->begin(), bytes->end(), image.begin() + position);
     }
   }
 
@@ -495,6 +708,50 @@ MapSpec SampleSpec() {
       OtherTag("globals\\globals", "matg", 1200),
       Bitmap("ui\\hud\\crosshair", {Chunk(RawHome::Shared, MakePicture(A8, 1, 1))}),
   };
+  return spec;
+}
+
+MapSpec RawSampleSpec() {
+  MapSpec spec = SampleSpec();
+  spec.mapName = "rawsample";
+  spec.rawBlocks = {
+      {RawHome::Shared, 4096},             // 0 models' sections
+      {RawHome::MainMenu, 2000},           // 1 a model's PRT info
+      {RawHome::SinglePlayerShared, 8192}, // 2 BSP clusters
+      {RawHome::Shared, 1000},             // 3 BSP decorator cache blocks
+      {RawHome::Internal, 3000},           // 4 BSP water, a model's section: in the map already
+      {RawHome::SinglePlayerShared, 6000}, // 5 lightmap geometry buckets
+      {RawHome::Shared, 700},              // 6 lightmap clusters
+      {RawHome::Shared, 2000},             // 7 particle model
+      {RawHome::MainMenu, 1500},           // 8 decorator
+      {RawHome::Shared, 1200},             // 9 scenario decorators
+      {RawHome::Shared, 600},              // 10 weather
+      {RawHome::Shared, 900},              // 11 sound extra info
+      {RawHome::Shared, 5000},             // 12 animation group, read by two graphs
+      {RawHome::Shared, 4000},             // 13 sound permutation chunk
+      {RawHome::MainMenu, 3000},           // 14 sound permutation chunk
+  };
+  auto tag = [](std::string name, std::string tagClass, std::vector<RawRefSpec> raw) {
+    TagSpec t = OtherTag(std::move(name), std::move(tagClass));
+    t.raw = std::move(raw);
+    return t;
+  };
+  const std::vector<TagSpec> others = {
+      tag("objects\\weapons\\rifle\\rifle", "mode", {{"Sections", 0}, {"Sections", 0}, {"PRT Info", 1}}),
+      tag("objects\\vehicles\\hog\\hog", "mode", {{"Sections", 0}, {"Sections", 4}}),
+      tag("effects\\particles\\spark", "PRTM", {{"", 7}}),
+      tag("scenery\\grass\\grass", "DECR", {{"", 8}}),
+      tag("weather\\rain", "weat", {{"Particle System", 10}}),
+      tag("sound\\sound_gestalt", "ugh!", {{"Extra Info", 11}, {"Permutation Chunks", 13}, {"Permutation Chunks", 14},
+                                              {"Permutation Chunks", 13}}),
+      tag("objects\\characters\\masterchief\\fp", "jmad", {{"Tag Resource Groups", 12}}),
+      tag("objects\\characters\\elite\\elite", "jmad", {{"Tag Resource Groups", 12}}),
+  };
+  spec.tags.insert(spec.tags.begin() + 2, others.begin(), others.end());
+  spec.bspRaw = {{"Clusters", 2}, {"Water Definitions", 4}, {"Decorators/Cache Blocks", 3, 0}, {"Decorators/Cache Blocks", 3, 1}};
+  spec.lightmapRaw = {{"Lightmap Groups/Geometry Buckets", 5, 0}, {"Lightmap Groups/Clusters", 6, 0},
+                      {"Lightmap Groups/Geometry Buckets", 5, 1}};
+  spec.scenarioRaw = {{"Decorators/Cache Blocks", 9, 0}};
   return spec;
 }
 

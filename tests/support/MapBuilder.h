@@ -29,10 +29,28 @@ struct ChunkSpec {
   std::optional<std::uint32_t> rawSizeStored;  // as stored, instead of rawSize (whose bytes are made)
 };
 
+// A block of raw data of another class than bitmaps, which references in metas point at (a
+// sound's permutation chunk too, whose size its reference does not give).
+struct RawBlockSpec {
+  RawHome home = RawHome::Shared;
+  std::uint32_t size = 2048;
+};
+
+// One reference to MapSpec::rawBlocks[block] through the block path `path` of its tag's class, as
+// the layouts name them ("Sections", "PRT Info", "Decorators/Cache Blocks", "Tag Resource Groups",
+// "Permutation Chunks", ...; "" for the geometry a PRTM or DECR meta holds itself); where the path
+// has two blocks, in element `parent` (from 0) of the outer one.
+struct RawRefSpec {
+  std::string path;
+  std::size_t block = 0;
+  std::uint32_t parent = 0;
+};
+
 struct TagSpec {
   std::string name;
   std::string tagClass = "bitm";
   std::vector<ChunkSpec> chunks;     // bitmaps only
+  std::vector<RawRefSpec> raw;       // the classes whose raw references the layouts give (mode, PRTM, jmad, ...)
   std::uint32_t metaSize = 96;       // other classes: bytes of meta (a bitmap's follows from its chunks)
   std::optional<std::uint32_t> chunkCount;    // stored instead of chunks.size()
   std::optional<std::uint32_t> chunkAddress;  // stored instead of the chunks' address
@@ -52,6 +70,10 @@ struct MapSpec {
   // each block's sbsp and ltmp tags follow it, their index entries at meta address 0, size 0.
   std::uint32_t structureBsps = 1;
   bool bspBehindIndex = false;      // the last block placed behind the metas (past the index)
+  // Raw data of other classes than bitmaps, and the references to it from the first structure BSP
+  // block's sbsp and ltmp and from the scenario (the tags' own are in TagSpec::raw).
+  std::vector<RawBlockSpec> rawBlocks;
+  std::vector<RawRefSpec> bspRaw, lightmapRaw, scenarioRaw;
 
   bool sign = true;  // the signature (720; PC 752): the XOR of the words from 2048 to the file size
 
@@ -91,6 +113,27 @@ struct BuiltBsp {
   std::int64_t offset = 0;  // of the block in the map
   std::uint32_t size = 0;
   std::uint32_t address = 0;
+  std::int64_t bspMeta = 0;  // the sbsp's and the ltmp's metas inside it (file offsets)
+  std::int64_t lightmapMeta = 0;
+  std::int64_t element = 0;  // the scenario's element that lists it
+};
+
+struct BuiltRawBlock {
+  RawHome home = RawHome::Shared;
+  std::int64_t position = 0;  // in its file
+  std::uint32_t rawOffset = 0;
+  std::vector<std::uint8_t> bytes;
+};
+
+// Where the builder wrote a reference: file offsets of its fields and of the blocks it lies in.
+struct BuiltRawRef {
+  std::size_t entry = 0;         // the tag index entry whose meta holds it
+  std::string path;
+  std::size_t block = 0;         // of MapSpec::rawBlocks
+  std::int64_t offsetField = 0;  // its raw offset
+  std::int64_t element = 0;      // its element (the meta, for a meta's own geometry)
+  std::int64_t blockField = -1;  // the count and address of the block its element lies in
+  std::int64_t parentElement = -1, parentBlockField = -1;  // a two-block path's outer element and block
 };
 
 struct BuiltMap {
@@ -100,6 +143,8 @@ struct BuiltMap {
   std::size_t scenarioEntry = 0;          // the index entries behind the spec's tags: the scenario,
   std::vector<BuiltBsp> bsps;             // then each block's sbsp and ltmp
   std::vector<BuiltChunk> chunks;         // every chunk, tag by tag
+  std::vector<BuiltRawBlock> rawBlocks;   // by MapSpec::rawBlocks
+  std::vector<BuiltRawRef> rawRefs;       // every reference, in the order the map's index and metas hold them
   std::int64_t indexOffset = 0;
   std::int64_t namesOffset = 0;
   std::int64_t fileSize = 0;
@@ -130,6 +175,13 @@ void Write16(ByteImage& image, std::int64_t offset, std::uint16_t value);
 
 // A map of several bitmaps spread over every location, for the sample and for general tests.
 [[nodiscard]] MapSpec SampleSpec();
+
+// The sample with raw data of every class besides its bitmaps: models (one block referenced by two
+// of them, one twice by one), the BSP's clusters, water (in the map already) and decorator cache
+// blocks, the lightmap's groups, a particle model, a decorator, weather, the scenario's decorators,
+// a sound gestalt's extra info and permutation chunks, two animation graphs reading one group's
+// block; in all three shared maps.
+[[nodiscard]] MapSpec RawSampleSpec();
 
 // The sample as a PC map: its bitmaps, placeholders for shared.map's and unused slots.
 [[nodiscard]] MapSpec PcSampleSpec();

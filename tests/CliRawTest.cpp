@@ -1,0 +1,456 @@
+// The raw data of every class on the command line: `list --raw`, `internalize --class` with both
+// methods (blocks referenced twice copied once, BSP blocks behind the index moved with the
+// scenario's offsets), `check` following every class, crafted references refused with the map
+// unchanged, and PC maps, whose other classes' layouts are not known.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "MapBuilder.h"
+#include "PictureMaker.h"
+#include "RunProgram.h"
+#include "TempFolder.h"
+#include "pictures/PictureFiles.h"
+
+using namespace sablewren;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+ProgramResult Cli(const std::vector<std::string>& args) { return RunProgram(SABLEWREN_CLI, args); }
+
+nlohmann::json RawJson(const fs::path& map) {
+  const ProgramResult r = Cli({"list", map.string(), "--raw", "--json"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  return nlohmann::json::parse(r.out);
+}
+
+std::int64_t Align512(std::int64_t n) { return (n + 511) / 512 * 512; }
+
+std::uint32_t U32(const std::string& bytes, std::int64_t at) {
+  std::uint32_t v = 0;
+  for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<std::uint8_t>(bytes[static_cast<std::size_t>(at + i)]);
+  return v;
+}
+
+const char* const kLocations[] = {"internal", "mainmenu.map", "shared.map", "single_player_shared.map"};
+
+// What the builder put in shared maps for every class but sounds: each block once by its raw
+// offset (a bitmap chunk's too), with its size; and the sounds' chunks, once each.
+struct Expected {
+  std::map<std::uint32_t, std::int64_t> blocks;  // shared only
+  std::set<std::uint32_t> sounds;
+  std::size_t references = 0;
+};
+
+Expected ExpectedOf(const BuiltMap& built) {
+  Expected e;
+  for (const BuiltChunk& c : built.chunks) {
+    ++e.references;
+    if (c.home != RawHome::Internal) e.blocks[c.rawOffset] = c.rawSize;
+  }
+  for (const BuiltRawRef& r : built.rawRefs) {
+    ++e.references;
+    const BuiltRawBlock& b = built.rawBlocks[r.block];
+    if (b.home == RawHome::Internal) continue;
+    if (r.path == "Permutation Chunks") {
+      e.sounds.insert(b.rawOffset);
+    } else {
+      e.blocks[b.rawOffset] = static_cast<std::int64_t>(b.bytes.size());
+    }
+  }
+  return e;
+}
+
+// The bytes of a reference's raw data where the listing says it now lies in the map.
+std::string DataAt(const std::string& map, const nlohmann::json& reference) {
+  return map.substr(reference["position"].get<std::size_t>(), reference["size"].get<std::size_t>());
+}
+
+std::string Bytes(const std::vector<std::uint8_t>& v) { return std::string(v.begin(), v.end()); }
+
+std::string Hex8(std::uint32_t value) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%08X", value);
+  return text;
+}
+
+std::string Hex(std::int64_t offset) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%08llX", static_cast<unsigned long long>(offset));
+  return text;
+}
+
+}  // namespace
+
+TEST(ListRaw, EveryReferenceByClassAndTagAndWhatEachSharedMapIsStillReadFor) {
+  const BuiltMap built = BuildMap(RawSampleSpec());
+  TempFolder folder;
+  const fs::path map = built.WriteTo(folder.path(), "raw.map");
+  const Expected expected = ExpectedOf(built);
+
+  const nlohmann::json listing = RawJson(map);
+
+  ASSERT_EQ(listing["references"].size(), expected.references);
+  std::map<std::string, std::size_t> byClass;
+  for (const auto& r : listing["references"]) ++byClass[r["class"].get<std::string>()];
+  const std::map<std::string, std::size_t> classes{{"bitmap", 9},  {"model", 5},     {"particle-model", 1}, {"decorator", 2},
+                                                   {"weather", 1}, {"sound-extra", 1}, {"sound", 3},          {"animation", 2},
+                                                   {"bsp", 4},     {"lightmap", 3}};
+  EXPECT_EQ(byClass, classes);
+  // A block referenced twice (a model's sections, the animation groups) is counted once.
+  for (int location = 1; location < 4; ++location) {
+    SCOPED_TRACE(kLocations[location]);
+    std::int64_t blocks = 0, bytes = 0, sounds = 0;
+    for (const auto& [rawOffset, size] : expected.blocks) {
+      if (static_cast<int>(rawOffset >> 30) == location) ++blocks, bytes += size;
+    }
+    for (const std::uint32_t rawOffset : expected.sounds) sounds += static_cast<int>(rawOffset >> 30) == location;
+    const auto& shared = listing["shared"][kLocations[location]];
+    EXPECT_EQ(shared["blocks"], blocks);
+    EXPECT_EQ(shared["bytes"], bytes);
+    EXPECT_EQ(shared["soundChunks"], sounds);
+  }
+  EXPECT_FALSE(listing["standsAloneButSounds"]);
+  for (const auto& r : listing["references"]) {
+    if (r["class"] == "sound") {
+      EXPECT_TRUE(r["size"].is_null());
+    }
+  }
+
+  const ProgramResult text = Cli({"list", map.string(), "--raw"});
+  ASSERT_EQ(text.status, 0) << text.err;
+  const BuiltRawBlock& sections = built.rawBlocks[0];
+  for (const std::string& line : {
+           "  model  objects\\weapons\\rifle\\rifle  Sections 2  shared.map  raw offset " + Hex8(sections.rawOffset) +
+               "  size " + std::to_string(sections.bytes.size()) + "\n",
+           std::string("  sound  sound\\sound_gestalt  Permutation Chunks 2  mainmenu.map  raw offset "),
+           std::string("  lightmap  scenarios\\multi\\rawsample\\rawsample_lightmap  Lightmap Groups 2 Geometry Buckets 1  "
+                       "single_player_shared.map"),
+           std::string("reads from shared.map: ") + std::to_string(listing["shared"]["shared.map"]["blocks"].get<int>()) +
+               " raw blocks, " + std::to_string(listing["shared"]["shared.map"]["bytes"].get<std::int64_t>()) + " bytes\n",
+           std::string("sounds: permutation chunks 1 in mainmenu.map, 1 in shared.map (listed, not moved)\n"),
+           std::string("rawsample does not stand alone: it reads raw data from a shared map.\n")}) {
+    EXPECT_NE(text.out.find(line), std::string::npos) << line << "\n" << text.out;
+  }
+}
+
+TEST(InternalizeClasses, EveryClassEitherMethodCopiesEachBlockOnceAndLeavesOnlySoundsInSharedMaps) {
+  for (const bool proper : {false, true}) {
+    SCOPED_TRACE(proper ? "proper" : "non-proper");
+    const BuiltMap built = BuildMap(RawSampleSpec());
+    TempFolder folder;
+    const fs::path map = built.WriteTo(folder.path(), "raw.map");
+    const Expected expected = ExpectedOf(built);
+    std::vector<std::string> args{"internalize", map.string(), "--class", "all", "--all", "--resign"};
+    if (proper) args.insert(args.end(), {"--method", "proper", "--yes"});
+
+    const ProgramResult r = Cli(args);
+
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::size_t done = 0;
+    for (std::size_t at = r.out.find("Done 0x"); at != std::string::npos; at = r.out.find("Done 0x", at + 1)) ++done;
+    EXPECT_EQ(done, expected.blocks.size()) << r.out;
+    EXPECT_NE(r.out.find("For The Raw Data Of objects\\characters\\masterchief\\fp Animation Tag Resource Groups 1 And 1 More "
+                         "Reference Using The " +
+                         std::string(proper ? "Proper" : "Non Proper") + " Method!!!\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("Sounds' permutation chunks are not moved: 2 are still read from shared maps (1 from mainmenu.map, 1 "
+                         "from shared.map).\nrawsample stands alone but for its sounds, which are not moved.\n"),
+              std::string::npos)
+        << r.out;
+    std::int64_t added = 0;
+    for (const auto& [rawOffset, size] : expected.blocks) added += Align512(size);
+    const std::string after = ReadWholeFile(map);
+    EXPECT_EQ(static_cast<std::int64_t>(after.size()), built.fileSize + added);
+
+    const nlohmann::json listing = RawJson(map);
+    EXPECT_TRUE(listing["standsAloneButSounds"]);
+    EXPECT_FALSE(listing["standsAlone"]);
+    std::map<std::string, std::int64_t> animationAt;
+    for (const auto& ref : listing["references"]) {
+      if (ref["class"] == "sound") {
+        EXPECT_NE(ref["location"], "internal");
+        continue;
+      }
+      EXPECT_EQ(ref["location"], "internal") << ref.dump();
+      if (ref["class"] == "animation") animationAt[ref["tag"]] = ref["position"];
+    }
+    EXPECT_EQ(animationAt.size(), 2u);
+    EXPECT_EQ(animationAt.begin()->second, animationAt.rbegin()->second);  // one copy for both graphs
+    // Each reference reads the bytes it read from its shared map, in the builder's order.
+    std::size_t compared = 0;
+    std::size_t nonBitmap = 0;
+    for (const auto& ref : listing["references"]) {
+      if (ref["class"] == "bitmap") continue;
+      const BuiltRawRef& wrote = built.rawRefs[nonBitmap++];
+      if (ref["class"] == "sound") continue;
+      EXPECT_TRUE(DataAt(after, ref) == Bytes(built.rawBlocks[wrote.block].bytes)) << ref.dump();
+      ++compared;
+    }
+    EXPECT_EQ(compared, built.rawRefs.size() - 3);
+    const ProgramResult check = Cli({"check", map.string()});
+    EXPECT_EQ(check.status, 0) << check.out;
+    const ProgramResult again = Cli(args);
+    EXPECT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(again.out.rfind("The raw data of bitmap, model, bsp, lightmap, particle-model, decorator, weather, sound-extra and "
+                              "animation of rawsample is already internal: there is nothing to internalize.\n",
+                              0),
+              0u)
+        << again.out;
+    EXPECT_TRUE(ReadWholeFile(map) == after);
+  }
+}
+
+TEST(InternalizeClasses, TheProperMethodMovesABspBlockBehindTheIndexAndSetsTheScenariosOffsetOfIt) {
+  MapSpec spec = RawSampleSpec();
+  spec.bspBehindIndex = true;
+  const BuiltMap built = BuildMap(spec);
+  TempFolder folder;
+  const fs::path map = built.WriteTo(folder.path(), "raw.map");
+  const std::string before = ReadWholeFile(map);
+  const BuiltBsp& bsp = built.bsps.back();
+  ASSERT_GT(bsp.offset, built.indexOffset);
+  // The bitmaps' own commands refuse to move it, as before.
+  EXPECT_EQ(Cli({"internalize", map.string(), "--all", "--method", "proper", "--yes"}).status, 1);
+
+  const ProgramResult r =
+      Cli({"internalize", map.string(), "--class", "all", "--all", "--method", "proper", "--yes", "--resign"});
+
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string after = ReadWholeFile(map);
+  const std::int64_t inserted = static_cast<std::int64_t>(after.size() - before.size());
+  ASSERT_GT(inserted, 0);
+  // The scenario's meta moved up with the index, and its element gives the block's new offset,
+  // where the block's header and its metas' fixed fields are.
+  const std::int64_t element = bsp.element + inserted;
+  EXPECT_EQ(U32(after, element), bsp.offset + inserted);
+  EXPECT_EQ(U32(after, element + 4), bsp.size);
+  EXPECT_TRUE(after.substr(static_cast<std::size_t>(bsp.offset + inserted), 16) == before.substr(static_cast<std::size_t>(bsp.offset), 16));
+  const ProgramResult check = Cli({"check", map.string()});
+  EXPECT_EQ(check.status, 0) << check.out;
+  // The BSP's and the lightmap's references, read through the moved block, point at their data.
+  const nlohmann::json listing = RawJson(map);
+  std::size_t read = 0, nonBitmap = 0;
+  for (const auto& ref : listing["references"]) {
+    if (ref["class"] == "bitmap") continue;
+    const BuiltRawRef& wrote = built.rawRefs[nonBitmap++];
+    if (ref["class"] != "bsp" && ref["class"] != "lightmap") continue;
+    EXPECT_EQ(ref["location"], "internal");
+    EXPECT_TRUE(DataAt(after, ref) == Bytes(built.rawBlocks[wrote.block].bytes)) << ref.dump();
+    ++read;
+  }
+  EXPECT_EQ(read, 7u);
+}
+
+TEST(InternalizeClasses, TheClassesNamedOrOneTagsAndADryRunWritesNothing) {
+  const BuiltMap built = BuildMap(RawSampleSpec());
+  const struct {
+    std::vector<std::string> args;
+    std::set<std::string> moved;  // "class tag field" of every reference that comes into the map
+    std::string out;              // in the output
+  } cases[] = {
+      {{"--class", "animation,model", "--all"},
+       {"animation objects\\characters\\masterchief\\fp Tag Resource Groups 1", "animation objects\\characters\\elite\\elite Tag Resource Groups 1",
+        "model objects\\weapons\\rifle\\rifle Sections 1", "model objects\\weapons\\rifle\\rifle Sections 2",
+        "model objects\\weapons\\rifle\\rifle PRT Info 1", "model objects\\vehicles\\hog\\hog Sections 1"},
+       "Model Sections 1 And 2 More References"},
+      // The hog shares its section's block with the rifle: only the hog's reference is repointed.
+      {{"--class", "model", "--tag", "objects\\vehicles\\hog\\hog"}, {"model objects\\vehicles\\hog\\hog Sections 1"},
+       "For The Raw Data Of objects\\vehicles\\hog\\hog Model Sections 1 Using The Non Proper Method!!!\n"},
+      {{"--class", "sound-extra", "--all"}, {"sound-extra sound\\sound_gestalt Extra Info 1"},
+       "Sounds' permutation chunks are not moved: 2 are still read"},
+      {{"--class", "bitmap", "--tag", "ui\\hud\\crosshair"}, {"bitmap ui\\hud\\crosshair Reflexive Number 1"},
+       "For The Raw Data Of ui\\hud\\crosshair Reflexive Number 1 Using"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.out);
+    TempFolder folder;
+    const fs::path map = built.WriteTo(folder.path(), "raw.map");
+    const nlohmann::json before = RawJson(map);
+    std::vector<std::string> args{"internalize", map.string()};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    std::vector<std::string> dry = args;
+    dry.push_back("--dry-run");
+    const ProgramResult tried = Cli(dry);
+    EXPECT_EQ(tried.status, 0) << tried.err;
+    EXPECT_NE(tried.out.find("Would add 0x"), std::string::npos) << tried.out;
+    EXPECT_TRUE(ReadWholeFile(map) == Bytes(std::vector<std::uint8_t>(built.map.begin(), built.map.end())));
+
+    const ProgramResult r = Cli(args);
+
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find(c.out), std::string::npos) << r.out;
+    const nlohmann::json after = RawJson(map);
+    ASSERT_EQ(after["references"].size(), before["references"].size());
+    for (std::size_t i = 0; i < after["references"].size(); ++i) {
+      const auto& was = before["references"][i];
+      const auto& is = after["references"][i];
+      const std::string name = was["class"].get<std::string>() + " " + was["tag"].get<std::string>() + " " + was["field"].get<std::string>();
+      const bool moves = c.moved.count(name) != 0;
+      EXPECT_EQ(is["location"] == "internal", moves || was["location"] == "internal") << name;
+      if (!moves) {
+        EXPECT_EQ(is["rawOffset"], was["rawOffset"]) << name;
+      }
+    }
+  }
+}
+
+TEST(InternalizeClasses, RefusalsSayWhatIsWrongAndLeaveTheMapAsItWas) {
+  const BuiltMap built = BuildMap(RawSampleSpec());
+  const BuiltRawRef& sections = built.rawRefs.front();  // the rifle's first section
+  ByteImage crafted = BuildMap(RawSampleSpec()).map;
+  Write32(crafted, sections.blockField + 4, 0x7FFFFFF0);
+  const struct {
+    const char* what;
+    bool crafted;
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {"a block address outside the metas", true, {"--class", "all", "--all"},
+       "the mode tag objects\\weapons\\rifle\\rifle: its block Sections (2 elements of 0x5C bytes at "},
+      {"no such tag", false, {"--class", "model", "--tag", "objects\\nothing"},
+       "has no tag named \"objects\\nothing\" that holds raw data of the class model."},
+      {"a missing shared map", false, {"--class", "bsp", "--all", "--shared-dir", "elsewhere"},
+       "Could not internalize the raw data of the bsp scenarios\\multi\\rawsample\\rawsample, Clusters 1: "},
+      {"an unconfirmed proper method", false, {"--class", "model", "--all", "--method", "proper"}, "The proper method was not confirmed"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder folder;
+    const fs::path map = built.WriteTo(folder.path(), "raw.map");
+    if (c.crafted) WriteWholeFile(map, Bytes(std::vector<std::uint8_t>(crafted.begin(), crafted.end())));
+    const std::string before = ReadWholeFile(map);
+    std::vector<std::string> args{"internalize", map.string()};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    for (std::string& a : args) {
+      if (a == "elsewhere") a = (folder / "elsewhere").string();
+    }
+
+    const ProgramResult r = Cli(args);
+
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("The map was not changed."), std::string::npos) << r.err;
+    EXPECT_TRUE(ReadWholeFile(map) == before);
+    if (c.crafted) {
+      const ProgramResult list = Cli({"list", map.string(), "--raw"});
+      EXPECT_EQ(list.status, 1);
+      EXPECT_NE(list.err.find(c.message), std::string::npos) << list.err;
+      const ProgramResult check = Cli({"check", map.string()});
+      EXPECT_EQ(check.status, 1);
+      EXPECT_NE(check.out.find("references: The map is damaged or is not a Halo 2 map: " + c.message.substr(0, 40)), std::string::npos)
+          << check.out;
+    }
+  }
+  for (const char* wrong : {"sound", "models", "all,sound"}) {
+    const ProgramResult usage = Cli({"internalize", "raw.map", "--class", wrong, "--all"});
+    EXPECT_EQ(usage.status, 2) << wrong;
+  }
+}
+
+TEST(InternalizeClasses, RawDataAppendedBehindTheIndexIsNeverMovedAwayFromItsReference) {
+  const BuiltMap built = BuildMap(RawSampleSpec());
+  TempFolder folder;
+  const fs::path map = built.WriteTo(folder.path(), "raw.map");
+  ASSERT_EQ(Cli({"internalize", map.string(), "--class", "model", "--tag", "objects\\vehicles\\hog\\hog"}).status, 0);
+  const std::string before = ReadWholeFile(map);
+  const std::string why = "would move the raw data of model objects\\vehicles\\hog\\hog, Sections 1, which lies at " +
+                          Hex(built.fileSize) + ", behind the tag index";
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"--class", "bsp", "--all"},
+                                               std::vector<std::string>{"--all"},
+                                               std::vector<std::string>{"--bitmap", "ui\\hud\\crosshair", "--chunk", "1"}}) {
+    std::vector<std::string> command{"internalize", map.string(), "--method", "proper", "--yes"};
+    command.insert(command.end(), args.begin(), args.end());
+    const ProgramResult r = Cli(command);
+    EXPECT_EQ(r.status, 1) << args.front();
+    EXPECT_NE(r.err.find(why), std::string::npos) << r.err;
+    EXPECT_TRUE(ReadWholeFile(map) == before);
+  }
+}
+
+TEST(InternalizeClasses, AnImportNeverWritesOverAnotherClasssRawDataInPlace) {
+  MapSpec spec = RawSampleSpec();
+  spec.rawBlocks.push_back({RawHome::Internal, 1024});
+  TagSpec snow = OtherTag("weather\\snow", "weat");
+  snow.raw = {{"Particle System", spec.rawBlocks.size() - 1}};
+  spec.tags.push_back(snow);
+  spec.tags.push_back(Bitmap("victim", {Chunk(RawHome::Internal, MakePicture(11, 8, 8))}));
+  const BuiltMap base = BuildMap(spec);
+  const BuiltRawBlock& weather = base.rawBlocks.back();
+  spec.tags.back().chunks[0].rawOffset = static_cast<std::uint32_t>(weather.position);
+  const BuiltMap built = BuildMap(spec);
+  TempFolder folder;
+  const fs::path map = built.WriteTo(folder.path(), "raw.map");
+  const KnownPicture picture = TestPicture(8, 8, 42);
+  const std::vector<std::uint8_t> png = EncodePng(picture.rgba, 8, 8);
+  WriteWholeFile(folder / "new.png", Bytes(png));
+
+  const ProgramResult r = Cli({"import", map.string(), "--bitmap", "victim", (folder / "new.png").string()});
+
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("(not over its old data at " + Hex(weather.position) + ": it overlaps the raw data of weather weather\\snow, "
+                       "Particle System 1"),
+            std::string::npos)
+      << r.out;
+  const std::string after = ReadWholeFile(map);
+  EXPECT_TRUE(after.substr(static_cast<std::size_t>(weather.position), weather.bytes.size()) == Bytes(weather.bytes));
+}
+
+TEST(InternalizeClasses, OnAPcMapOnlyBitmapsAreKnown) {
+  const BuiltMap built = BuildMap(PcSampleSpec());
+  TempFolder folder;
+  const fs::path map = built.WriteTo(folder.path(), "pc.map");
+  const std::string before = ReadWholeFile(map);
+  const ProgramResult refused = Cli({"internalize", map.string(), "--class", "bitmap,model,lightmap", "--all"});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.err.find("Where a PC map keeps the raw data of the classes model and lightmap is not known: only bitmaps' raw "
+                             "data can be internalized in it."),
+            std::string::npos)
+      << refused.err;
+  EXPECT_TRUE(ReadWholeFile(map) == before);
+  const ProgramResult listed = Cli({"list", map.string(), "--raw"});
+  EXPECT_NE(listed.out.find("Only bitmaps are listed: where a PC map keeps the raw data of model, bsp, lightmap, particle-model, "
+                            "decorator, weather, sound-extra and animation is not known.\n"),
+            std::string::npos)
+      << listed.out;
+
+  const ProgramResult all = Cli({"internalize", map.string(), "--class", "all", "--all"});
+
+  ASSERT_EQ(all.status, 0) << all.err;
+  EXPECT_NE(all.out.find("pcsample stands alone for its bitmaps: where a PC map keeps the other classes' raw data is not known.\n"),
+            std::string::npos)
+      << all.out;
+  const nlohmann::json after = RawJson(map);
+  EXPECT_TRUE(after["standsAlone"]);
+  for (const auto& ref : after["references"]) EXPECT_EQ(ref["location"], "internal");
+}
+
+TEST(InternalizeClasses, BitmapsAloneAreInternalizedAsTheBitmapsBatchDoesIt) {
+  for (const char* method : {"non-proper", "proper"}) {
+    SCOPED_TRACE(method);
+    TempFolder folder;
+    const BuiltMap built = BuildMap(SampleSpec());
+    const fs::path batch = built.WriteTo(folder / "batch", "sample.map");
+    const fs::path classes = built.WriteTo(folder / "classes", "sample.map");
+
+    const ProgramResult a = Cli({"internalize", batch.string(), "--all", "--method", method, "--yes"});
+    const ProgramResult b = Cli({"internalize", classes.string(), "--class", "bitmap", "--all", "--method", method, "--yes"});
+
+    ASSERT_EQ(a.status, 0) << a.err;
+    ASSERT_EQ(b.status, 0) << b.err;
+    EXPECT_EQ(b.out, a.out);
+    EXPECT_TRUE(ReadWholeFile(classes) == ReadWholeFile(batch));
+  }
+}
