@@ -91,8 +91,11 @@ std::vector<Call> TracedCli(const std::vector<std::string>& args, const fs::path
   std::istringstream lines(ReadWholeFile(log));
   std::size_t n = 1;  // from 1: 0 is no line
   for (std::string line; std::getline(lines, line); ++n) {
+    // strace pads the thread id to five columns: "8599  syncfs(...", "18599 syncfs(...".
     const std::size_t space = line.find(' ');
-    const std::string thread = line.substr(0, space), rest = line.substr(space + 1);
+    const std::size_t call = line.find_first_not_of(' ', space);
+    if (space == std::string::npos || call == std::string::npos) continue;
+    const std::string thread = line.substr(0, space), rest = line.substr(call);
     if (rest.starts_with("<... ")) {
       const auto started = open.find(thread);
       if (started != open.end()) calls[started->second].ended = n;
