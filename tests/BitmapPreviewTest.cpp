@@ -115,6 +115,32 @@ TEST(BitmapPreview, ShowsEveryChunkInItsTablesOrderWithItsCaptionAndItsOwnPictur
   EXPECT_TRUE(sparks.Panels()[0].shown());
 }
 
+// A PC map's pictures are zlib streams, never swizzled, their cube faces in the PC's order: each
+// panel shows the same picture as the same chunk of the Xbox sample, its caption the stored size.
+TEST(BitmapPreview, APcMapsPanelsShowThePicturesTheXboxMapsShow) {
+  Session xbox;
+  Session pc(PcSampleSpec());
+  std::size_t panels = 0;
+  for (const std::string& bitmap : {kBackground, kRifle, kSparks, std::string("scenarios\\bitmaps\\sky"), kCrosshair}) {
+    SCOPED_TRACE(bitmap);
+    const BitmapPreview x = xbox.Preview(bitmap), p = pc.Preview(bitmap);
+    ASSERT_EQ(p.Panels().size(), x.Panels().size());
+    for (std::size_t i = 0; i < p.Panels().size(); ++i) {
+      const PreviewPanel& panel = p.Panels()[i];
+      ASSERT_TRUE(panel.shown()) << panel.reason;
+      EXPECT_EQ(panel.picture.kind, MapKind::Pc);
+      EXPECT_NE(panel.fields.rawSize, x.Panels()[i].fields.rawSize);  // compressed
+      EXPECT_NE(panel.caption.find(", " + std::to_string(panel.fields.rawSize) + " bytes "), std::string::npos) << panel.caption;
+      EXPECT_EQ(panel.caption.find("swizzled"), std::string::npos) << panel.caption;
+      EXPECT_EQ(std::pair(panel.scaled.width, panel.scaled.height),
+                std::pair(x.Panels()[i].scaled.width, x.Panels()[i].scaled.height));
+      EXPECT_TRUE(panel.scaled.rgba == x.Panels()[i].scaled.rgba) << "panel " << i;
+      ++panels;
+    }
+  }
+  EXPECT_EQ(panels, 9u);  // the cube among them
+}
+
 TEST(BitmapPreview, DataInASharedMapOutsideTheMapsFolderWaitsUntilTheUserChoosesIt) {
   Session s;
   s.MoveAway("mainmenu.map");
