@@ -180,6 +180,20 @@ ChunkPlan StartPlan(const MapState& state, FileOffset chunkOffset, RawOffset raw
   return plan;
 }
 
+// The copy of `rawSize` bytes from the shared map `source` names, which must hold them.
+ChunkPlan PlanCopy(const MapState& state, const ChunkSource& source, std::int64_t rawSize, PlacementMethod method,
+                   bool mapChecked) {
+  ChunkPlan plan = StartPlan(state, source.chunkOffset, source.rawOffset, method);
+  plan.rawSize = rawSize;
+  PadPlan(plan, source.chunk);
+  if (plan.source + plan.rawSize > source.sharedLength) {
+    throw MapError(RawDataOutside(source.chunk, plan.source, plan.rawSize, source.sharedPath, source.sharedLength) +
+                   ": it is not the right shared map, or it is damaged.");
+  }
+  CompletePlan(state, plan, mapChecked);
+  return plan;
+}
+
 }  // namespace
 
 void RequireProperMethodFits(const MapState& state, BspBlocksBehind bsp) {
@@ -188,15 +202,8 @@ void RequireProperMethodFits(const MapState& state, BspBlocksBehind bsp) {
 }
 
 ChunkPlan PlanChunk(const MapState& state, const ChunkSource& source, PlacementMethod method, bool mapChecked) {
-  ChunkPlan plan = StartPlan(state, source.chunkOffset, source.rawOffset, method);
-  plan.rawSize = Load4Value(state.mapBytes(), source.chunkOffset + BitmapChunk::kRawSize);
-  PadPlan(plan, source.chunk);
-  if (plan.source + plan.rawSize > source.sharedLength) {
-    throw MapError(RawDataOutside(source.chunk, plan.source, plan.rawSize, source.sharedPath, source.sharedLength) +
-                   ": it is not the right shared map, or it is damaged.");
-  }
-  CompletePlan(state, plan, mapChecked);
-  return plan;
+  return PlanCopy(state, source, Load4Value(state.mapBytes(), source.chunkOffset + BitmapChunk::kRawSize), method,
+                  mapChecked);
 }
 
 ChunkPlan PlanNewData(const MapState& state, FileOffset chunkOffset, std::int64_t rawSize, PlacementMethod method,
@@ -210,15 +217,7 @@ ChunkPlan PlanNewData(const MapState& state, FileOffset chunkOffset, std::int64_
 }
 
 ChunkPlan PlanRawBlock(const MapState& state, const ChunkSource& source, std::int64_t rawSize, PlacementMethod method) {
-  ChunkPlan plan = StartPlan(state, source.chunkOffset, source.rawOffset, method);
-  plan.rawSize = rawSize;
-  PadPlan(plan, source.chunk);
-  if (plan.source + plan.rawSize > source.sharedLength) {
-    throw MapError(RawDataOutside(source.chunk, plan.source, plan.rawSize, source.sharedPath, source.sharedLength) +
-                   ": it is not the right shared map, or it is damaged.");
-  }
-  CompletePlan(state, plan, true);
-  return plan;
+  return PlanCopy(state, source, rawSize, method, true);
 }
 
 void ClearLevelCopies(ImageEdit& edit, FileOffset chunkOffset, MapKind kind) {
