@@ -103,6 +103,9 @@ fs::path Sample(const fs::path& folder) {
 // The sample with raw data of every class, and its shared maps, in `folder`.
 fs::path RawSample(const fs::path& folder) { return BuildMap(RawSampleSpec()).WriteTo(folder, "rawsample.map"); }
 
+// The PC sample and its PC shared maps, in `folder`.
+fs::path PcSample(const fs::path& folder) { return BuildMap(PcSampleSpec()).WriteTo(folder, "pcsample.map"); }
+
 // The sample with `bytes` written over it at `offset`.
 fs::path PatchedSample(const fs::path& folder, std::size_t offset, const std::string& bytes) {
   const fs::path map = Sample(folder);
@@ -182,6 +185,22 @@ TEST(WindowsCli, UnderWineEveryCaseGivesWhatTheLinuxBuildGives) {
        [](const fs::path& f) {
          return std::vector<std::string>{"internalize", RawSample(f).string(), "--class", "model,bsp,lightmap", "--all",
                                          "--method", "proper", "--yes"};
+       }},
+      {"list of a PC map", [](const fs::path& f) { return std::vector<std::string>{"list", PcSample(f).string(), "--json"}; }},
+      {"internalize --all of a PC map", [](const fs::path& f) {
+         return std::vector<std::string>{"internalize", PcSample(f).string(), "--all", "--resign"};
+       }},
+      {"extract --all of a PC map", [](const fs::path& f) {
+         return std::vector<std::string>{"extract", PcSample(f).string(), "--all", "--output-dir", (f / "pictures").string()};
+       }, 0, false, true},
+      {"import into a PC map of a picture as the Linux build extracted it", [](const fs::path& f) {
+         const fs::path map = PcSample(f);
+         (void)RunProgram(SABLEWREN_CLI, {"extract", map.string(), "--bitmap", kRifle, "--chunk", "2", "--output",
+                                          (f / "rifle.png").string()});
+         return std::vector<std::string>{"import", map.string(), "--bitmap", kRifle, "--chunk", "1", (f / "rifle.png").string()};
+       }},
+      {"resign --to a value of the user's", [](const fs::path& f) {
+         return std::vector<std::string>{"resign", Sample(f).string(), "--to", "0x12345678"};
        }},
       {"extract to PNG", [](const fs::path& f) {
          return std::vector<std::string>{"extract", Sample(f).string(), "--bitmap", kRifle, "--chunk", "2", "--output",
