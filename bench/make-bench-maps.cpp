@@ -61,6 +61,7 @@ MapSpec SixExternalChunks() {
 MapSpec ManyTags(int count) {
   MapSpec spec;
   spec.mapName = "tags" + std::to_string(count);
+  if (count > 60000) spec.structureBsps = 0;  // no scenario could be named past the 65,536th tag
   spec.tags.reserve(static_cast<std::size_t>(count));
   for (int t = 0; t < count; ++t) {
     char name[64];

@@ -36,6 +36,7 @@ TagSpec RawTag(int t, std::size_t block) {
 MapSpec ManyTags(int count) {
   MapSpec spec;
   spec.mapName = "raw" + std::to_string(count);
+  if (count > 60000) spec.structureBsps = 0;  // no scenario could be named past the 65,536th tag
   spec.tags.reserve(static_cast<std::size_t>(count));
   for (int t = 0; t < count; ++t) {
     if (t % 5 == 0) {

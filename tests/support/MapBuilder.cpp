@@ -382,6 +382,10 @@ BuiltMap BuildMap(const MapSpec& spec) {
   std::vector<bool> hasMeta(tags.size(), true);
   const std::string scenarioPath = "scenarios\\multi\\" + spec.mapName + "\\" + spec.mapName;
   if (spec.structureBsps > 0) {
+    // A datum holds a 16-bit index: the header could name no scenario past the 65,536th tag.
+    if (tags.size() + 1 + 2 * std::size_t{spec.structureBsps} > 0x10000) {
+      throw std::invalid_argument("a map of more than 65,536 tags can name no scenario: build it with structureBsps = 0");
+    }
     built.scenarioEntry = tags.size();
     tags.push_back(OtherTag(scenarioPath, "scnr",
                             static_cast<std::uint32_t>(PlanRawMeta("scnr", spec.scenarioRaw, 0x400 + 0x44 * spec.structureBsps).size)));
