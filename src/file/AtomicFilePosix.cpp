@@ -619,6 +619,11 @@ StagedFile StageNewFile(NewFileFolders& folders, const fs::path& folder, std::ve
   // that wrote it, beside the others.
   const bool covered = entered.system >= 0 && staged.made_.device == entered.device;
   if (!covered && ::fsync(out.get()) != 0) Fail(shown, FileReason(errno));
+#if defined(__linux__)
+  // Its write-back started now, beside the others' work, leaves the batch's one sync less to wait
+  // for; only that sync says whether it reached the disk.
+  if (covered) (void)::sync_file_range(out.get(), 0, 0, SYNC_FILE_RANGE_WRITE);
+#endif
   if (out.Close() != 0) Fail(shown, FileReason(errno));
   staged.firstWrite_ = staged.lastWrite_ = folders.Wrote(covered ? entered.system : -1);
   return staged;
