@@ -648,6 +648,44 @@ TEST(PictureInput, APictureCutShortAnywhereIsRefused) {
   }
 }
 
+// A PNG whose compressed data stb_image refuses is refused for its data: with stb_image's reason
+// where it gives one, as corrupt where it gives none (a zlib block of the reserved type), never
+// as too little memory nor with the reason of a picture read before it.
+TEST(PictureInput, ADamagedPngIsRefusedForItsOwnDataNeverForMemory) {
+  const KnownPicture known = TestPicture(16, 8);
+  const std::vector<std::uint8_t> png = EncodePng(known.rgba, 16, 8);
+  const auto idat = std::search(png.begin(), png.end(), std::begin("IDAT"), std::end("IDAT") - 1);
+  ASSERT_NE(idat, png.end());
+  const std::size_t deflate = static_cast<std::size_t>(idat - png.begin()) + 4 + 2;  // past the zlib header
+  auto withBlock = [&](std::initializer_list<std::uint8_t> bytes) {
+    std::vector<std::uint8_t> file = png;
+    std::copy(bytes.begin(), bytes.end(), file.begin() + static_cast<std::ptrdiff_t>(deflate));
+    return file;
+  };
+  const struct {
+    const char* what;
+    std::vector<std::uint8_t> file;
+    const char* says;
+  } cases[] = {
+      {"a dynamic block with code lengths no code has", withBlock({0x05, 0xFF, 0xFF, 0xFF, 0xFF}), "its picture cannot be decoded ("},
+      {"a block of the reserved type", withBlock({0x07}), "its picture cannot be decoded (its data is corrupt)."},
+      {"the first again", withBlock({0x05, 0xFF, 0xFF, 0xFF, 0xFF}), "its picture cannot be decoded ("},
+  };
+  std::string first;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string refusal = RefusalOf(c.file);
+    EXPECT_NE(refusal.find(c.says), std::string::npos) << refusal;
+    EXPECT_EQ(refusal.find("memory"), std::string::npos) << refusal;
+    if (first.empty()) {
+      first = refusal;
+      EXPECT_EQ(refusal.find("corrupt)"), std::string::npos) << refusal;  // stb_image's own reason
+    } else {
+      EXPECT_EQ(refusal == first, c.file == cases[0].file) << refusal;
+    }
+  }
+}
+
 namespace {
 
 // The DDS `legacy` (as extract writes it) with its pixel format a DXGI format in the DX10 header

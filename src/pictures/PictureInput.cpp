@@ -1,10 +1,32 @@
 // A picture file as an import reads it.
 #include "pictures/PictureInput.h"
 
+#include <cstdlib>
+
+// stb_image says nothing of some failures (a zlib block of the reserved type, its first buffer
+// not set aside): its allocations note here whether memory ran out, so that the two are told
+// apart.
+namespace {
+thread_local bool stbRanOutOfMemory = false;
+void* StbMalloc(std::size_t size) {
+  void* p = std::malloc(size);
+  if (p == nullptr) stbRanOutOfMemory = true;
+  return p;
+}
+void* StbRealloc(void* old, std::size_t size) {
+  void* p = std::realloc(old, size);
+  if (p == nullptr && size != 0) stbRanOutOfMemory = true;
+  return p;
+}
+}  // namespace
+
 #define STB_IMAGE_IMPLEMENTATION
 #define STB_IMAGE_STATIC
 #define STBI_ONLY_PNG
 #define STBI_ONLY_TGA
+#define STBI_MALLOC(size) StbMalloc(size)
+#define STBI_REALLOC(old, size) StbRealloc(old, size)
+#define STBI_FREE(p) std::free(p)
 #include <stb/stb_image.h>
 
 #include <algorithm>
@@ -241,12 +263,19 @@ void RequireRgbaSize(const std::string& shown, std::int64_t width, std::int64_t 
   RequireDecodable(shown, width, height);
 }
 
-// Why stb_image failed, as " (its reason)". It gives none on some of its paths where memory runs
-// out (the first buffer of its zlib decoder) and "outofmem" on the others: both are thrown as
-// too little memory, which the refusal says as such.
+// Before each call of stb_image: its reason and the memory note are of that call alone, never of
+// an earlier picture's.
+void StartStb() {
+  stbi__g_failure_reason = nullptr;
+  stbRanOutOfMemory = false;
+}
+
+// Why stb_image failed, as " (its reason)". Memory that ran out is thrown as too little memory,
+// which the refusal says as such; a failure stb_image gives no reason for is the data's.
 std::string StbReason() {
   const char* reason = stbi_failure_reason();
-  if (reason == nullptr || std::strcmp(reason, "outofmem") == 0) throw std::bad_alloc();
+  if (stbRanOutOfMemory || (reason != nullptr && std::strcmp(reason, "outofmem") == 0)) throw std::bad_alloc();
+  if (reason == nullptr) return " (its data is corrupt)";
   return *reason == '\0' ? std::string() : " (" + std::string(reason) + ")";
 }
 
@@ -271,6 +300,7 @@ InputPicture ReadWithStb(std::span<const std::uint8_t> bytes, const std::string&
   const std::optional<TgaHeader> tga = !png && bytes.size() >= kTgaHeaderSize ? std::optional(ReadTgaHeader(bytes)) : std::nullopt;
   // A TGA with a colour map of no entries: stb_image would copy zero bytes into a null palette.
   if (tga && tga->colorMapType == 1 && tga->colorMapLength == 0) Refuse(shown, "its TGA colour map has no entries");
+  StartStb();
   if (stbi_info_from_memory(data, length, &width, &height, &channels) == 0) {
     if (png) Refuse(shown, "its PNG header cannot be read" + StbReason());
     Refuse(shown, "it is not a DDS, PNG or TGA picture");
@@ -280,6 +310,7 @@ InputPicture ReadWithStb(std::span<const std::uint8_t> bytes, const std::string&
     if (!tga) Refuse(shown, "its TGA header is cut short");
     RequireTgaWhole(bytes, *tga, shown);
   }
+  StartStb();
   const std::unique_ptr<stbi_uc, void (*)(void*)> pixels(stbi_load_from_memory(data, length, &width, &height, &channels, 4),
                                                          stbi_image_free);
   if (!pixels) Refuse(shown, "its picture cannot be decoded" + StbReason());
