@@ -121,7 +121,7 @@ struct RawMetaPlan {
   };
   struct RefField {
     const RawPathFacts* facts;
-    std::size_t spec;  // of the references given
+    std::size_t given;  // of the references given
     std::int64_t element, blockField, parentElement, parentBlockField;
   };
   std::int64_t size = 0;
@@ -213,7 +213,7 @@ void WriteRawMeta(ByteImage& map, std::int64_t meta, std::int64_t bias, const Ra
     Write32(map, meta + b.at + 4, static_cast<std::uint32_t>(meta + b.first + bias));
   }
   for (const auto& r : plan.refs) {
-    const RawRefSpec& spec = refs[r.spec];
+    const RawRefSpec& spec = refs[r.given];
     const BuiltRawBlock& block = built.rawBlocks.at(spec.block);
     const std::int64_t element = meta + r.element;
     const auto size = static_cast<std::uint32_t>(block.bytes.size());
@@ -351,7 +351,8 @@ BuiltMap BuildMap(const MapSpec& spec) {
   // The structure BSP blocks: a 16-byte header (size, sbsp address, ltmp address, "sbsp"), then the
   // sbsp's meta and the ltmp's. Every block is read at the same address, as only one is loaded at
   // a time.
-  // The first block's sbsp and ltmp hold the spec's BSP raw references, and the block grows to hold them.
+  // The first block's sbsp and ltmp hold the BSP raw references asked for (bspRaw, lightmapRaw), and
+  // the block grows to hold them.
   constexpr std::uint32_t kBspBlockSize = 0x400, kBspAddress = 0x81000000, kLightmapAt = 0x300;
   const RawMetaPlan bspPlan = PlanRawMeta("sbsp", spec.bspRaw), lightmapPlan = PlanRawMeta("ltmp", spec.lightmapRaw);
   const std::int64_t firstLightmapAt = AlignUp(std::max<std::int64_t>(kLightmapAt, 16 + bspPlan.size), 16);
@@ -377,7 +378,7 @@ BuiltMap BuildMap(const MapSpec& spec) {
     }
   }
 
-  // Every tag of the index: the spec's, then the scenario and each block's sbsp and ltmp.
+  // Every tag of the index: those asked for, then the scenario and each block's sbsp and ltmp.
   std::vector<TagSpec> tags = spec.tags;
   std::vector<bool> hasMeta(tags.size(), true);
   const std::string scenarioPath = "scenarios\\multi\\" + spec.mapName + "\\" + spec.mapName;

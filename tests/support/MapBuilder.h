@@ -66,7 +66,7 @@ struct MapSpec {
   std::uint32_t rawPadding = 512;   // internal raw data starts at multiples of this
   std::uint32_t tailBytes = 0;      // bytes past the header's file size
   std::uint32_t seed = 1;           // of the pseudo-random raw and meta bytes
-  // Structure BSP blocks in front of the index, listed by a scenario tag behind the spec's tags;
+  // Structure BSP blocks in front of the index, listed by a scenario tag behind the tags asked for;
   // each block's sbsp and ltmp tags follow it, their index entries at meta address 0, size 0.
   std::uint32_t structureBsps = 1;
   bool bspBehindIndex = false;      // the last block placed behind the metas (past the index)
@@ -139,8 +139,8 @@ struct BuiltRawRef {
 struct BuiltMap {
   ByteImage map;
   std::array<ByteImage, 4> shared;  // by RawHome, each with a Halo 2 header naming its type; [Internal] stays empty
-  std::vector<std::int64_t> metaOffsets;  // by tag of the spec
-  std::size_t scenarioEntry = 0;          // the index entries behind the spec's tags: the scenario,
+  std::vector<std::int64_t> metaOffsets;  // by MapSpec::tags
+  std::size_t scenarioEntry = 0;          // the index entries behind MapSpec::tags: the scenario,
   std::vector<BuiltBsp> bsps;             // then each block's sbsp and ltmp
   std::vector<BuiltChunk> chunks;         // every chunk, tag by tag
   std::vector<BuiltRawBlock> rawBlocks;   // by MapSpec::rawBlocks
