@@ -147,7 +147,8 @@ TEST(ImportInPlace, WritesOverOldDataOnlyWhereItsChunkAlonePointsAndSaysWhyNotOt
       {"the tag index", static_cast<std::uint32_t>(base.indexOffset), 256, "it lies behind the tag index"},
       {"its own chunk table", static_cast<std::uint32_t>(base.Chunk(0, 1).offset), 256, "it lies behind the tag index"},
       {"all up to the file's end", static_cast<std::uint32_t>(base.Chunk(0, 1).position),
-       static_cast<std::uint32_t>(base.fileSize - base.Chunk(0, 1).position), "it lies behind the tag index"},
+       static_cast<std::uint32_t>(base.fileSize - base.Chunk(0, 1).position), "it runs into the tag index"},
+      {"the header up to the index", 0, static_cast<std::uint32_t>(base.indexOffset + 256), "it runs into the tag index"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -96,12 +96,17 @@ TEST(CliOutput, StandardOutputThatCannotBeWrittenIsAFailure) {
       {{"check", "--json"}, "The map was not changed."},
       {{"internalize", "--all", "--dry-run"}, "The map was not changed."},
       {{"internalize", "--all"}, "The map was changed and saved all the same."},
+      // Its pictures are on the disk though their lines are lost ("@": a folder for them).
+      {{"extract", "--all", "--output-dir", "@"}, "9 pictures were written all the same."},
+      {{"extract", "--bitmap", "effects\\bitmaps\\sparks", "--output", "@.png"}, "The picture was written all the same."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args[0] + " " + c.args[1 % c.args.size()]);
     Sample s;
     std::vector<std::string> args{c.args[0], s.map.string()};
-    args.insert(args.end(), c.args.begin() + 1, c.args.end());
+    for (auto arg = c.args.begin() + 1; arg != c.args.end(); ++arg) {
+      args.push_back(arg->starts_with("@") ? (s.folder / "pictures").string() + arg->substr(1) : *arg);
+    }
     RunOptions options;
     options.stdoutTo = "/dev/full";
     const ProgramResult r = RunProgram(SABLEWREN_CLI, args, options);

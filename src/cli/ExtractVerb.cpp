@@ -60,7 +60,13 @@ void ExtractVerb::Validate() {
 
 int ExtractVerb::Run() { return all_ ? RunAll() : RunOne(); }
 
-std::string ExtractVerb::Unchanged() const { return written_ == 0 ? "No picture was written." : ""; }
+// What a failure leaves: the pictures written before it are on the disk, said so even where the
+// lines that named them could not be written.
+std::string ExtractVerb::Unchanged() const {
+  if (written_ == 0) return "No picture was written.";
+  if (written_ == 1) return "The picture was written all the same.";
+  return std::to_string(written_) + " pictures were written all the same.";
+}
 
 int ExtractVerb::RunOne() {
   const OpenedMap map = ReadMapFile(map_);

@@ -140,7 +140,8 @@ bool OwnedBytes::AnyOwner(FileOffset begin, FileOffset end) const {
 
 std::optional<std::string> OwnedBytes::WhyNotItsAlone(FileOffset chunkOffset, FileOffset position, std::int64_t size) const {
   const FileOffset end = position + size;
-  if (end > rawEnd_) return "it lies behind the tag index at " + HexOffset(rawEnd_);
+  if (position >= rawEnd_) return "it lies behind the tag index at " + HexOffset(rawEnd_);
+  if (end > rawEnd_) return "it runs into the tag index at " + HexOffset(rawEnd_);
   if (end > length_) return "it runs past the map's " + std::to_string(length_) + " bytes";
   if (!unknown_.empty()) return unknown_;
   if (const Owner* other = owners_.Overlapping(position, end, chunkOffset)) {
