@@ -111,13 +111,24 @@ std::vector<Call> TracedCli(const std::vector<std::string>& args, const fs::path
   return calls;
 }
 
-// The quoted strings among a call's arguments (a link's or a rename's two paths).
+// The quoted strings among a call's arguments (a link's or a rename's two paths), as strace
+// prints them: a quote inside one is escaped (\"), as written data's bytes 0x22 are, and a string
+// cut short by its length limit or the end of the line ends there.
 std::vector<std::string> QuotedArgs(const std::string& args) {
   std::vector<std::string> out;
-  for (std::size_t at = args.find('"'); at != std::string::npos; at = args.find('"', at + 1)) {
-    const std::size_t end = args.find('"', at + 1);
-    out.push_back(args.substr(at + 1, end - at - 1));
-    at = end;
+  bool inside = false;
+  for (std::size_t at = 0; at < args.size(); ++at) {
+    if (!inside) {
+      inside = args[at] == '"';
+      if (inside) out.emplace_back();
+    } else if (args[at] == '\\' && at + 1 < args.size()) {
+      out.back() += args.substr(at, 2);
+      ++at;
+    } else if (args[at] == '"') {
+      inside = false;
+    } else {
+      out.back() += args[at];
+    }
   }
   return out;
 }
@@ -139,8 +150,9 @@ std::vector<std::pair<const Call*, std::string>> WroteLines(const std::vector<Ca
 void ExpectOnTheDiskBeforeItsLine(const std::vector<Call>& calls, const Call& line, const std::string& file) {
   SCOPED_TRACE(file);
   const auto named = std::find_if(calls.begin(), calls.end(), [&](const Call& c) {
+    if (!c.name.starts_with("link") && !c.name.starts_with("rename")) return false;
     const auto paths = QuotedArgs(c.args);
-    return (c.name.starts_with("link") || c.name.starts_with("rename")) && paths.size() == 2 && paths[1] == file;
+    return paths.size() == 2 && paths[1] == file;
   });
   ASSERT_NE(named, calls.end());
   ASSERT_LT(named->ended, line.began);
