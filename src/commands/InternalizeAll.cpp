@@ -95,77 +95,62 @@ CommandOutcome InternalizeAll(MapState& state, CommandHost& host, const std::str
 
   SharedMaps sharedMaps(sharedFolder, state.mapStamp(), state.layout.kind);
   std::vector<std::string> done;
-  {
-    MapChange change(state, steps);
-    ImageEdit& edit = change.edit();
-    const ChunkRef* current = nullptr;
-    try {
-      ChunkPlan plan;
-      bool mapChecked = false;
-      // The proper method moves the tag index and tag data once for all chunks: each chunk is
-      // planned and patched in turn, as if the chunks before it had been inserted.
-      std::vector<ChunkPlan> inserts;
-      std::vector<std::pair<const ChunkRef*, SharedMapFile*>> insertsFrom;
-      for (const ChunkRef& chunk : todo) {
-        current = &chunk;
-        const std::string& bitmap = state.tags.NameOf(chunk.entry);
-        const std::string number = std::to_string(chunk.number);
-        // Located afresh: an earlier chunk of the batch may have been this one (a shared chunk table).
-        const LocatedChunk located = LocateChunk(state, chunk, "the chunk");
-        if (located.rawOffset.internal()) {
-          // Two bitmap tags sharing one chunk table: an earlier step already brought it in.
-          done.push_back("Bitmap " + bitmap + " reflexive number " + number +
-                         " is already internal: it shares its chunk with a bitmap internalized before it. Skipped.");
-          continue;
-        }
-        SharedMapFile& shared = sharedMaps.For(located.rawOffset.location());
-        plan = PlanChunk(state, {located.offset, located.rawOffset, "the chunk", shared.length(), shared.path()}, method,
-                         mapChecked);
-        mapChecked = true;
-        done.push_back(steps.dryRun ? DryRunMessage(plan, bitmap, number)
-                                    : CompletionMessage(plan, state.layout.mapName, bitmap, number));
-        if (method == PlacementMethod::Proper) {
-          PatchChunk(edit, plan);
-          state.layout.fileSize = plan.newFileSize;
-          state.layout.indexOffset = plan.indexOffset + plan.paddedSize;
-          inserts.push_back(plan);
-          insertsFrom.emplace_back(&chunk, &shared);
-          continue;
-        }
-        const auto progress = host.NewProgress();
+  const ChunkRef* current = nullptr;
+  InternalizeInOneSave(state, host, steps, [&](ImageEdit& edit) {
+    ChunkPlan plan;
+    bool mapChecked = false;
+    // The proper method moves the tag index and tag data once for all chunks: each chunk is
+    // planned and patched in turn, as if the chunks before it had been inserted.
+    std::vector<ChunkPlan> inserts;
+    std::vector<std::pair<const ChunkRef*, SharedMapFile*>> insertsFrom;
+    for (const ChunkRef& chunk : todo) {
+      current = &chunk;
+      const std::string& bitmap = state.tags.NameOf(chunk.entry);
+      const std::string number = std::to_string(chunk.number);
+      // Located afresh: an earlier chunk of the batch may have been this one (a shared chunk table).
+      const LocatedChunk located = LocateChunk(state, chunk, "the chunk");
+      if (located.rawOffset.internal()) {
+        // Two bitmap tags sharing one chunk table: an earlier step already brought it in.
+        done.push_back("Bitmap " + bitmap + " reflexive number " + number +
+                       " is already internal: it shares its chunk with a bitmap internalized before it. Skipped.");
+        continue;
+      }
+      SharedMapFile& shared = sharedMaps.For(located.rawOffset.location());
+      plan = PlanChunk(state, {located.offset, located.rawOffset, "the chunk", shared.length(), shared.path()}, method,
+                       mapChecked);
+      mapChecked = true;
+      done.push_back(steps.dryRun ? DryRunMessage(plan, bitmap, number)
+                                  : CompletionMessage(plan, state.layout.mapName, bitmap, number));
+      if (method == PlacementMethod::Proper) {
         PatchChunk(edit, plan);
-        // The save copies the data from the shared map: no chunk of the batch is held in memory.
-        PlaceNonProper(edit, plan, RawSource(shared.AsOtherFile(), plan.source), *progress);
-        host.Reached(CommandStage::ChunkPlaced);
-        AdvanceMapView(state, plan);
+        state.layout.fileSize = plan.newFileSize;
+        state.layout.indexOffset = plan.indexOffset + plan.paddedSize;
+        inserts.push_back(plan);
+        insertsFrom.emplace_back(&chunk, &shared);
+        continue;
       }
-      if (!inserts.empty()) {
-        const auto progress = host.NewProgress();
-        std::size_t i = 0;
-        PlaceProperTogether(edit, inserts, [&](const ChunkPlan& insert) {
-          current = insertsFrom[i].first;
-          return RawSource(insertsFrom[i++].second->AsOtherFile(), insert.source);
-        }, *progress);
-        host.Reached(CommandStage::ChunkPlaced);
-      }
-      current = nullptr;
-      change.Save(plan.newFileSize);
-    } catch (const MapError& e) {
-      change.Undo();
-      host.Reached(CommandStage::MapReadAgain);
-      if (current == nullptr) throw;
-      // The message still says what stays, if it did ("nothing was saved").
-      throw MapError("Could not internalize bitmap " + state.tags.NameOf(current->entry) + ", reflexive number " +
-                         std::to_string(current->number) + ": " + e.what(),
-                     e.saysWhatStays());
-    } catch (...) {  // too little memory, anything: the image and the view as they were
-      change.Undo();
-      host.Reached(CommandStage::MapReadAgain);
-      throw;
+      const auto progress = host.NewProgress();
+      PatchChunk(edit, plan);
+      // The save copies the data from the shared map: no chunk of the batch is held in memory.
+      PlaceNonProper(edit, plan, RawSource(shared.AsOtherFile(), plan.source), *progress);
+      host.Reached(CommandStage::ChunkPlaced);
+      AdvanceMapView(state, plan);
     }
-    change.ReadViewAgain();  // the saved map, or after a dry run the map as it was
-  }
-  host.Reached(CommandStage::MapReadAgain);
+    if (!inserts.empty()) {
+      const auto progress = host.NewProgress();
+      std::size_t i = 0;
+      PlaceProperTogether(edit, inserts, [&](const ChunkPlan& insert) {
+        current = insertsFrom[i].first;
+        return RawSource(insertsFrom[i++].second->AsOtherFile(), insert.source);
+      }, *progress);
+      host.Reached(CommandStage::ChunkPlaced);
+    }
+    return plan.newFileSize;
+  }, [&] {
+    return current == nullptr ? std::string()
+                              : "bitmap " + state.tags.NameOf(current->entry) + ", reflexive number " +
+                                    std::to_string(current->number);
+  });
   for (const std::string& message : done) host.Tell(message);
   return CommandOutcome::Done;
 }

@@ -110,4 +110,37 @@ CommandOutcome InternalizeChunk(MapState& state, CommandHost& host, const ChunkR
   return CommandOutcome::Done;
 }
 
+void InternalizeInOneSave(MapState& state, CommandHost& host, const SaveSteps& steps,
+                          const std::function<std::int64_t(ImageEdit&)>& work, const std::function<std::string()>& failedAt) {
+  {
+    MapChange change(state, steps);
+    // Too little memory, anything: the image and the view as they were before the item is named.
+    const auto undo = [&] {
+      change.Undo();
+      host.Reached(CommandStage::MapReadAgain);
+    };
+    std::int64_t newFileSize = 0;
+    try {
+      newFileSize = work(change.edit());
+    } catch (const MapError& e) {
+      undo();
+      const std::string item = failedAt();
+      if (item.empty()) throw;
+      // The message still says what stays, if it did ("nothing was saved").
+      throw MapError("Could not internalize " + item + ": " + e.what(), e.saysWhatStays());
+    } catch (...) {
+      undo();
+      throw;
+    }
+    try {
+      change.Save(newFileSize);
+    } catch (...) {
+      undo();
+      throw;
+    }
+    change.ReadViewAgain();  // the saved map, or after a dry run the map as it was
+  }
+  host.Reached(CommandStage::MapReadAgain);
+}
+
 }  // namespace sablewren

@@ -45,4 +45,12 @@ struct LocatedChunk {
 CommandOutcome InternalizeChunk(MapState& state, CommandHost& host, const ChunkRef& chunk,
                                 const SharedSource& shared, PlacementMethod method, const SaveSteps& steps = {});
 
+// A batch's one change of the map: `work` makes every edit through the ImageEdit it is given and
+// returns the map's new size; the map is then saved once, its view read again and the host told.
+// Whatever stops it before the save went through is undone, with the view read again and the host
+// told; a MapError of the work is said of the item it was at ("Could not internalize " +
+// failedAt() + ": " + its reason), or as it stands where failedAt() is empty, as a failed save is.
+void InternalizeInOneSave(MapState& state, CommandHost& host, const SaveSteps& steps,
+                          const std::function<std::int64_t(ImageEdit&)>& work, const std::function<std::string()>& failedAt);
+
 }  // namespace sablewren

@@ -110,60 +110,43 @@ CommandOutcome InternalizeClasses(MapState& state, CommandHost& host, const std:
   const FileOffset indexBefore = state.layout.indexOffset;
   SharedMaps sharedMaps(sharedFolder, state.mapStamp(), state.layout.kind);
   std::vector<std::string> done;
-  {
-    MapChange change(state, steps);
-    ImageEdit& edit = change.edit();
-    const RawReference* current = nullptr;
-    try {
-      ChunkPlan plan;
-      std::vector<ChunkPlan> inserts;
-      std::vector<SharedMapFile*> insertsFrom;
-      for (const RawBlock& block : blocks) {
-        const RawReference& first = todo[block.references.front()];
-        current = &first;
-        SharedMapFile& shared = sharedMaps.For(block.rawOffset.location());
-        const ChunkSource source{first.ChunkOffset(), block.rawOffset, Described(state, first), shared.length(), shared.path()};
-        plan = PlanRawBlock(state, source, block.size, method);
-        const std::string rawOf = RawOf(state, first) + AndMore(block.references.size());
-        done.push_back(steps.dryRun ? DryRunMessageOf(plan, rawOf) : CompletionMessageOf(plan, state.layout.mapName, rawOf));
-        for (const std::size_t i : block.references) PatchReference(edit, plan, todo[i].offsetField, todo[i].ChunkOffset());
-        state.layout.fileSize = plan.newFileSize;
-        if (method == PlacementMethod::Proper) {
-          // Planned as if the blocks before it were inserted: the tail moves once for all.
-          state.layout.indexOffset = plan.indexOffset + plan.paddedSize;
-          inserts.push_back(plan);
-          insertsFrom.push_back(&shared);
-          continue;
-        }
-        // The save copies the block from its shared map: none is held in memory.
-        PlaceNonProper(edit, plan, RawSource(shared.AsOtherFile(), plan.source), *host.NewProgress());
-        host.Reached(CommandStage::ChunkPlaced);
+  const RawReference* current = nullptr;
+  InternalizeInOneSave(state, host, steps, [&](ImageEdit& edit) {
+    ChunkPlan plan;
+    std::vector<ChunkPlan> inserts;
+    std::vector<SharedMapFile*> insertsFrom;
+    for (const RawBlock& block : blocks) {
+      const RawReference& first = todo[block.references.front()];
+      current = &first;
+      SharedMapFile& shared = sharedMaps.For(block.rawOffset.location());
+      const ChunkSource source{first.ChunkOffset(), block.rawOffset, Described(state, first), shared.length(), shared.path()};
+      plan = PlanRawBlock(state, source, block.size, method);
+      const std::string rawOf = RawOf(state, first) + AndMore(block.references.size());
+      done.push_back(steps.dryRun ? DryRunMessageOf(plan, rawOf) : CompletionMessageOf(plan, state.layout.mapName, rawOf));
+      for (const std::size_t i : block.references) PatchReference(edit, plan, todo[i].offsetField, todo[i].ChunkOffset());
+      state.layout.fileSize = plan.newFileSize;
+      if (method == PlacementMethod::Proper) {
+        // Planned as if the blocks before it were inserted: the tail moves once for all.
+        state.layout.indexOffset = plan.indexOffset + plan.paddedSize;
+        inserts.push_back(plan);
+        insertsFrom.push_back(&shared);
+        continue;
       }
-      if (!inserts.empty()) {
-        std::size_t i = 0;
-        PlaceProperTogether(edit, inserts, [&](const ChunkPlan& insert) {
-          current = &todo[blocks[i].references.front()];
-          return RawSource(insertsFrom[i++]->AsOtherFile(), insert.source);
-        }, *host.NewProgress());
-        FollowMovedBspBlocks(edit, bsps, indexBefore, plan.newFileSize - inserts.front().fileSize);
-        host.Reached(CommandStage::ChunkPlaced);
-      }
-      current = nullptr;
-      change.Save(plan.newFileSize);
-    } catch (const MapError& e) {
-      change.Undo();
-      host.Reached(CommandStage::MapReadAgain);
-      if (current == nullptr) throw;
-      throw MapError("Could not internalize the raw data of " + Described(state, *current) + ": " + e.what(),
-                     e.saysWhatStays());
-    } catch (...) {
-      change.Undo();
-      host.Reached(CommandStage::MapReadAgain);
-      throw;
+      // The save copies the block from its shared map: none is held in memory.
+      PlaceNonProper(edit, plan, RawSource(shared.AsOtherFile(), plan.source), *host.NewProgress());
+      host.Reached(CommandStage::ChunkPlaced);
     }
-    change.ReadViewAgain();
-  }
-  host.Reached(CommandStage::MapReadAgain);
+    if (!inserts.empty()) {
+      std::size_t i = 0;
+      PlaceProperTogether(edit, inserts, [&](const ChunkPlan& insert) {
+        current = &todo[blocks[i].references.front()];
+        return RawSource(insertsFrom[i++]->AsOtherFile(), insert.source);
+      }, *host.NewProgress());
+      FollowMovedBspBlocks(edit, bsps, indexBefore, plan.newFileSize - inserts.front().fileSize);
+      host.Reached(CommandStage::ChunkPlaced);
+    }
+    return plan.newFileSize;
+  }, [&] { return current == nullptr ? std::string() : "the raw data of " + Described(state, *current); });
   for (const std::string& message : done) host.Tell(message);
   if (sounds) host.Tell(*sounds);
   if (!steps.dryRun) {
