@@ -172,10 +172,27 @@ void ExpectOnTheDiskBeforeItsLine(const std::vector<Call>& calls, const Call& li
   })) << "its folder was not synced between its naming and its line";
 }
 
-std::size_t Count(const std::vector<Call>& calls, std::initializer_list<const char*> names) {
-  return static_cast<std::size_t>(std::count_if(calls.begin(), calls.end(), [&](const Call& c) {
-    return std::find(names.begin(), names.end(), c.name) != names.end();
-  }));
+// Checks that the run synced its file system's pictures together: no picture file on its own, at
+// least one sync of the file system, and in each batch (the syncs before a run of its lines) at
+// most one sync of the file system and one of each folder.
+void ExpectEachBatchSyncedOnce(const std::vector<Call>& calls) {
+  std::map<std::string, int> inBatch;  // "syncfs", or a folder as strace names its descriptor
+  bool synced = false;
+  for (const Call& c : calls) {
+    if (c.name == "write" && c.args.starts_with("1<")) {
+      inBatch.clear();  // a line: the batch's syncs are behind it
+      continue;
+    }
+    if (c.name == "fsync" || c.name == "fdatasync") {
+      const std::string file = c.args.substr(0, c.args.find('>') + 1);
+      EXPECT_EQ(file.find(".sablewren-"), std::string::npos) << "a picture synced on its own: " << c.name << "(" << c.args;
+      EXPECT_EQ(++inBatch[file], 1) << "a folder synced twice in one batch: " << c.name << "(" << c.args;
+    } else if (c.name == "syncfs") {
+      synced = true;
+      EXPECT_EQ(++inBatch["syncfs"], 1) << "the file system synced twice in one batch";
+    }
+  }
+  EXPECT_TRUE(synced) << "the pictures' file system was never synced";
 }
 
 }  // namespace
@@ -475,12 +492,14 @@ TEST(CliExtract, APictureLargerThanCanBeDecodedSafelyIsRefusedBeforeItsDataIsRea
   }
 }
 
-// Each "Wrote" line is said once its picture and its name are on the disk, and the batch pays for
-// that once, afresh or replacing the files of an earlier run with --force: one sync of the
-// pictures' file system for all their bytes (what a replaced file carries with them), one of
-// each folder for all the names placed in it, for all the pictures of a quarter of a second. Where each file is synced on its own instead
-// (SABLEWREN_SYNC=files, as on a system whose file system's sync hides a failed write), the
-// lines keep their promise all the same.
+// Each "Wrote" line is said once its picture and its name are on the disk, and a batch pays for
+// that once, afresh or replacing the files of an earlier run with --force: no picture synced on its
+// own, but one sync of the pictures' file system for all their bytes (what a replaced file carries
+// with them), and one of each folder for all the names placed in it, before the batch's lines.
+// How many batches a run takes (the pictures of a quarter of a second each) depends on the
+// machine's load, and is not counted. Where each file is synced on its own instead
+// (SABLEWREN_SYNC=files, as on a system whose file system's sync hides a failed write), the lines
+// keep their promise all the same.
 TEST(CliExtract, AllMakesItsPicturesDurableOnceForTheBatchBeforeItSaysSo) {
   if (!fs::exists(kStrace) || RunProgram(kStrace, {"-qq", "-o", "/dev/null", "/bin/true"}).status != 0) {
     GTEST_SKIP() << "strace cannot trace here";
@@ -492,7 +511,7 @@ TEST(CliExtract, AllMakesItsPicturesDurableOnceForTheBatchBeforeItSaysSo) {
                                       Chunk(RawHome::Internal, MakePicture(kA8R8G8B8, 4, 4))}));
   }
   const fs::path map = BuildMap(spec).WriteTo(folder.path());
-  const std::size_t folders = 2, pictures = 8;
+  const std::size_t pictures = 8;
   for (const std::string sync : {"", "files"}) {
     const fs::path out = folder / ("out" + sync);
     for (const bool force : {false, true}) {
@@ -505,12 +524,7 @@ TEST(CliExtract, AllMakesItsPicturesDurableOnceForTheBatchBeforeItSaysSo) {
       const auto lines = WroteLines(calls);
       EXPECT_EQ(lines.size(), pictures) << run.out << run.err << ReadWholeFile(folder / "trace").substr(0, 4000);
       for (const auto& [line, file] : lines) ExpectOnTheDiskBeforeItsLine(calls, *line, file);
-      if (sync.empty()) {  // a few batches at most (a quarter of a second each), each one sync and a folder's
-        const std::size_t batches = Count(calls, {"syncfs"});
-        EXPECT_GE(batches, 1u);
-        EXPECT_LT(batches, pictures / 2);
-        EXPECT_LE(Count(calls, {"fsync", "fdatasync", "syncfs"}), batches * (1 + folders));
-      }
+      if (sync.empty()) ExpectEachBatchSyncedOnce(calls);
       fs::remove(folder / "trace");
     }
   }
