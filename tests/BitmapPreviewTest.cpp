@@ -252,16 +252,8 @@ TEST(BitmapPreview, ALargePictureIsScaledDownInBandsAndTooLittleMemoryIsSaid) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the address sanitizer reserves more address space than any limit leaves";
 #else
-  MapSpec spec;
-  spec.tags = {Bitmap("large", {Chunk(RawHome::Shared, MakePicture(14, 4, 4))})};
-  spec.tags[0].chunks[0].rawSizeStored = 16384u * 8192 / 2;  // DXT1 16384x8192: 512 MiB decoded
-  BuiltMap built = BuildMap(spec);
-  const BuiltChunk& chunk = built.Chunk(0, 1);
-  Write16(built.map, chunk.offset + 4, 16384);
-  Write16(built.map, chunk.offset + 6, 8192);
   TempFolder folder;
-  const auto map = built.WriteTo(folder.path(), "large.map");
-  std::filesystem::resize_file(folder / "shared.map", static_cast<std::uintmax_t>(chunk.position) + 16384u * 8192 / 2);
+  const auto map = WriteLargePictureMap(folder.path());
   MapState state;
   TakeMap(state, ReadMapFile(map.string()));
   SharedMapChoices choices;

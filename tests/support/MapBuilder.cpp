@@ -779,4 +779,18 @@ MapSpec PcSampleSpec() {
   return spec;
 }
 
+std::filesystem::path WriteLargePictureMap(const std::filesystem::path& folder) {
+  constexpr std::uint32_t kDataSize = 16384u * 8192 / 2;  // DXT1: half a byte a texel
+  MapSpec spec;
+  spec.tags = {Bitmap("large", {Chunk(RawHome::Shared, MakePicture(14, 4, 4))})};
+  spec.tags[0].chunks[0].rawSizeStored = kDataSize;
+  BuiltMap built = BuildMap(spec);
+  const BuiltChunk& chunk = built.Chunk(0, 1);
+  Write16(built.map, chunk.offset + 4, 16384);
+  Write16(built.map, chunk.offset + 6, 8192);
+  const std::filesystem::path map = built.WriteTo(folder, "large.map");
+  std::filesystem::resize_file(folder / "shared.map", static_cast<std::uintmax_t>(chunk.position) + kDataSize);
+  return map;
+}
+
 }  // namespace sablewren

@@ -186,4 +186,8 @@ void Write16(ByteImage& image, std::int64_t offset, std::uint16_t value);
 // The sample as a PC map: its bitmaps, placeholders for shared.map's and unused slots.
 [[nodiscard]] MapSpec PcSampleSpec();
 
+// large.map in `folder`, whose one bitmap ("large") claims a DXT1 picture of 16384x8192 (512 MiB
+// decoded), its data in a sparse shared.map beside it.
+std::filesystem::path WriteLargePictureMap(const std::filesystem::path& folder);
+
 }  // namespace sablewren

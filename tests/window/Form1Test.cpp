@@ -740,15 +740,7 @@ class Form1Test : public QObject {
     QSKIP("the address sanitizer reserves more address space than any limit leaves");
 #else
     Fixture f;
-    MapSpec spec;
-    spec.tags = {Bitmap("large", {Chunk(RawHome::Shared, MakePicture(14, 4, 4))})};
-    spec.tags[0].chunks[0].rawSizeStored = 16384u * 8192 / 2;  // DXT1 16384x8192: 512 MiB decoded
-    BuiltMap built = BuildMap(spec);
-    const BuiltChunk& chunk = built.Chunk(0, 1);
-    Write16(built.map, chunk.offset + 4, 16384);
-    Write16(built.map, chunk.offset + 6, 8192);
-    const auto map = built.WriteTo(f.folder / "large", "large.map");
-    std::filesystem::resize_file(map.parent_path() / "shared.map", static_cast<std::uintmax_t>(chunk.position) + 16384u * 8192 / 2);
+    const auto map = WriteLargePictureMap(f.folder / "large");
     f.Open(QString::fromStdString(map.string()));
     // Room for the raw data, not for its decoding.
     std::ifstream statm("/proc/self/statm");
