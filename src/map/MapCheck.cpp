@@ -149,9 +149,7 @@ class Checker {
 
   // Every other class's references followed, and their raw data inside the file each names.
   void OtherRaw(const MapLayout& layout, const TagTable& tags) {
-    RawClassSet others = ClassesKnownOn(layout.kind);
-    others.reset(static_cast<std::size_t>(RawClass::Bitmap));
-    if (others.none()) return;
+    const RawClassSet others = RawClassSet().set().reset(static_cast<std::size_t>(RawClass::Bitmap));
     std::vector<std::string> faults;
     const std::vector<RawReference> references = ReadRawReferences(image_, layout, tags, others, &faults);
     for (const std::string& fault : faults) Add("references", fault);
