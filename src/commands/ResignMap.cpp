@@ -27,10 +27,10 @@ SignatureReport ResignMap(const std::string& path, std::chrono::milliseconds loc
   const FileSignature s = ReadSignature(state.mapBytes());
   SignatureReport report{s.stored, s.computed, false};
   if (s.stored == s.computed) return report;
-  RequireSoundStructure(state.mapBytes());  // before the view, which a damaged map cannot give
-  StoreMapView(state, ReadMapView(state.mapBytes()));
   const SaveSteps plainly;
-  CheckSaveSteps(state, plainly);
+  CheckSaveSteps(state, plainly);  // the structure first: a damaged map gives no layout
+  // Only the header and the index's are needed: the four bytes written are the signature's.
+  state.layout = ReadMapLayout(state.mapBytes());
   MapChange change(state, plainly);
   try {
     // Only the signature's four bytes are written over the old file.
