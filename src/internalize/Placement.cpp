@@ -86,7 +86,7 @@ class ProperMethodReach {
                        " across " + index_ + ", away from the rest of it." + kUseNonProper);
       }
       if (block.offset >= state_.layout.indexOffset) {
-        moved_.push_back({block.element + ScenarioMeta::kBspOffset, block.offset, false, what});
+        moved_.push_back({block.element + ScenarioMeta::kBspOffset, block.offset, std::nullopt, what});
       }
     }
   }
@@ -101,7 +101,7 @@ class ProperMethodReach {
                      " across " + index_ + ", away from the rest of it." + kUseNonProper);
     }
     if (position >= state_.layout.indexOffset && position < state_.layout.fileSize && seen_.insert(field).second) {
-      moved_.push_back({field, position, true, what()});
+      moved_.push_back({field, position, static_cast<std::uint32_t>(rawOffset.stored() & ~(RawOffset::kFirstShared - 1)), what()});
     }
   }
 
@@ -121,7 +121,7 @@ class ProperMethodReach {
           const FileOffset field = c.offset + BitmapChunk::kRawOffset + 4 * level;
           const std::uint32_t value = static_cast<std::uint32_t>(Load4Value(state_.mapBytes(), field));
           if (value == 0xFFFFFFFF) continue;
-          Reference(field, RawOffset(value), Load4Value(state_.mapBytes(), c.offset + BitmapChunk::kRawSize + 4 * level), [&] {
+          Reference(field, RawOffset(value, state_.layout.self), Load4Value(state_.mapBytes(), c.offset + BitmapChunk::kRawSize + 4 * level), [&] {
             return "the raw data of bitmap " + state_.tags.NameOf(k) + ", reflexive number " + std::to_string(c.number);
           });
         }
@@ -131,9 +131,7 @@ class ProperMethodReach {
 
   // The raw data of the other classes, which appending may have put behind the index.
   void OtherClasses() {
-    RawClassSet others = ClassesKnownOn(state_.layout.kind);
-    others.reset(static_cast<std::size_t>(RawClass::Bitmap));
-    if (others.none()) return;
+    const RawClassSet others = RawClassSet().set().reset(static_cast<std::size_t>(RawClass::Bitmap));
     std::vector<RawReference> references;
     try {
       references = ReadRawReferences(state_.mapBytes(), state_.layout, state_.tags, others);
@@ -252,7 +250,8 @@ ChunkPlan PlanChunk(const MapState& state, const MapLayout& planned, const Chunk
 ChunkPlan PlanNewData(const MapState& state, const MapLayout& planned, FileOffset chunkOffset, std::int64_t rawSize,
                       PlacementMethod method, const std::string& chunk) {
   ChunkPlan plan = StartPlan(planned, chunkOffset,
-                             RawOffset(Load4Value(state.mapBytes(), chunkOffset + BitmapChunk::kRawOffset)), method);
+                             RawOffset(Load4Value(state.mapBytes(), chunkOffset + BitmapChunk::kRawOffset), state.layout.self),
+                             method);
   plan.rawSize = rawSize;
   PadPlan(plan, chunk);
   CompletePlan(plan);
@@ -280,7 +279,7 @@ void FollowInsertion(ImageEdit& edit, const std::vector<MovedReference>& moved, 
   std::sort(skipped.begin(), skipped.end());
   for (const MovedReference& r : moved) {
     if (std::binary_search(skipped.begin(), skipped.end(), r.field)) continue;
-    edit.Store4Value(r.field, shifts.Shifted(r.position));
+    edit.Store4Value(r.field, r.locationBits.value_or(0) | shifts.Shifted(r.position));
   }
 }
 

@@ -53,7 +53,9 @@ struct ChunkPlan {
 struct MovedReference {
   FileOffset field = 0;     // where the offset is stored
   FileOffset position = 0;  // what it points at, in the map as read
-  bool rawOffset = false;   // a raw offset, whose top bits name its file: it must stay below 1 GiB
+  // Of a raw offset, its top bits as stored (they name its file, the map itself): its position
+  // must stay below 1 GiB. None: a file offset (a BSP block's).
+  std::optional<std::uint32_t> locationBits;
   std::string what;         // in messages: "the raw data of bitmap ui\example, reflexive number 2"
 };
 

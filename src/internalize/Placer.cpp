@@ -34,7 +34,7 @@ ChunkPlan Placer::Keep(ChunkPlan plan, std::function<RawSource()> raw) {
     // What moves up with the index must still be named by a raw offset of this map.
     const std::int64_t inserted = layout_.indexOffset - state_.layout.indexOffset;
     for (const MovedReference& r : *moved_) {
-      if (r.rawOffset && r.position + inserted >= RawOffset::kFirstShared) {
+      if (r.locationBits && r.position + inserted >= RawOffset::kFirstShared) {
         throw MapError("The proper method would move " + r.what + " from " + HexOffset(r.position) + " to " +
                        HexOffset(r.position + inserted) + ", beyond 1 GiB, where a raw offset names a shared map instead of this map.");
       }
