@@ -169,7 +169,8 @@ class Batch {
  public:
   Batch(MapState& state, CommandHost& host, const ImportSettings& settings, const SaveSteps& steps)
       : state_(state), host_(host), settings_(settings), steps_(steps), change_(state, steps), edit_(change_.edit()),
-        owners_(OwnedBytes::Of(state.mapBytes(), state.layout, state.tags)) {}
+        owners_(OwnedBytes::Of(state.mapBytes(), state.layout, state.tags)),
+        tables_(ReadMapTables(state.mapBytes(), state.layout, state.tags)) {}
 
   // Decides where one chunk's new data goes and writes the chunk's fields in the image; the data
   // goes to the scratch file at once, and into the map when the batch is saved (Finish), so that
@@ -276,6 +277,8 @@ class Batch {
       std::size_t i = 0;
       PlaceProperTogether(edit_, inserts, [&](const ChunkPlan&) { return RawSource(scratch, insertedFrom[i++]); },
                           *host_.NewProgress());
+      const ChunkPlan& first = inserts.front();
+      FollowMovedTables(edit_, tables_, first.indexOffset, first.fileSize, inserts.back().newFileSize - first.fileSize);
       host_.Reached(CommandStage::ChunkPlaced);
     }
   }
@@ -302,6 +305,7 @@ class Batch {
   MapChange change_;
   ImageEdit& edit_;  // the change's
   const OwnedBytes owners_;  // of the map as it was read
+  const std::vector<MapTable> tables_;  // the tables it names by offset, as it was read
   bool begun_ = false;
   bool inserted_ = false;  // a chunk's data goes in front of the index: the map was checked for it
   std::optional<ScratchFile> scratch_;

@@ -94,6 +94,7 @@ CommandOutcome InternalizeAll(MapState& state, CommandHost& host, const std::str
   }
 
   SharedMaps sharedMaps(sharedFolder, state.mapStamp(), state.layout.kind);
+  const std::vector<MapTable> tables = ReadMapTables(state.mapBytes(), state.layout, state.tags);
   std::vector<std::string> done;
   const ChunkRef* current = nullptr;
   InternalizeInOneSave(state, host, steps, [&](ImageEdit& edit) {
@@ -143,6 +144,8 @@ CommandOutcome InternalizeAll(MapState& state, CommandHost& host, const std::str
         current = insertsFrom[i].first;
         return RawSource(insertsFrom[i++].second->AsOtherFile(), insert.source);
       }, *progress);
+      FollowMovedTables(edit, tables, inserts.front().indexOffset, inserts.front().fileSize,
+                        plan.newFileSize - inserts.front().fileSize);
       host.Reached(CommandStage::ChunkPlaced);
     }
     return plan.newFileSize;

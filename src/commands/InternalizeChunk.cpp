@@ -32,11 +32,13 @@ std::string BitmapName(const MapState& state, const ChunkRef& chunk) { return st
 // The data placed by the chosen method, the map saved, the completion message told.
 void PlaceAndSave(MapState& state, CommandHost& host, MapChange& change, const ChunkPlan& plan,
                   std::span<const std::uint8_t> raw, const ChunkRef& chunk) {
+  const std::vector<MapTable> tables = ReadMapTables(state.mapBytes(), state.layout, state.tags);
   PatchChunk(change.edit(), plan);
   if (plan.method == PlacementMethod::NonProper) {
     PlaceNonProper(change.edit(), plan, raw, *host.NewProgress());
   } else {
     PlaceProper(change.edit(), plan, raw, *host.NewProgress());
+    FollowMovedTables(change.edit(), tables, plan.indexOffset, plan.fileSize, plan.paddedSize);
   }
   change.Save(plan.newFileSize);
   const std::string bitmap = BitmapName(state, chunk);

@@ -107,6 +107,7 @@ CommandOutcome InternalizeClasses(MapState& state, CommandHost& host, const std:
   const std::vector<RawBlock> blocks = BlocksOf(todo);
   const std::vector<StructureBsp> bsps =
       ReadStructureBsps(state.mapBytes(), state.layout, state.tags, state.layout.fileSize);
+  const std::vector<MapTable> tables = ReadMapTables(state.mapBytes(), state.layout, state.tags);
   const FileOffset indexBefore = state.layout.indexOffset;
   SharedMaps sharedMaps(sharedFolder, state.mapStamp(), state.layout.kind);
   std::vector<std::string> done;
@@ -143,6 +144,7 @@ CommandOutcome InternalizeClasses(MapState& state, CommandHost& host, const std:
         return RawSource(insertsFrom[i++]->AsOtherFile(), insert.source);
       }, *host.NewProgress());
       FollowMovedBspBlocks(edit, bsps, indexBefore, plan.newFileSize - inserts.front().fileSize);
+      FollowMovedTables(edit, tables, indexBefore, inserts.front().fileSize, plan.newFileSize - inserts.front().fileSize);
       host.Reached(CommandStage::ChunkPlaced);
     }
     return plan.newFileSize;

@@ -14,6 +14,7 @@
 #include "map/MapFault.h"
 #include "map/MapCheck.h"
 #include "map/MapLayout.h"
+#include "map/MapTables.h"
 #include "map/RawReferences.h"
 #include "map/SharedMap.h"
 #include "map/StructureBsps.h"
@@ -109,27 +110,29 @@ void RequireNothingAddressedStaysOrMoves(const MapState& state, BspBlocksBehind 
   }
 }
 
-// The header's offsets of its tables (the name table; on a PC map the locale globals and the raw
-// table) do not move with the data the proper method moves up.
-void RequireHeaderTablesBeforeIndex(const MapState& state) {
-  const std::string away = ", away from where the header points. Use the non-proper method for this map.";
-  const std::string index = "the tag index at " + HexOffset(state.layout.indexOffset);
-  if (state.layout.namesOffset >= state.layout.indexOffset) {
-    throw MapError("The proper method would move the tag name table at " + HexOffset(state.layout.namesOffset) +
-                   ", which lies behind " + index + away);
-  }
-  for (const HeaderTable& table : state.layout.fields().ownTables) {
-    if (table.offsetField == 0) continue;
-    const std::int64_t at = Load4Value(state.mapBytes(), table.offsetField);
-    const std::int64_t size = Load4Value(state.mapBytes(), table.sizeField);
-    if (size > 0 && at + size > state.layout.indexOffset) {
-      throw MapError(std::string("The proper method would move ") + table.name + " at " + HexOffset(at) + ", which lie behind " +
-                     index + away);
+// Every table the map names by its file offset lies in front of the index, or behind it where the
+// method moves it and sets that offset (FollowMovedTables); a table the method may not move there
+// (the tag names, the PC's tables), or one it would split, is refused naming it.
+void RequireTablesBeforeIndexOrFollowed(const MapState& state) {
+  const std::string useNonProper = " Use the non-proper method for this map.";
+  const FileOffset index = state.layout.indexOffset;
+  const std::string indexText = "the tag index at " + HexOffset(index);
+  for (const MapTable& table : ReadMapTables(state.mapBytes(), state.layout, state.tags)) {
+    if (table.end() <= index) continue;
+    if (table.begin < index) {
+      throw MapError("The proper method would split " + table.name + " (" + std::to_string(table.size) + " bytes at " +
+                     HexOffset(table.begin) + "), which " + (table.plural ? "run" : "runs") + " into " + indexText +
+                     ": its bytes from the index on would move away from the rest." + useNonProper);
+    }
+    if (table.behindIndex == TableBehindIndex::Refused) {
+      throw MapError("The proper method would move " + table.name + " at " + HexOffset(table.begin) + ", which " +
+                     (table.plural ? "lie" : "lies") + " behind " + indexText + ", away from where " + table.namedBy +
+                     " points." + useNonProper);
     }
   }
   // A map whose BSP metas may lie anywhere (its scenario's list unknown) cannot be said to keep them in front.
   if (BspMetasUnknown(state.mapBytes(), state.layout, state.tags)) {
-    throw MapError("The proper method would move everything behind " + index +
+    throw MapError("The proper method would move everything behind " + indexText +
                    ", and where this map keeps its structure BSP's metas is not known. Use the non-proper method for this map.");
   }
 }
@@ -198,7 +201,7 @@ ChunkPlan PlanCopy(const MapState& state, const ChunkSource& source, std::int64_
 
 void RequireProperMethodFits(const MapState& state, BspBlocksBehind bsp) {
   RequireNothingAddressedStaysOrMoves(state, bsp);
-  RequireHeaderTablesBeforeIndex(state);
+  RequireTablesBeforeIndexOrFollowed(state);
 }
 
 ChunkPlan PlanChunk(const MapState& state, const ChunkSource& source, PlacementMethod method, bool mapChecked) {
@@ -240,6 +243,14 @@ void FollowMovedBspBlocks(ImageEdit& edit, const std::vector<StructureBsp>& bloc
                           std::int64_t inserted) {
   for (const StructureBsp& block : blocks) {
     if (block.offset >= indexOffset) edit.Store4Value(block.element + ScenarioMeta::kBspOffset, block.offset + inserted);
+  }
+}
+
+void FollowMovedTables(ImageEdit& edit, const std::vector<MapTable>& tables, FileOffset indexOffset, std::int64_t fileSize,
+                       std::int64_t inserted) {
+  for (const MapTable& table : tables) {
+    const bool moved = table.begin >= indexOffset && table.begin < fileSize;
+    if (moved && table.behindIndex == TableBehindIndex::Follows) edit.Store4Value(table.offsetField, table.begin + inserted);
   }
 }
 

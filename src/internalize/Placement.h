@@ -15,6 +15,7 @@
 #include "map/ImageEdit.h"
 #include "map/MapLayout.h"
 #include "map/MapState.h"
+#include "map/MapTables.h"
 #include "internalize/PlacementProgress.h"
 #include "map/RawOffset.h"
 #include "map/StructureBsps.h"
@@ -53,8 +54,8 @@ enum class BspBlocksBehind { Refused, Moved };
 
 // The proper method's checks of the map as a whole: nothing addressed in front of the index whose
 // address would move (a meta, a chunk table), nothing behind it that would move away from what
-// points at it (raw data of any class, a BSP block unless `bsp` moves it), the header's tables in
-// front of it, and the BSP metas where they are known. A MapError names what would move or stay.
+// points at it (raw data of any class, a BSP block unless `bsp` moves it), every table the map
+// names by offset in front of it or followed (FollowMovedTables), and the BSP metas where they are known. A MapError names what would move or stay.
 void RequireProperMethodFits(const MapState& state, BspBlocksBehind bsp);
 
 // Reads the chunk's raw size and checks everything the placement needs: the rounding, the raw data
@@ -103,6 +104,12 @@ void PatchReference(ImageEdit& edit, const ChunkPlan& plan, FileOffset offsetFie
 // scenario's offset of each BSP block among `blocks` that lay there follows it.
 void FollowMovedBspBlocks(ImageEdit& edit, const std::vector<StructureBsp>& blocks, FileOffset indexOffset,
                           std::int64_t inserted);
+
+// After the proper method moved everything from `indexOffset` to `fileSize` up by `inserted` bytes:
+// the offset that names each table among `tables` (ReadMapTables, of the map before the move)
+// that lay there is set to its new place. Tables the method refuses to move are left to its checks.
+void FollowMovedTables(ImageEdit& edit, const std::vector<MapTable>& tables, FileOffset indexOffset, std::int64_t fileSize,
+                       std::int64_t inserted);
 
 // The new image of each method, built in place, its progress reported as the method reports it.
 void PlaceNonProper(ImageEdit& edit, const ChunkPlan& plan, const RawSource& raw, PlacementProgress& progress);

@@ -37,6 +37,7 @@ MapLayout ReadMapLayout(const ByteImage& mapBytes) {
   m.tagIndexEnd = m.tagCount * MapIndex::kTagEntrySize + m.tagIndexStart;
   m.namesOffset = V(fields.namesOffset);
   m.scenarioDatum = Load4Value(mapBytes, m.indexOffset + MapIndex::kScenarioDatum);
+  m.globalsDatum = Load4Value(mapBytes, m.indexOffset + MapIndex::kGlobalsDatum);
 
   RequireInside(mapBytes, m.indexOffset, std::max<std::int64_t>(m.tagIndexStart - m.indexOffset, MapIndex::kHeaderSize),
                 "the index header with its " + std::to_string(m.classCount) + " tag classes");
