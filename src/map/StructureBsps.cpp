@@ -9,7 +9,6 @@
 namespace sablewren {
 
 std::optional<std::size_t> ScenarioEntry(const ByteImage& mapBytes, const MapLayout& layout, const TagTable& tags) {
-  if (!layout.fields().knowsStructureBsps) return std::nullopt;
   return EntryWithMeta(mapBytes, layout, tags, layout.scenarioDatum, kScenarioClass);
 }
 
