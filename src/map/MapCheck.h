@@ -1,7 +1,7 @@
 // A read-only health report of a map: header magic and version, the header's file size against
 // the file, the index and its magic, every tag's meta, the name table, every table the map names
-// by offset (MapTables), the scenario's structure BSP blocks, every raw reference of every class followed (RawReferences) and its raw data inside
-// the file its raw offset names, and the signature.
+// by offset (MapTables), the scenario's structure BSP blocks, every raw reference of every class
+// followed (RawReferences) and its raw data inside the file its raw offset names, and the signature.
 #pragma once
 
 #include <cstdint>
