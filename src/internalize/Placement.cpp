@@ -87,9 +87,7 @@ void RequireNothingAddressedStaysOrMoves(const MapState& state, BspBlocksBehind 
     }
   }
   // The raw data of the other classes, which appending may have put behind the index.
-  RawClassSet others = ClassesKnownOn(state.layout.kind);
-  others.reset(static_cast<std::size_t>(RawClass::Bitmap));
-  if (others.none()) return;
+  const RawClassSet others = RawClassSet().set().reset(static_cast<std::size_t>(RawClass::Bitmap));
   std::vector<RawReference> references;
   try {
     references = ReadRawReferences(state.mapBytes(), state.layout, state.tags, others);

@@ -70,6 +70,9 @@ struct MapSpec {
   // each block's sbsp and ltmp tags follow it, their index entries at meta address 0, size 0.
   std::uint32_t structureBsps = 1;
   bool bspBehindIndex = false;      // the last block placed behind the metas (past the index)
+  // No block in the file: the scenario lists each with offset 0, and its sbsp and ltmp tags have
+  // metas of their own in the meta area, as one reading of PC maps has them.
+  bool bspMetasInIndex = false;
   // Raw data of other classes than bitmaps, and the references to it from the first structure BSP
   // block's sbsp and ltmp and from the scenario (the tags' own are in TagSpec::raw).
   std::vector<RawBlockSpec> rawBlocks;
@@ -113,7 +116,7 @@ struct BuiltBsp {
   std::int64_t offset = 0;  // of the block in the map
   std::uint32_t size = 0;
   std::uint32_t address = 0;
-  std::int64_t bspMeta = 0;  // the sbsp's and the ltmp's metas inside it (file offsets)
+  std::int64_t bspMeta = 0;  // the sbsp's and the ltmp's metas inside it, or their own (file offsets)
   std::int64_t lightmapMeta = 0;
   std::int64_t element = 0;  // the scenario's element that lists it
 };
@@ -185,6 +188,12 @@ void Write16(ByteImage& image, std::int64_t offset, std::uint16_t value);
 
 // The sample as a PC map: its bitmaps, placeholders for shared.map's and unused slots.
 [[nodiscard]] MapSpec PcSampleSpec();
+
+// The raw sample as a PC map: every class but animations, whose data a PC graph keeps inline
+// (bytes the Xbox's layout would read as a group in shared.map), the BSP's and the scenario's
+// cache blocks at the PC's 0x34 bytes, and a decorator set (dc*s) with two cache blocks in one
+// decorator.
+[[nodiscard]] MapSpec PcRawSampleSpec();
 
 // large.map in `folder`, whose one bitmap ("large") claims a DXT1 picture of 16384x8192 (512 MiB
 // decoded), its data in a sparse shared.map beside it.
