@@ -206,7 +206,7 @@ ChunkPlan PlanChunk(const MapState& state, const ChunkSource& source, PlacementM
 
 ChunkPlan PlanNewData(const MapState& state, FileOffset chunkOffset, std::int64_t rawSize, PlacementMethod method,
                       const std::string& chunk, bool mapChecked) {
-  ChunkPlan plan = StartPlan(state, chunkOffset, RawOffset(Load4Value(state.mapBytes(), chunkOffset + BitmapChunk::kRawOffset)),
+  ChunkPlan plan = StartPlan(state, chunkOffset, RawOffset(Load4Value(state.mapBytes(), chunkOffset + BitmapChunk::kRawOffset), state.layout.self),
                              method);
   plan.rawSize = rawSize;
   PadPlan(plan, chunk);

@@ -339,7 +339,7 @@ class Walker {
     r.entry = b.entry;
     r.element = element;
     r.offsetField = offsetField;
-    r.rawOffset = RawOffset(stored);
+    r.rawOffset = RawOffset(stored, layout_.self);
     if (path.sizeField >= 0) r.size = Load4Value(image_, container + path.sizeField);
     references_.push_back(r);
   }

@@ -283,6 +283,13 @@ const char* SharedFileName(RawHome home) {
   return "";
 }
 
+const BuiltMap& BuiltMap::SharedMap(RawHome home) const {
+  for (const BuiltMap& shared : sharedMaps) {
+    if (shared.file == home) return shared;
+  }
+  throw std::out_of_range(std::string("the built map has no ") + SharedFileName(home) + " beside it");
+}
+
 const BuiltChunk& BuiltMap::Chunk(std::size_t tag, std::uint32_t number) const {
   for (const auto& c : chunks) {
     if (c.tag == tag && c.number == number) return c;
@@ -299,18 +306,87 @@ std::filesystem::path BuiltMap::WriteTo(const std::filesystem::path& folder, con
   };
   const auto mapPath = folder / mapFile;
   write(mapPath, map);
-  for (RawHome home : {RawHome::MainMenu, RawHome::Shared, RawHome::SinglePlayerShared}) {
-    write(folder / SharedFileName(home), SharedImage(home));
-  }
+  for (const BuiltMap& shared : sharedMaps) write(folder / SharedFileName(shared.file), shared.map);
   return mapPath;
 }
 
-BuiltMap BuildMap(const MapSpec& spec) {
+namespace {
+
+// The home whose location bits name a map of this type itself: on the Xbox the three shared maps'
+// (types 2 to 4), on the PC shared.map's and single_player_shared.map's; none for another map.
+std::optional<RawHome> OwnHome(std::uint32_t mapType, bool pc) {
+  if (mapType < (pc ? 3u : 2u) || mapType > 4) return std::nullopt;
+  return static_cast<RawHome>(mapType - 1);
+}
+
+BuiltMap BuildOne(const MapSpec& spec, bool makeSharedMaps);
+
+// The shared map of `home` beside the map of `spec`: its own tags (MapSpec::sharedTags), then a
+// bitmap for each of the map's tags with chunks there, holding those chunks (the same bytes and
+// fields, marked with the shared map's own location bits where its kind has them), and the other
+// classes' raw blocks that lie there. Each chunk's and block's place in it is recorded.
+BuiltMap BuildSharedFor(const MapSpec& spec, RawHome home, std::vector<BuiltChunk>& chunks,
+                        std::vector<BuiltRawBlock>& blocks) {
+  MapSpec shared = SharedMapSpec(home, spec.pc);
+  shared.seed = spec.seed * 7 + static_cast<std::uint32_t>(home);
+  shared.tags = spec.sharedTags[static_cast<std::size_t>(home)];
+  const RawHome ownBits = OwnHome(shared.mapType, spec.pc).value_or(RawHome::Internal);
+  for (TagSpec& tag : shared.tags) {
+    for (ChunkSpec& c : tag.chunks) {
+      if (c.home == home) c.home = ownBits;
+    }
+  }
+  std::vector<std::pair<std::size_t, std::uint32_t>> placed;  // each chunk's tag in the shared map and number
+  std::vector<std::size_t> chunkOf;
+  std::optional<std::size_t> lastTag;  // of the map, whose bitmap in the shared map was made last
+  for (std::size_t i = 0; i < chunks.size(); ++i) {
+    const BuiltChunk& chunk = chunks[i];
+    if (chunk.home != home) continue;
+    const TagSpec& tag = spec.tags[chunk.tag];
+    if (tag.chunks[chunk.number - 1].bytesOfAnother) continue;
+    if (lastTag != chunk.tag) shared.tags.push_back(Bitmap(tag.name, {}));
+    lastTag = chunk.tag;
+    ChunkSpec c = tag.chunks[chunk.number - 1];
+    c.home = ownBits;
+    c.raw = chunk.raw;
+    c.rawOffset.reset();
+    c.rawSizeStored.reset();
+    shared.tags.back().chunks.push_back(std::move(c));
+    placed.emplace_back(shared.tags.size() - 1, static_cast<std::uint32_t>(shared.tags.back().chunks.size()));
+    chunkOf.push_back(i);
+  }
+  std::vector<std::size_t> blockOf;
+  for (std::size_t i = 0; i < blocks.size(); ++i) {
+    if (blocks[i].home != home) continue;
+    shared.rawBlocks.push_back({ownBits, static_cast<std::uint32_t>(blocks[i].bytes.size()), blocks[i].bytes});
+    blockOf.push_back(i);
+  }
+  // A map holds at least one tag: a shared map that holds nothing for this one keeps a shader.
+  if (shared.tags.empty()) shared.tags.push_back(OtherTag("shaders\\" + shared.mapName, "shad"));
+  BuiltMap built = BuildOne(shared, false);
+  built.file = home;
+  for (std::size_t k = 0; k < chunkOf.size(); ++k) {
+    const BuiltChunk& there = built.Chunk(placed[k].first, placed[k].second);
+    BuiltChunk& chunk = chunks[chunkOf[k]];
+    chunk.position = there.position;
+    chunk.rawOffset = (static_cast<std::uint32_t>(home) << 30) | static_cast<std::uint32_t>(there.position);
+  }
+  for (std::size_t k = 0; k < blockOf.size(); ++k) {
+    BuiltRawBlock& block = blocks[blockOf[k]];
+    block.position = built.rawBlocks[k].position;
+    block.rawOffset = (static_cast<std::uint32_t>(home) << 30) | static_cast<std::uint32_t>(block.position);
+  }
+  return built;
+}
+
+BuiltMap BuildOne(const MapSpec& spec, bool makeSharedMaps) {
   Noise noise(spec.seed);
   BuiltMap built;
+  const std::optional<RawHome> ownHome = OwnHome(spec.mapType, spec.pc);
+  // In the map itself: its own chunks, and on a shared map those marked with its own location.
+  auto inTheMap = [&](RawHome home) { return home == RawHome::Internal || home == ownHome; };
   // Chunks and their raw data first: the map's own raw data follows the header.
   std::int64_t internalEnd = kHeaderSize;
-  std::array<SharedPlan, 4> sharedPlans;
   for (std::size_t t = 0; t < spec.tags.size(); ++t) {
     const TagSpec& tag = spec.tags[t];
     for (std::size_t n = 0; n < tag.chunks.size(); ++n) {
@@ -319,7 +395,9 @@ BuiltMap BuildMap(const MapSpec& spec) {
       chunk.tag = t;
       chunk.number = static_cast<std::uint32_t>(n + 1);
       chunk.home = c.home;
-      if (c.picture) {
+      if (c.raw) {
+        chunk.raw = *c.raw;
+      } else if (c.picture) {
         chunk.raw = c.picture->raw;
       } else {
         chunk.raw.resize(c.rawSize);
@@ -331,44 +409,51 @@ BuiltMap BuildMap(const MapSpec& spec) {
     }
   }
   for (auto& chunk : built.chunks) {
-    std::int64_t position = 0;
-    if (chunk.home == RawHome::Internal) {
-      position = AlignUp(internalEnd, spec.rawPadding);
-      internalEnd = position + chunk.rawSize;
-    } else {
-      SharedPlan& plan = sharedPlans[static_cast<std::size_t>(chunk.home)];
-      position = AlignUp(plan.end, 512);
-      plan.end = position + chunk.rawSize;
-      plan.regions.emplace_back(position, &chunk.stored);
-    }
-    chunk.position = position;
-    chunk.rawOffset = (static_cast<std::uint32_t>(chunk.home) << 30) | static_cast<std::uint32_t>(position);
+    if (!inTheMap(chunk.home)) continue;  // placed in its shared map below
+    chunk.position = AlignUp(internalEnd, spec.rawPadding);
+    internalEnd = chunk.position + chunk.rawSize;
+    chunk.rawOffset = (static_cast<std::uint32_t>(chunk.home) << 30) | static_cast<std::uint32_t>(chunk.position);
   }
   // The other classes' raw blocks: in the map after the chunks' data, or in their shared map.
   for (const RawBlockSpec& b : spec.rawBlocks) {
     BuiltRawBlock block;
     block.home = b.home;
-    block.bytes.resize(b.size);
-    noise.Fill(block.bytes.data(), block.bytes.size());
+    if (b.bytes) {
+      block.bytes = *b.bytes;
+    } else {
+      block.bytes.resize(b.size);
+      noise.Fill(block.bytes.data(), block.bytes.size());
+    }
     built.rawBlocks.push_back(std::move(block));
   }
   for (BuiltRawBlock& block : built.rawBlocks) {
-    if (block.home == RawHome::Internal) {
-      block.position = AlignUp(internalEnd, spec.rawPadding);
-      internalEnd = block.position + static_cast<std::int64_t>(block.bytes.size());
-    } else {
-      SharedPlan& plan = sharedPlans[static_cast<std::size_t>(block.home)];
-      block.position = AlignUp(plan.end, 512);
-      plan.end = block.position + static_cast<std::int64_t>(block.bytes.size());
-      plan.regions.emplace_back(block.position, &block.bytes);
-    }
+    if (!inTheMap(block.home)) continue;
+    block.position = AlignUp(internalEnd, spec.rawPadding);
+    internalEnd = block.position + static_cast<std::int64_t>(block.bytes.size());
     block.rawOffset = (static_cast<std::uint32_t>(block.home) << 30) | static_cast<std::uint32_t>(block.position);
+  }
+  // The shared maps, full maps of their own, which fix where the data that lies in them is.
+  for (RawHome home : {RawHome::MainMenu, RawHome::Shared, RawHome::SinglePlayerShared}) {
+    if (inTheMap(home)) continue;
+    if (makeSharedMaps) {
+      built.sharedMaps.push_back(BuildSharedFor(spec, home, built.chunks, built.rawBlocks));
+    } else {
+      // A shared map's chunks in another shared map: at made-up places, there being no such file.
+      std::int64_t end = kHeaderSize;
+      for (auto& chunk : built.chunks) {
+        if (chunk.home != home) continue;
+        chunk.position = AlignUp(end, 512);
+        end = chunk.position + chunk.rawSize;
+        chunk.rawOffset = (static_cast<std::uint32_t>(home) << 30) | static_cast<std::uint32_t>(chunk.position);
+      }
+    }
   }
   {
     std::size_t i = 0;
     for (const auto& tag : spec.tags) {
       for (const auto& c : tag.chunks) {
         if (c.rawOffset) built.chunks[i].rawOffset = *c.rawOffset;
+        if (c.rawOffset && c.bytesOfAnother) built.chunks[i].position = *c.rawOffset & 0x3FFFFFFFu;
         if (c.rawSizeStored) built.chunks[i].storedSize = *c.rawSizeStored;
         ++i;
       }
@@ -655,34 +740,13 @@ BuiltMap BuildMap(const MapSpec& spec) {
         Write16(map, chunk.offset + 20, picture->mipmaps);
       }
       Write32(map, chunk.offset + 52, chunk.storedSize.value_or(chunk.rawSize));
-      if (chunk.home == RawHome::Internal) {
+      if (inTheMap(chunk.home)) {
         std::copy(chunk.stored.begin(), chunk.stored.end(), map.begin() + chunk.position);
       }
     }
   }
   for (const BuiltRawBlock& block : built.rawBlocks) {
-    if (block.home == RawHome::Internal) std::copy(block.bytes.begin(), block.bytes.end(), map.begin() + block.position);
-  }
-
-  // Shared maps.
-  for (RawHome home : {RawHome::MainMenu, RawHome::Shared, RawHome::SinglePlayerShared}) {
-    const SharedPlan& plan = sharedPlans[static_cast<std::size_t>(home)];
-    ByteImage& image = built.shared[static_cast<std::size_t>(home)];
-    image = ByteImage(static_cast<std::size_t>(plan.end + 1000));
-    noise.Fill(image.data(), image.size());
-    std::fill(image.begin(), image.begin() + kHeaderSize, 0);
-    WriteReversed(image, 0, "head");
-    Write32(image, 4, 8);
-    Write32(image, places.mapType, static_cast<std::uint32_t>(home) + 1);  // 2 main menu, 3 shared, 4 single-player shared
-    WriteReversed(image, 2044, "foot");
-    if (spec.pc) {
-      const std::string build = "11081.07.04.30.0934.main";
-      std::copy(build.begin(), build.end(), image.begin() + 0x12C);
-      Write32(image, 0x24, 0xFFFFFFFFu);
-    }
-    for (const auto& [position, bytes] : plan.regions) {
-      std::copy(bytes->begin(), bytes->end(), image.begin() + position);
-    }
+    if (inTheMap(block.home)) std::copy(block.bytes.begin(), block.bytes.end(), map.begin() + block.position);
   }
 
   if (spec.sign) {
@@ -709,6 +773,20 @@ BuiltMap BuildMap(const MapSpec& spec) {
   }
   if (spec.truncateAt) map.resize(std::min(*spec.truncateAt, map.size()));
   return built;
+}
+
+}  // namespace
+
+BuiltMap BuildMap(const MapSpec& spec) { return BuildOne(spec, spec.makeSharedMaps); }
+
+MapSpec SharedMapSpec(RawHome home, bool pc) {
+  MapSpec spec;
+  spec.mapType = static_cast<std::uint32_t>(home) + 1;  // 2 main menu, 3 shared, 4 single-player shared
+  const std::string file = SharedFileName(home);
+  spec.mapName = file.substr(0, file.size() - 4);
+  spec.pc = pc;
+  spec.structureBsps = 0;
+  return spec;
 }
 
 ChunkSpec Chunk(RawHome home, PictureSpec picture) {
