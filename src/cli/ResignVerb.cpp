@@ -5,6 +5,7 @@
 
 #include "cli/SignatureText.h"
 #include "cli/TerminalText.h"
+#include "cli/ConsoleHost.h"
 #include "commands/ResignMap.h"
 
 namespace sablewren {
@@ -36,7 +37,8 @@ int ResignVerb::Run() {
     return kExitRefused;
   }
   if (to_) {
-    const SignatureReport s = ResignMapTo(map_, LockWait(lockWait_), *to_);
+    ConsoleHost host;
+    const SignatureReport s = ResignMapTo(map_, LockWait(lockWait_), *to_, host);
     saved_ = s.saved;
     if (!s.saved) {
       PrintLine(stdout, "The signature of " + map_ + " is already " + Hex32(*to_) + ", and the map's words XOR to it.");
@@ -46,7 +48,8 @@ int ResignVerb::Run() {
                           ", and the map's words now give " + Hex32(s.computed) + ".");
     return kExitDone;
   }
-  const SignatureReport s = ResignMap(map_, LockWait(lockWait_));
+  ConsoleHost host;
+  const SignatureReport s = ResignMap(map_, LockWait(lockWait_), host);
   saved_ = s.saved;
   if (!s.saved) {
     PrintLine(stdout, "The signature of " + map_ + " is right: " + Hex32(s.computed) + ".");
