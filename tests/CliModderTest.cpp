@@ -95,14 +95,14 @@ TEST(CliResign, ToTheValueTheMapHoldsLeavesItAloneAndEverySigningSaysSo) {
   ASSERT_EQ(internalized.status, 0) << internalized.err;
   char line[128];
   std::snprintf(line, sizeof line, ": its signature is now 0x%08X.\n", StoredSignature(other));
-  EXPECT_TRUE(internalized.out.ends_with("Signed " + other.string() + line)) << internalized.out;
+  EXPECT_TRUE(internalized.out.ends_with(std::string("Signed the map") + line)) << internalized.out;
   ASSERT_EQ(Cli({"extract", other.string(), "--all", "--output-dir", (folder / "pictures").string()}).status, 0);
   fs::copy_file(folder / "pictures" / "ui" / "hud" / "crosshair_1.png",
                 folder / "pictures" / "effects" / "bitmaps" / "sparks_1.png", fs::copy_options::overwrite_existing);
   const ProgramResult imported = Cli({"import", other.string(), "--all", "--input-dir", (folder / "pictures").string()});
   ASSERT_EQ(imported.status, 0) << imported.err;
   std::snprintf(line, sizeof line, ": its signature is now 0x%08X.\n", StoredSignature(other));
-  EXPECT_NE(imported.out.find("Signed " + other.string() + line), std::string::npos) << imported.out;
+  EXPECT_NE(imported.out.find(std::string("Signed the map") + line), std::string::npos) << imported.out;
   EXPECT_EQ(Cli({"resign", "--check", other.string()}).status, 0);
   const ProgramResult unsigned_ =
       Cli({"import", other.string(), "--bitmap", "effects\\bitmaps\\sparks", "--no-resign",

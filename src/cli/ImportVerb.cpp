@@ -217,7 +217,7 @@ int ImportVerb::Run() {
     std::fputs(ReportJson(map_, report, dryRun_).c_str(), stdout);
   } else {
     status = ReportOutcome(report.outcome, messages, dryRun_);
-    if (saved_ && !noResign_) PrintLine(stdout, SignedLine(map_, state));
+    if (saved_ && !noResign_) PrintLine(stdout, SignedLine(state));
   }
   if (all_ && (report.outcome == CommandOutcome::Done || report.outcome == CommandOutcome::NothingChanged)) {
     const BatchCount count = CountResults(report.chunks);

@@ -117,7 +117,7 @@ int InternalizeVerb::Run() {
   const auto messages = host.TakeMessages();
   saved_ = outcome == CommandOutcome::Done && !dryRun_;
   const int status = ReportOutcome(outcome, messages, dryRun_);
-  if (saved_ && resign_) PrintLine(stdout, SignedLine(map_, state));
+  if (saved_ && resign_) PrintLine(stdout, SignedLine(state));
   return status;
 }
 

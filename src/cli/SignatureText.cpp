@@ -13,8 +13,8 @@ std::string Hex32(std::uint32_t value) {
   return text;
 }
 
-std::string SignedLine(const std::string& map, const MapState& state) {
-  return "Signed " + map + ": its signature is now " +
+std::string SignedLine(const MapState& state) {
+  return "Signed the map: its signature is now " +
          Hex32(Load4Value(state.mapBytes(), state.layout.fields().signature)) + ".";
 }
 

@@ -11,7 +11,7 @@ namespace sablewren {
 
 [[nodiscard]] std::string Hex32(std::uint32_t value);
 
-// "Signed MAP: its signature is now 0x...", read from the saved map's header.
-[[nodiscard]] std::string SignedLine(const std::string& map, const MapState& state);
+// "Signed the map: its signature is now 0x...", read from the saved map's header.
+[[nodiscard]] std::string SignedLine(const MapState& state);
 
 }  // namespace sablewren
