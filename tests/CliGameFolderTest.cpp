@@ -182,3 +182,32 @@ TEST(GameFolder, ASharedMapsChunkIsWrittenOnlyOverItsOwnDataAndItsReadersAreLook
   withReaders.insert(withReaders.end(), {"--maps-dir", f.folder.path().string()});
   EXPECT_NE(Cli(withReaders).err.find("level1.map (bitmap"), std::string::npos);
 }
+
+TEST(GameFolder, TheProperMethodNeverMovesASharedMapsRawDataThatLiesBehindItsIndex) {
+  // shared.map's two bitmaps made to read mainmenu.map's pictures: the first internalized by
+  // appending, so that its data lies behind shared.map's index, where the proper method would move it.
+  Folder f;
+  std::string shared = ReadWholeFile(f.folder / "shared.map");
+  const BuiltMap& built = f.built.Shared(RawHome::Shared);
+  const BuiltMap& menu = f.built.Shared(RawHome::MainMenu);
+  auto put = [&](std::int64_t at, std::uint32_t value) {
+    for (int i = 0; i < 4; ++i) shared[static_cast<std::size_t>(at + i)] = static_cast<char>(value >> (8 * i));
+  };
+  for (std::size_t tag : {0u, 1u}) {
+    put(built.Chunk(tag, 1).offset + 28, menu.Chunk(tag, 1).rawOffset);
+    put(built.Chunk(tag, 1).offset + 52, menu.Chunk(tag, 1).rawSize);
+  }
+  WriteWholeFile(f.folder / "shared.map", shared);
+  ASSERT_EQ(Cli({"internalize", f.Map("shared.map"), "--bitmap", kDecal, "--chunk", "1"}).status, 0);
+  const std::string appended = ReadWholeFile(f.folder / "shared.map");
+  const ProgramResult proper = Cli({"internalize", f.Map("shared.map"), "--bitmap", "shared\\bitmaps\\rock", "--chunk", "1",
+                                    "--method", "proper", "--yes"});
+  EXPECT_EQ(proper.status, 1);
+  EXPECT_NE(proper.err.find("The proper method would move the raw data of bitmap levels\\shared\\decal"), std::string::npos)
+      << proper.err;
+  EXPECT_NE(proper.err.find("of shared.map, a shared map: the maps that read it point at it where it lies"), std::string::npos)
+      << proper.err;
+  EXPECT_EQ(ReadWholeFile(f.folder / "shared.map"), appended);
+  // Appended, nothing moves.
+  EXPECT_EQ(Cli({"internalize", f.Map("shared.map"), "--bitmap", "shared\\bitmaps\\rock", "--chunk", "1"}).status, 0);
+}
