@@ -132,6 +132,7 @@ void ImportVerb::Define(CLI::App& command) {
       ->check(NonEmptyPath());
   command.add_option("--maps-dir", mapsDir_, "Where the maps that read a shared map are, to name those an import into "
                                             "one of its chunks would break (default: the map's folder)")
+      ->type_name("DIR")
       ->check(NonEmptyPath());
   auto* uncompared = command.add_flag("--import-uncompared", importUncompared_,
                                       "With --all: import into a chunk whose shared map is not found, though whether its "
