@@ -104,6 +104,18 @@ TagTable ReadTagTable(const ByteImage& mapBytes, const MapLayout& layout) {
   return t;
 }
 
+std::optional<std::size_t> EntryWithMeta(const ByteImage& mapBytes, const MapLayout& layout, const TagTable& tags,
+                                         std::uint32_t datum, const char* tagClass) {
+  if (datum == 0xFFFFFFFF) return std::nullopt;
+  const std::size_t k = datum & 0xFFFF;
+  if (static_cast<std::int64_t>(k) >= layout.tagCount || tags.tagClasses[k] != tagClass || !tags.tagHasMeta[k]) {
+    return std::nullopt;
+  }
+  const FileOffset entry = layout.tagIndexStart + MapIndex::kTagEntrySize * static_cast<std::int64_t>(k);
+  if (Load4Value(mapBytes, entry + MapIndex::kEntryDatum) != datum) return std::nullopt;
+  return k;
+}
+
 bool IsBitmap(const TagTable& tags, std::size_t k) {
   return k < tags.tagClasses.size() && tags.tagClasses[k] == kBitmapClass && k < tags.tagHasMeta.size() && tags.tagHasMeta[k];
 }

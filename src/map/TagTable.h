@@ -34,6 +34,12 @@ struct TagTable {
 // none has no chunks to read).
 [[nodiscard]] bool IsBitmap(const TagTable& tags, std::size_t k);
 
+// The entry that `datum` (a datum index the index header gives) names: the one at its low 16 bits,
+// of class `tagClass`, with a meta of its own, bearing that very datum; nullopt for any other
+// (0xFFFFFFFF names none).
+[[nodiscard]] std::optional<std::size_t> EntryWithMeta(const ByteImage& mapBytes, const MapLayout& layout,
+                                                       const TagTable& tags, std::uint32_t datum, const char* tagClass);
+
 // Positions of the bitmap entries among 0 to tagCount - 1, in index order: the bitmaps that
 // listing, checking and the batch walk, each with its own meta.
 [[nodiscard]] std::vector<std::size_t> BitmapEntries(const TagTable& tags, std::int64_t tagCount);
