@@ -15,8 +15,8 @@ namespace {
 
 // "; did you mean "a"?", or "; did you mean "a", "b" or "c"?": the bitmaps the name may mean.
 std::string BitmapsMeant(const TagTable& tags, const std::string& typed) {
-  std::vector<std::string> bitmaps;
-  for (std::size_t i = 0; i < tags.tagClasses.size() && i < tags.NamedEntries(); ++i) {
+  std::vector<std::string> bitmaps;  // as typed: UTF-8
+  for (std::size_t i = 0; i < tags.tagClasses.size(); ++i) {
     if (IsBitmap(tags, i)) bitmaps.push_back(tags.NameOf(i));
   }
   const std::vector<std::string_view> names(bitmaps.begin(), bitmaps.end());
