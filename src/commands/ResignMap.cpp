@@ -27,8 +27,9 @@ SignatureReport ResignMap(const std::string& path, std::chrono::milliseconds loc
   const FileSignature s = ReadSignature(state.mapBytes());
   SignatureReport report{s.stored, s.computed, false};
   if (s.stored == s.computed) return report;
-  RequireSoundStructure(state.mapBytes());  // before the view, which a damaged map cannot give
-  StoreMapView(state, ReadMapView(state.mapBytes()));
+  RequireSoundStructure(state.mapBytes());  // before the layout, which a damaged map cannot give
+  // Only the header's and the index's values are needed: the four bytes written are the signature's.
+  state.layout = ReadMapLayout(state.mapBytes());
   MapChange change(state, host, SaveSteps{});
   change.Begin();
   // Only the signature's four bytes are written over the old file, which keeps its length.
@@ -65,6 +66,8 @@ SignatureReport ResignMapTo(const std::string& path, std::chrono::milliseconds l
   MapState state;
   state.map = MapFile::Open(path, lockWait);
   const FileSignature before = ReadSignature(state.mapBytes());
+  // Already signed to the value: saving it again would only replace the file with the same bytes.
+  if (before.stored == value && before.computed == value) return {before.stored, before.computed, false};
   RequireSoundStructure(state.mapBytes());
   StoreMapView(state, ReadMapView(state.mapBytes()));
   MapChange change(state, host, SaveSteps{});
