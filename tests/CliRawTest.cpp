@@ -103,7 +103,7 @@ TEST(ListRaw, EveryReferenceByClassAndTagAndWhatEachSharedMapIsStillReadFor) {
   ASSERT_EQ(listing["references"].size(), expected.references);
   std::map<std::string, std::size_t> byClass;
   for (const auto& r : listing["references"]) ++byClass[r["class"].get<std::string>()];
-  const std::map<std::string, std::size_t> classes{{"bitmap", 9},  {"model", 5},     {"particle-model", 1}, {"decorator", 2},
+  const std::map<std::string, std::size_t> classes{{"bitmap", 10}, {"model", 5},     {"particle-model", 1}, {"decorator", 2},
                                                    {"weather", 1}, {"sound-extra", 1}, {"sound", 3},          {"animation", 2},
                                                    {"bsp", 4},     {"lightmap", 3}};
   EXPECT_EQ(byClass, classes);
