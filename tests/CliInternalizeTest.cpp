@@ -2,7 +2,14 @@
 // messages on stdout and stderr, exit statuses, and the map untouched on every refusal.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstdlib>
 #include <filesystem>
+#include <iterator>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "MapBuilder.h"
 #include "RunProgram.h"
@@ -131,4 +138,46 @@ TEST(CliInternalize, ArgumentsThatDoNotGoTogetherAreUsageErrors) {
     EXPECT_EQ(r.status, 2) << r.err;
   }
   EXPECT_EQ(s.Now(), s.before);
+}
+
+// The system calls of a run, counted by strace (by name); empty when strace cannot trace here.
+std::map<std::string, long> CountedCalls(const std::vector<std::string>& args, const std::filesystem::path& log) {
+  const char* sanitizer = std::getenv("ASAN_OPTIONS");  // a sanitized build's leak check cannot run under a tracer
+  std::vector<std::string> all{"-f", "-qq", "-c", "-o", log.string(), "env",
+                               "ASAN_OPTIONS=" + std::string(sanitizer ? sanitizer : "") + ":detect_leaks=0", SABLEWREN_CLI};
+  all.insert(all.end(), args.begin(), args.end());
+  const ProgramResult r = RunProgram("/usr/bin/strace", all);
+  std::map<std::string, long> counts;
+  if (r.status != 0) return counts;
+  std::istringstream lines(ReadWholeFile(log));
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream words(line);
+    std::vector<std::string> w{std::istream_iterator<std::string>(words), {}};
+    // "% time seconds usecs/call calls [errors] syscall"
+    if (w.size() >= 5 && std::isdigit(static_cast<unsigned char>(w[0][0])) && w.back() != "total") counts[w.back()] = std::stol(w[3]);
+  }
+  return counts;
+}
+
+TEST(CliInternalize, AllOfThousandsOfSmallChunksWritesThemInFewCallsAndStatsNoFilePerChunk) {
+  if (!std::filesystem::exists("/usr/bin/strace")) GTEST_SKIP() << "no strace here";
+  TempFolder folder;
+  MapSpec spec;
+  constexpr int kBitmaps = 2000;  // 4000 chunks, each a few fields to patch and a copy of its own
+  for (int b = 0; b < kBitmaps; ++b) {
+    spec.tags.push_back(Bitmap("b" + std::to_string(b), {Chunk(RawHome::Shared, 700), Chunk(RawHome::MainMenu, 300)}));
+    spec.tags.push_back(OtherTag("s" + std::to_string(b), "shad", 32));
+  }
+  const std::string map = BuildMap(spec).WriteTo(folder.path()).string();
+  const std::map<std::string, long> calls = CountedCalls({"internalize", map, "--all", "--resign"}, folder / "calls");
+  if (calls.empty()) GTEST_SKIP() << "strace cannot trace here";
+  auto count = [&](std::initializer_list<const char*> names) {
+    long n = 0;
+    for (const char* name : names) n += calls.contains(name) ? calls.at(name) : 0;
+    return n;
+  };
+  EXPECT_LT(count({"pwrite64", "pwritev", "copy_file_range"}), 2 * kBitmaps / 20) << "writes";
+  EXPECT_LT(count({"newfstatat", "fstat", "statx", "stat", "lstat"}), 2 * kBitmaps / 2) << "stats";
+  EXPECT_EQ(Cli({"check", map}).status, 0);
+  EXPECT_NE(Cli({"list", map}).out.find("b1999"), std::string::npos);
 }

@@ -1,7 +1,7 @@
 // The raw data of every class on the command line: `list --raw`, `internalize --class` with both
 // methods (blocks referenced twice copied once, BSP blocks behind the index moved with the
 // scenario's offsets), `check` following every class, crafted references refused with the map
-// unchanged, and PC maps, whose other classes' layouts are not known.
+// unchanged; on Xbox maps and PC maps (their BSP metas read either way).
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -93,164 +93,204 @@ std::string Hex(std::int64_t offset) {
 }  // namespace
 
 TEST(ListRaw, EveryReferenceByClassAndTagAndWhatEachSharedMapIsStillReadFor) {
-  const BuiltMap built = BuildMap(RawSampleSpec());
-  TempFolder folder;
-  const fs::path map = built.WriteTo(folder.path(), "raw.map");
-  const Expected expected = ExpectedOf(built);
+  const struct {
+    const char* what;
+    MapSpec spec;
+    std::map<std::string, std::size_t> classes;
+    std::vector<std::string> lines;
+  } maps[] = {
+      {"Xbox", RawSampleSpec(),
+       {{"bitmap", 10}, {"model", 5}, {"particle-model", 1}, {"decorator", 2}, {"weather", 1}, {"sound-extra", 1}, {"sound", 3},
+        {"animation", 2}, {"bsp", 4}, {"lightmap", 3}},
+       {"rawsample: an Xbox map, 32 raw references", "  sound  sound\\sound_gestalt  Permutation Chunks 2  mainmenu.map  raw offset ",
+        "  lightmap  scenarios\\multi\\rawsample\\rawsample_lightmap  Lightmap Groups 2 Geometry Buckets 1  single_player_shared.map",
+        "sounds: permutation chunks 1 in mainmenu.map, 1 in shared.map (listed, not moved)\n",
+        "rawsample does not stand alone: it reads raw data from a shared map.\n"}},
+      // A decorator set's three cache blocks besides the DECR's and the scenario's; no animation's.
+      {"PC", PcRawSampleSpec(),
+       {{"bitmap", 10}, {"model", 5}, {"particle-model", 1}, {"decorator", 5}, {"weather", 1}, {"sound-extra", 1}, {"sound", 3},
+        {"bsp", 4}, {"lightmap", 3}},
+       {"pcrawsample: a PC map, 33 raw references",
+        "  decorator  scenery\\decorators\\flowers  Decorators 1 Cache Blocks 2  mainmenu.map  raw offset ",
+        "  bsp  scenarios\\multi\\pcrawsample\\pcrawsample  Decorators 2 Cache Blocks 1  shared.map",
+        "pcrawsample does not stand alone: it reads raw data from a shared map.\n"}},
+  };
+  for (const auto& m : maps) {
+    SCOPED_TRACE(m.what);
+    const BuiltMap built = BuildMap(m.spec);
+    TempFolder folder;
+    const fs::path map = built.WriteTo(folder.path(), "raw.map");
+    const Expected expected = ExpectedOf(built);
 
-  const nlohmann::json listing = RawJson(map);
+    const nlohmann::json listing = RawJson(map);
 
-  ASSERT_EQ(listing["references"].size(), expected.references);
-  std::map<std::string, std::size_t> byClass;
-  for (const auto& r : listing["references"]) ++byClass[r["class"].get<std::string>()];
-  const std::map<std::string, std::size_t> classes{{"bitmap", 10}, {"model", 5},     {"particle-model", 1}, {"decorator", 2},
-                                                   {"weather", 1}, {"sound-extra", 1}, {"sound", 3},          {"animation", 2},
-                                                   {"bsp", 4},     {"lightmap", 3}};
-  EXPECT_EQ(byClass, classes);
-  // A block referenced twice (a model's sections, the animation groups) is counted once.
-  for (int location = 1; location < 4; ++location) {
-    SCOPED_TRACE(kLocations[location]);
-    std::int64_t blocks = 0, bytes = 0, sounds = 0;
-    for (const auto& [rawOffset, size] : expected.blocks) {
-      if (static_cast<int>(rawOffset >> 30) == location) ++blocks, bytes += size;
+    ASSERT_EQ(listing["references"].size(), expected.references);
+    std::map<std::string, std::size_t> byClass;
+    for (const auto& r : listing["references"]) ++byClass[r["class"].get<std::string>()];
+    EXPECT_EQ(byClass, m.classes);
+    // A block referenced twice (a model's sections, the animation groups) is counted once.
+    for (int location = 1; location < 4; ++location) {
+      SCOPED_TRACE(kLocations[location]);
+      std::int64_t blocks = 0, bytes = 0, sounds = 0;
+      for (const auto& [rawOffset, size] : expected.blocks) {
+        if (static_cast<int>(rawOffset >> 30) == location) ++blocks, bytes += size;
+      }
+      for (const std::uint32_t rawOffset : expected.sounds) sounds += static_cast<int>(rawOffset >> 30) == location;
+      const auto& shared = listing["shared"][kLocations[location]];
+      EXPECT_EQ(shared["blocks"], blocks);
+      EXPECT_EQ(shared["bytes"], bytes);
+      EXPECT_EQ(shared["soundChunks"], sounds);
     }
-    for (const std::uint32_t rawOffset : expected.sounds) sounds += static_cast<int>(rawOffset >> 30) == location;
-    const auto& shared = listing["shared"][kLocations[location]];
-    EXPECT_EQ(shared["blocks"], blocks);
-    EXPECT_EQ(shared["bytes"], bytes);
-    EXPECT_EQ(shared["soundChunks"], sounds);
-  }
-  EXPECT_FALSE(listing["standsAloneButSounds"]);
-  for (const auto& r : listing["references"]) {
-    if (r["class"] == "sound") {
-      EXPECT_TRUE(r["size"].is_null());
+    EXPECT_FALSE(listing["standsAloneButSounds"]);
+    for (const auto& r : listing["references"]) {
+      if (r["class"] == "sound") {
+        EXPECT_TRUE(r["size"].is_null());
+      }
     }
-  }
 
-  const ProgramResult text = Cli({"list", map.string(), "--raw"});
-  ASSERT_EQ(text.status, 0) << text.err;
-  const BuiltRawBlock& sections = built.rawBlocks[0];
-  for (const std::string& line : {
-           "  model  objects\\weapons\\rifle\\rifle  Sections 2  shared.map  raw offset " + Hex8(sections.rawOffset) +
-               "  size " + std::to_string(sections.bytes.size()) + "\n",
-           std::string("  sound  sound\\sound_gestalt  Permutation Chunks 2  mainmenu.map  raw offset "),
-           std::string("  lightmap  scenarios\\multi\\rawsample\\rawsample_lightmap  Lightmap Groups 2 Geometry Buckets 1  "
-                       "single_player_shared.map"),
-           std::string("reads from shared.map: ") + std::to_string(listing["shared"]["shared.map"]["blocks"].get<int>()) +
-               " raw blocks, " + std::to_string(listing["shared"]["shared.map"]["bytes"].get<std::int64_t>()) + " bytes\n",
-           std::string("sounds: permutation chunks 1 in mainmenu.map, 1 in shared.map (listed, not moved)\n"),
-           std::string("rawsample does not stand alone: it reads raw data from a shared map.\n")}) {
-    EXPECT_NE(text.out.find(line), std::string::npos) << line << "\n" << text.out;
+    const ProgramResult text = Cli({"list", map.string(), "--raw"});
+    ASSERT_EQ(text.status, 0) << text.err;
+    std::vector<std::string> lines = m.lines;
+    const BuiltRawBlock& sections = built.rawBlocks[0];
+    lines.push_back("  model  objects\\weapons\\rifle\\rifle  Sections 2  shared.map  raw offset " + Hex8(sections.rawOffset) +
+                    "  size " + std::to_string(sections.bytes.size()) + "\n");
+    lines.push_back("reads from shared.map: " + std::to_string(listing["shared"]["shared.map"]["blocks"].get<int>()) + " raw blocks, " +
+                    std::to_string(listing["shared"]["shared.map"]["bytes"].get<std::int64_t>()) + " bytes\n");
+    for (const std::string& line : lines) EXPECT_NE(text.out.find(line), std::string::npos) << line << "\n" << text.out;
   }
 }
 
 TEST(InternalizeClasses, EveryClassEitherMethodCopiesEachBlockOnceAndLeavesOnlySoundsInSharedMaps) {
-  for (const bool proper : {false, true}) {
-    SCOPED_TRACE(proper ? "proper" : "non-proper");
-    const BuiltMap built = BuildMap(RawSampleSpec());
-    TempFolder folder;
-    const fs::path map = built.WriteTo(folder.path(), "raw.map");
-    const Expected expected = ExpectedOf(built);
-    std::vector<std::string> args{"internalize", map.string(), "--class", "all", "--all", "--resign"};
-    if (proper) args.insert(args.end(), {"--method", "proper", "--yes"});
+  MapSpec ownMetas = PcRawSampleSpec();
+  ownMetas.bspMetasInIndex = true;
+  const struct {
+    const char* what;
+    MapSpec spec;
+    std::string twice;  // a block two references read, as the completion message names it
+  } maps[] = {
+      {"Xbox", RawSampleSpec(), "objects\\characters\\masterchief\\fp Animation Tag Resource Groups 1"},
+      {"PC, BSP metas in the scenario's block", PcRawSampleSpec(), "scenery\\decorators\\flowers Decorator Decorators 1 Cache Blocks 1"},
+      {"PC, BSP metas of their own", ownMetas, "scenery\\decorators\\flowers Decorator Decorators 1 Cache Blocks 1"},
+  };
+  for (const auto& m : maps) {
+    for (const bool proper : {false, true}) {
+      SCOPED_TRACE(std::string(m.what) + (proper ? ", proper" : ", non-proper"));
+      const BuiltMap built = BuildMap(m.spec);
+      TempFolder folder;
+      const fs::path map = built.WriteTo(folder.path(), "raw.map");
+      const Expected expected = ExpectedOf(built);
+      const std::string& name = m.spec.mapName;
+      std::vector<std::string> args{"internalize", map.string(), "--class", "all", "--all", "--resign"};
+      if (proper) args.insert(args.end(), {"--method", "proper", "--yes"});
 
-    const ProgramResult r = Cli(args);
+      const ProgramResult r = Cli(args);
 
-    ASSERT_EQ(r.status, 0) << r.err;
-    std::size_t done = 0;
-    for (std::size_t at = r.out.find("Done 0x"); at != std::string::npos; at = r.out.find("Done 0x", at + 1)) ++done;
-    EXPECT_EQ(done, expected.blocks.size()) << r.out;
-    EXPECT_NE(r.out.find("For The Raw Data Of objects\\characters\\masterchief\\fp Animation Tag Resource Groups 1 And 1 More "
-                         "Reference Using The " +
-                         std::string(proper ? "Proper" : "Non Proper") + " Method!!!\n"),
-              std::string::npos)
-        << r.out;
-    EXPECT_NE(r.out.find("Sounds' permutation chunks are not moved: 2 are still read from shared maps (1 from mainmenu.map, 1 "
-                         "from shared.map).\nrawsample stands alone but for its sounds, which are not moved.\n"),
-              std::string::npos)
-        << r.out;
-    std::int64_t added = 0;
-    for (const auto& [rawOffset, size] : expected.blocks) added += Align512(size);
-    const std::string after = ReadWholeFile(map);
-    EXPECT_EQ(static_cast<std::int64_t>(after.size()), built.fileSize + added);
+      ASSERT_EQ(r.status, 0) << r.err;
+      std::size_t done = 0;
+      for (std::size_t at = r.out.find("Done 0x"); at != std::string::npos; at = r.out.find("Done 0x", at + 1)) ++done;
+      EXPECT_EQ(done, expected.blocks.size()) << r.out;
+      EXPECT_NE(r.out.find("For The Raw Data Of " + m.twice + " And 1 More Reference Using The " +
+                           std::string(proper ? "Proper" : "Non Proper") + " Method!!!\n"),
+                std::string::npos)
+          << r.out;
+      EXPECT_NE(r.out.find("Sounds' permutation chunks are not moved: 2 are still read from shared maps (1 from mainmenu.map, 1 "
+                           "from shared.map).\n" + name + " stands alone but for its sounds, which are not moved.\n"),
+                std::string::npos)
+          << r.out;
+      std::int64_t added = 0;
+      for (const auto& [rawOffset, size] : expected.blocks) added += Align512(size);
+      const std::string after = ReadWholeFile(map);
+      EXPECT_EQ(static_cast<std::int64_t>(after.size()), built.fileSize + added);
 
-    const nlohmann::json listing = RawJson(map);
-    EXPECT_TRUE(listing["standsAloneButSounds"]);
-    EXPECT_FALSE(listing["standsAlone"]);
-    std::map<std::string, std::int64_t> animationAt;
-    for (const auto& ref : listing["references"]) {
-      if (ref["class"] == "sound") {
-        EXPECT_NE(ref["location"], "internal");
-        continue;
+      const nlohmann::json listing = RawJson(map);
+      EXPECT_TRUE(listing["standsAloneButSounds"]);
+      EXPECT_FALSE(listing["standsAlone"]);
+      for (const auto& ref : listing["references"]) {
+        if (ref["class"] == "sound") {
+          EXPECT_NE(ref["location"], "internal");
+          continue;
+        }
+        EXPECT_EQ(ref["location"], "internal") << ref.dump();
       }
-      EXPECT_EQ(ref["location"], "internal") << ref.dump();
-      if (ref["class"] == "animation") animationAt[ref["tag"]] = ref["position"];
+      // Each reference reads the bytes it read from its shared map, in the builder's order; the
+      // block two of them read (12) was copied once.
+      std::size_t compared = 0;
+      std::size_t nonBitmap = 0;
+      std::set<std::int64_t> block12;
+      for (const auto& ref : listing["references"]) {
+        if (ref["class"] == "bitmap") continue;
+        const BuiltRawRef& wrote = built.rawRefs[nonBitmap++];
+        if (ref["class"] == "sound") continue;
+        EXPECT_TRUE(DataAt(after, ref) == Bytes(built.rawBlocks[wrote.block].bytes)) << ref.dump();
+        if (wrote.block == 12) block12.insert(ref["position"].get<std::int64_t>());
+        ++compared;
+      }
+      EXPECT_EQ(compared, built.rawRefs.size() - 3);
+      EXPECT_EQ(block12.size(), 1u);
+      // A PC animation graph's data, inside its meta, is not touched (but moved with the metas).
+      const std::int64_t moved = proper ? added : 0;
+      for (std::size_t t = 0; t < m.spec.tags.size(); ++t) {
+        if (!m.spec.pc || m.spec.tags[t].tagClass != "jmad") continue;
+        const auto meta = static_cast<std::size_t>(built.metaOffsets[t]);
+        EXPECT_TRUE(after.substr(meta + static_cast<std::size_t>(moved), 0x100) == Bytes({built.map.begin() + meta, built.map.begin() + meta + 0x100}))
+            << m.spec.tags[t].name;
+      }
+      const ProgramResult check = Cli({"check", map.string()});
+      EXPECT_EQ(check.status, 0) << check.out;
+      const ProgramResult again = Cli(args);
+      EXPECT_EQ(again.status, 0) << again.err;
+      EXPECT_EQ(again.out.rfind("The raw data of bitmap, model, bsp, lightmap, particle-model, decorator, weather, sound-extra and "
+                                "animation of " + name + " is already internal: there is nothing to internalize.\n",
+                                0),
+                0u)
+          << again.out;
+      EXPECT_TRUE(ReadWholeFile(map) == after);
     }
-    EXPECT_EQ(animationAt.size(), 2u);
-    EXPECT_EQ(animationAt.begin()->second, animationAt.rbegin()->second);  // one copy for both graphs
-    // Each reference reads the bytes it read from its shared map, in the builder's order.
-    std::size_t compared = 0;
-    std::size_t nonBitmap = 0;
-    for (const auto& ref : listing["references"]) {
-      if (ref["class"] == "bitmap") continue;
-      const BuiltRawRef& wrote = built.rawRefs[nonBitmap++];
-      if (ref["class"] == "sound") continue;
-      EXPECT_TRUE(DataAt(after, ref) == Bytes(built.rawBlocks[wrote.block].bytes)) << ref.dump();
-      ++compared;
-    }
-    EXPECT_EQ(compared, built.rawRefs.size() - 3);
-    const ProgramResult check = Cli({"check", map.string()});
-    EXPECT_EQ(check.status, 0) << check.out;
-    const ProgramResult again = Cli(args);
-    EXPECT_EQ(again.status, 0) << again.err;
-    EXPECT_EQ(again.out.rfind("The raw data of bitmap, model, bsp, lightmap, particle-model, decorator, weather, sound-extra and "
-                              "animation of rawsample is already internal: there is nothing to internalize.\n",
-                              0),
-              0u)
-        << again.out;
-    EXPECT_TRUE(ReadWholeFile(map) == after);
   }
 }
 
 TEST(InternalizeClasses, TheProperMethodMovesABspBlockBehindTheIndexAndSetsTheScenariosOffsetOfIt) {
-  MapSpec spec = RawSampleSpec();
-  spec.bspBehindIndex = true;
-  const BuiltMap built = BuildMap(spec);
-  TempFolder folder;
-  const fs::path map = built.WriteTo(folder.path(), "raw.map");
-  const std::string before = ReadWholeFile(map);
-  const BuiltBsp& bsp = built.bsps.back();
-  ASSERT_GT(bsp.offset, built.indexOffset);
-  // The bitmaps' own commands refuse to move it, as before.
-  EXPECT_EQ(Cli({"internalize", map.string(), "--all", "--method", "proper", "--yes"}).status, 1);
+  for (MapSpec spec : {RawSampleSpec(), PcRawSampleSpec()}) {
+    SCOPED_TRACE(spec.pc ? "PC" : "Xbox");
+    spec.bspBehindIndex = true;
+    const BuiltMap built = BuildMap(spec);
+    TempFolder folder;
+    const fs::path map = built.WriteTo(folder.path(), "raw.map");
+    const std::string before = ReadWholeFile(map);
+    const BuiltBsp& bsp = built.bsps.back();
+    ASSERT_GT(bsp.offset, built.indexOffset);
+    // The bitmaps' own commands refuse to move it, as before.
+    EXPECT_EQ(Cli({"internalize", map.string(), "--all", "--method", "proper", "--yes"}).status, 1);
 
-  const ProgramResult r =
-      Cli({"internalize", map.string(), "--class", "all", "--all", "--method", "proper", "--yes", "--resign"});
+    const ProgramResult r =
+        Cli({"internalize", map.string(), "--class", "all", "--all", "--method", "proper", "--yes", "--resign"});
 
-  ASSERT_EQ(r.status, 0) << r.err;
-  const std::string after = ReadWholeFile(map);
-  const std::int64_t inserted = static_cast<std::int64_t>(after.size() - before.size());
-  ASSERT_GT(inserted, 0);
-  // The scenario's meta moved up with the index, and its element gives the block's new offset,
-  // where the block's header and its metas' fixed fields are.
-  const std::int64_t element = bsp.element + inserted;
-  EXPECT_EQ(U32(after, element), bsp.offset + inserted);
-  EXPECT_EQ(U32(after, element + 4), bsp.size);
-  EXPECT_TRUE(after.substr(static_cast<std::size_t>(bsp.offset + inserted), 16) == before.substr(static_cast<std::size_t>(bsp.offset), 16));
-  const ProgramResult check = Cli({"check", map.string()});
-  EXPECT_EQ(check.status, 0) << check.out;
-  // The BSP's and the lightmap's references, read through the moved block, point at their data.
-  const nlohmann::json listing = RawJson(map);
-  std::size_t read = 0, nonBitmap = 0;
-  for (const auto& ref : listing["references"]) {
-    if (ref["class"] == "bitmap") continue;
-    const BuiltRawRef& wrote = built.rawRefs[nonBitmap++];
-    if (ref["class"] != "bsp" && ref["class"] != "lightmap") continue;
-    EXPECT_EQ(ref["location"], "internal");
-    EXPECT_TRUE(DataAt(after, ref) == Bytes(built.rawBlocks[wrote.block].bytes)) << ref.dump();
-    ++read;
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string after = ReadWholeFile(map);
+    const std::int64_t inserted = static_cast<std::int64_t>(after.size() - before.size());
+    ASSERT_GT(inserted, 0);
+    // The scenario's meta moved up with the index, and its element gives the block's new offset,
+    // where the block's header and its metas' fixed fields are.
+    const std::int64_t element = bsp.element + inserted;
+    EXPECT_EQ(U32(after, element), bsp.offset + inserted);
+    EXPECT_EQ(U32(after, element + 4), bsp.size);
+    EXPECT_TRUE(after.substr(static_cast<std::size_t>(bsp.offset + inserted), 16) ==
+                before.substr(static_cast<std::size_t>(bsp.offset), 16));
+    const ProgramResult check = Cli({"check", map.string()});
+    EXPECT_EQ(check.status, 0) << check.out;
+    // The BSP's and the lightmap's references, read through the moved block, point at their data.
+    const nlohmann::json listing = RawJson(map);
+    std::size_t read = 0, nonBitmap = 0;
+    for (const auto& ref : listing["references"]) {
+      if (ref["class"] == "bitmap") continue;
+      const BuiltRawRef& wrote = built.rawRefs[nonBitmap++];
+      if (ref["class"] != "bsp" && ref["class"] != "lightmap") continue;
+      EXPECT_EQ(ref["location"], "internal");
+      EXPECT_TRUE(DataAt(after, ref) == Bytes(built.rawBlocks[wrote.block].bytes)) << ref.dump();
+      ++read;
+    }
+    EXPECT_EQ(read, 7u);
   }
-  EXPECT_EQ(read, 7u);
 }
 
 TEST(InternalizeClasses, TheClassesNamedOrOneTagsAndADryRunWritesNothing) {
@@ -381,60 +421,92 @@ TEST(InternalizeClasses, RawDataAppendedBehindTheIndexIsNeverMovedAwayFromItsRef
 }
 
 TEST(InternalizeClasses, AnImportNeverWritesOverAnotherClasssRawDataInPlace) {
-  MapSpec spec = RawSampleSpec();
-  spec.rawBlocks.push_back({RawHome::Internal, 1024});
-  TagSpec snow = OtherTag("weather\\snow", "weat");
-  snow.raw = {{"Particle System", spec.rawBlocks.size() - 1}};
-  spec.tags.push_back(snow);
-  spec.tags.push_back(Bitmap("victim", {Chunk(RawHome::Internal, MakePicture(11, 8, 8))}));
-  const BuiltMap base = BuildMap(spec);
-  const BuiltRawBlock& weather = base.rawBlocks.back();
-  spec.tags.back().chunks[0].rawOffset = static_cast<std::uint32_t>(weather.position);
-  const BuiltMap built = BuildMap(spec);
-  TempFolder folder;
-  const fs::path map = built.WriteTo(folder.path(), "raw.map");
-  const KnownPicture picture = TestPicture(8, 8, 42);
-  const std::vector<std::uint8_t> png = EncodePng(picture.rgba, 8, 8);
-  WriteWholeFile(folder / "new.png", Bytes(png));
+  const struct {
+    MapSpec spec;
+    TagSpec owner;
+    std::string path, field;
+  } maps[] = {
+      {RawSampleSpec(), OtherTag("weather\\snow", "weat"), "Particle System", "weather weather\\snow, Particle System 1"},
+      {PcRawSampleSpec(), OtherTag("scenery\\decorators\\snow", "dc*s"), "Decorators/Cache Blocks",
+       "decorator scenery\\decorators\\snow, Decorators 1 Cache Blocks 1"},
+  };
+  for (const auto& m : maps) {
+    SCOPED_TRACE(m.field);
+    MapSpec spec = m.spec;
+    spec.rawBlocks.push_back({RawHome::Internal, 1024});
+    TagSpec owner = m.owner;
+    owner.raw = {{m.path, spec.rawBlocks.size() - 1}};
+    spec.tags.push_back(owner);
+    spec.tags.push_back(Bitmap("victim", {Chunk(RawHome::Internal, MakePicture(11, 8, 8))}));
+    const BuiltMap base = BuildMap(spec);
+    const BuiltRawBlock& owned = base.rawBlocks.back();
+    spec.tags.back().chunks[0].rawOffset = static_cast<std::uint32_t>(owned.position);
+    const BuiltMap built = BuildMap(spec);
+    TempFolder folder;
+    const fs::path map = built.WriteTo(folder.path(), "raw.map");
+    const KnownPicture picture = TestPicture(8, 8, 42);
+    const std::vector<std::uint8_t> png = EncodePng(picture.rgba, 8, 8);
+    WriteWholeFile(folder / "new.png", Bytes(png));
 
-  const ProgramResult r = Cli({"import", map.string(), "--bitmap", "victim", (folder / "new.png").string()});
+    const ProgramResult r = Cli({"import", map.string(), "--bitmap", "victim", (folder / "new.png").string()});
 
-  ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(r.out.find("(not over its old data at " + Hex(weather.position) + ": it overlaps the raw data of weather weather\\snow, "
-                       "Particle System 1"),
-            std::string::npos)
-      << r.out;
-  const std::string after = ReadWholeFile(map);
-  EXPECT_TRUE(after.substr(static_cast<std::size_t>(weather.position), weather.bytes.size()) == Bytes(weather.bytes));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("(not over its old data at " + Hex(owned.position) + ": it overlaps the raw data of " + m.field),
+              std::string::npos)
+        << r.out;
+    const std::string after = ReadWholeFile(map);
+    EXPECT_TRUE(after.substr(static_cast<std::size_t>(owned.position), owned.bytes.size()) == Bytes(owned.bytes));
+  }
 }
 
-TEST(InternalizeClasses, OnAPcMapOnlyBitmapsAreKnown) {
-  const BuiltMap built = BuildMap(PcSampleSpec());
+TEST(InternalizeClasses, OnAPcMapCraftedReferencesAndTablesBehindTheIndexAreRefusedWithTheMapAsItWas) {
+  MapSpec behind = PcRawSampleSpec();
+  behind.pcTablesBehindIndex = true;
+  const BuiltMap tablesBehind = BuildMap(behind), sample = BuildMap(PcRawSampleSpec());
+  ByteImage crafted = sample.map;
+  const auto flowers = std::find_if(sample.rawRefs.begin(), sample.rawRefs.end(),
+                                    [](const BuiltRawRef& r) { return r.path == "Decorators/Cache Blocks"; });
+  Write32(crafted, flowers->blockField + 4, 0x7FFFFFF0);
+  const std::string field = "the dc*s tag scenery\\decorators\\flowers: its block Decorators 1 Cache Blocks (2 elements of 0x34 bytes at ";
+  const struct {
+    const char* what;
+    const ByteImage& map;
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {"a decorator set's cache blocks outside its meta", crafted, {"--class", "all", "--all"}, field},
+      {"the locale globals behind the index", tablesBehind.map, {"--class", "all", "--all", "--method", "proper", "--yes"},
+       "The proper method would move the locale globals at " + Hex(tablesBehind.pcTables[0]) + ", which lie behind the tag index"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder folder;
+    const fs::path map = sample.WriteTo(folder.path(), "pc.map");
+    WriteWholeFile(map, Bytes(std::vector<std::uint8_t>(c.map.begin(), c.map.end())));
+    std::vector<std::string> args{"internalize", map.string()};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+
+    const ProgramResult r = Cli(args);
+
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("The map was not changed."), std::string::npos) << r.err;
+    EXPECT_TRUE(ReadWholeFile(map) == Bytes(std::vector<std::uint8_t>(c.map.begin(), c.map.end())));
+  }
   TempFolder folder;
-  const fs::path map = built.WriteTo(folder.path(), "pc.map");
-  const std::string before = ReadWholeFile(map);
-  const ProgramResult refused = Cli({"internalize", map.string(), "--class", "bitmap,model,lightmap", "--all"});
-  EXPECT_EQ(refused.status, 1);
-  EXPECT_NE(refused.err.find("Where a PC map keeps the raw data of the classes model and lightmap is not known: only bitmaps' raw "
-                             "data can be internalized in it."),
-            std::string::npos)
-      << refused.err;
-  EXPECT_TRUE(ReadWholeFile(map) == before);
-  const ProgramResult listed = Cli({"list", map.string(), "--raw"});
-  EXPECT_NE(listed.out.find("Only bitmaps are listed: where a PC map keeps the raw data of model, bsp, lightmap, particle-model, "
-                            "decorator, weather, sound-extra and animation is not known.\n"),
-            std::string::npos)
-      << listed.out;
-
-  const ProgramResult all = Cli({"internalize", map.string(), "--class", "all", "--all"});
-
-  ASSERT_EQ(all.status, 0) << all.err;
-  EXPECT_NE(all.out.find("pcsample stands alone for its bitmaps: where a PC map keeps the other classes' raw data is not known.\n"),
-            std::string::npos)
-      << all.out;
-  const nlohmann::json after = RawJson(map);
-  EXPECT_TRUE(after["standsAlone"]);
-  for (const auto& ref : after["references"]) EXPECT_EQ(ref["location"], "internal");
+  const fs::path map = sample.WriteTo(folder.path(), "pc.map");
+  WriteWholeFile(map, Bytes(std::vector<std::uint8_t>(crafted.begin(), crafted.end())));
+  const ProgramResult list = Cli({"list", map.string(), "--raw"});
+  EXPECT_EQ(list.status, 1);
+  EXPECT_NE(list.err.find(field), std::string::npos) << list.err;
+  const ProgramResult check = Cli({"check", map.string()});
+  EXPECT_EQ(check.status, 1);
+  EXPECT_NE(check.out.find("references: The map is damaged or is not a Halo 2 map: " + field), std::string::npos) << check.out;
+  // A PC animation graph's data lies in its meta: there is nothing of it to move.
+  const fs::path intact = sample.WriteTo(folder.path() / "intact", "pc.map");
+  const ProgramResult animations = Cli({"internalize", intact.string(), "--class", "animation", "--all"});
+  EXPECT_EQ(animations.status, 0) << animations.err;
+  EXPECT_EQ(animations.out, "The raw data of animation of pcrawsample is already internal: there is nothing to internalize.\n");
 }
 
 TEST(InternalizeClasses, BitmapsAloneAreInternalizedAsTheBitmapsBatchDoesIt) {

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -318,6 +319,74 @@ TEST(SaveChanges, PiecesOfAnotherFileAreCopiedByEveryWayAndRefusedOnceThatFileCh
   const std::string error = MapErrorOf([&] { (void)WriteFileAtomically(target, changes, ExistingTarget::MustNotExist, "changed.map"); });
   EXPECT_EQ(error, "Could not save \"changed.map\": \"shared.map\" changed or was replaced while the map was being saved.");
   EXPECT_FALSE(fs::exists(target));
+}
+
+// Thousands of pieces of every kind in one save, as a batch of many small chunks makes them:
+// bytes and copies of the old file and of another, small ones that follow one another (which the
+// save gathers), others in between that are large or lie elsewhere, later ones written over
+// earlier ones inside and outside what is gathered, copies that jump back in their file, gaps
+// past the old end, and copies that run past their file's end (the new file keeps what it has
+// there). The new content is the old one with every piece written over it in turn.
+TEST(SaveChanges, ManySmallPiecesOfEveryKindGiveTheOldContentWithEachPieceOverItInTurn) {
+  TempFolder folder;
+  const fs::path old = folder / "old.map", other = folder / "shared.map";
+  std::string oldBytes(1 << 20, '\0'), otherBytes(3 << 20, '\0');
+  for (std::size_t i = 0; i < oldBytes.size(); ++i) oldBytes[i] = static_cast<char>(i * 7 / 3);
+  for (std::size_t i = 0; i < otherBytes.size(); ++i) otherBytes[i] = static_cast<char>(i * 13 / 5 + 1);
+  WriteWholeFile(old, oldBytes);
+  WriteWholeFile(other, otherBytes);
+  const auto stamp = StampOf(other);
+  ASSERT_TRUE(stamp);
+  std::string memory(1 << 20, '\0');
+  for (std::size_t i = 0; i < memory.size(); ++i) memory[i] = static_cast<char>(i * 3 + 5);
+
+  FileChanges changes{old, {}, {}, {OtherFile{other, *stamp, "shared.map"}}};
+  std::string expected = oldBytes;
+  auto put = [&](std::int64_t to, const std::string& bytes) {
+    if (expected.size() < static_cast<std::size_t>(to) + bytes.size()) expected.resize(static_cast<std::size_t>(to) + bytes.size());
+    expected.replace(static_cast<std::size_t>(to), bytes.size(), bytes);
+  };
+  std::uint32_t seed = 41;
+  auto next = [&](std::uint32_t below) {
+    seed = seed * 1664525u + 1013904223u;
+    return static_cast<std::int64_t>((seed >> 8) % below);
+  };
+  std::int64_t end = static_cast<std::int64_t>(oldBytes.size());  // where the next appended piece goes
+  std::int64_t otherAt = 4096;                                      // the next copy of the other file, mostly in order
+  for (int n = 0; n < 4000; ++n) {
+    const std::int64_t count = next(20) == 0 ? 65536 + next(200000) : 1 + next(3000);
+    const std::int64_t kind = next(10);
+    std::int64_t to = end;
+    if (next(8) == 0) to = next(static_cast<std::uint32_t>(end));  // over what is written already
+    if (next(8) == 0) to = end + next(5000);                       // a gap, which stays zero
+    if (kind < 5) {  // the other file, in order with small steps, now and then from elsewhere
+      if (next(10) == 0) otherAt = next(static_cast<std::uint32_t>(otherBytes.size()));
+      const std::int64_t from = otherAt;
+      changes.pieces.push_back({to, count, from, nullptr, 0});
+      put(to, otherBytes.substr(static_cast<std::size_t>(std::min<std::int64_t>(from, otherBytes.size())),
+                                static_cast<std::size_t>(count)));
+      otherAt = from + count + next(200);
+      if (otherAt >= static_cast<std::int64_t>(otherBytes.size())) otherAt = next(4096);
+    } else if (kind < 7) {  // the old file
+      const std::int64_t from = next(static_cast<std::uint32_t>(oldBytes.size()));
+      changes.pieces.push_back({to, count, from, nullptr, -1});
+      put(to, oldBytes.substr(static_cast<std::size_t>(from), static_cast<std::size_t>(count)));
+    } else {  // bytes from memory
+      const std::int64_t from = next(static_cast<std::uint32_t>(memory.size()) - 300000);
+      changes.pieces.push_back({to, count, -1, reinterpret_cast<const std::uint8_t*>(memory.data()) + from, -1});
+      put(to, memory.substr(static_cast<std::size_t>(from), static_cast<std::size_t>(count)));
+    }
+    end = std::max<std::int64_t>(end, static_cast<std::int64_t>(expected.size()));
+  }
+  for (const char* way : kCopyWays) {
+    SCOPED_TRACE(way);
+    const ScopedCopyWay chosen(way);
+    const fs::path target = folder / (std::string(way) + ".map");
+    (void)WriteFileAtomically(target, changes, ExistingTarget::MustNotExist, target.string());
+    const std::string written = ReadWholeFile(target);
+    ASSERT_EQ(written.size(), expected.size());
+    EXPECT_TRUE(written == expected);
+  }
 }
 
 TEST(StagedFile, IsPlacedUnderItsNameOrRemovedAndNeverReplacesAFileUnasked) {

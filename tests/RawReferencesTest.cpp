@@ -31,42 +31,67 @@ const BuiltRawRef& RefAt(const BuiltMap& built, const std::string& path, std::si
 // The address the map stores for file offset `at` of a meta in the meta area.
 std::uint32_t AddressOf(const BuiltMap& built, std::int64_t at) { return static_cast<std::uint32_t>(at + built.metaMagic); }
 
+// The PC raw sample with its BSP metas read the other way: entries with metas of their own.
+MapSpec PcBspMetasInIndex() {
+  MapSpec spec = PcRawSampleSpec();
+  spec.bspMetasInIndex = true;
+  return spec;
+}
+
 }  // namespace
 
 TEST(RawReferences, EveryReferenceTheBuilderWroteIsReadInTheMapsOrderWithItsRawOffsetAndSize) {
-  const BuiltMap built = BuildMap(RawSampleSpec());
-  const MapView view = ReadMapView(built.map);
-  std::vector<RawReference> others;
-  for (const RawReference& r : Read(built.map)) {
-    if (r.rawClass() != RawClass::Bitmap) others.push_back(r);
-  }
-  ASSERT_EQ(others.size(), built.rawRefs.size());
-  for (std::size_t i = 0; i < others.size(); ++i) {
-    const RawReference& read = others[i];
-    const BuiltRawRef& wrote = built.rawRefs[i];
-    SCOPED_TRACE(wrote.path);
-    EXPECT_EQ(read.entry, wrote.entry);
-    EXPECT_EQ(read.offsetField, wrote.offsetField);
-    EXPECT_EQ(read.rawOffset.stored(), built.rawBlocks[wrote.block].rawOffset);
-    if (wrote.path == "Permutation Chunks") {
-      EXPECT_EQ(read.rawClass(), RawClass::Sound);
-      EXPECT_FALSE(read.size.has_value());
-    } else {
-      EXPECT_EQ(read.size, static_cast<std::int64_t>(built.rawBlocks[wrote.block].bytes.size()));
+  const struct {
+    const char* what;
+    MapSpec spec;
+  } maps[] = {{"Xbox", RawSampleSpec()},
+              {"PC, BSP metas in the scenario's block", PcRawSampleSpec()},
+              {"PC, BSP metas of their own", PcBspMetasInIndex()}};
+  for (const auto& m : maps) {
+    SCOPED_TRACE(m.what);
+    const BuiltMap built = BuildMap(m.spec);
+    const MapView view = ReadMapView(built.map);
+    std::vector<std::string> faults;
+    std::vector<RawReference> others;
+    for (const RawReference& r : Read(built.map, &faults)) {
+      if (r.rawClass() != RawClass::Bitmap) others.push_back(r);
+    }
+    EXPECT_TRUE(faults.empty()) << faults.front();
+    ASSERT_EQ(others.size(), built.rawRefs.size());
+    for (std::size_t i = 0; i < others.size(); ++i) {
+      const RawReference& read = others[i];
+      const BuiltRawRef& wrote = built.rawRefs[i];
+      SCOPED_TRACE(wrote.path);
+      EXPECT_EQ(read.entry, wrote.entry);
+      EXPECT_EQ(read.offsetField, wrote.offsetField);
+      EXPECT_EQ(read.rawOffset.stored(), built.rawBlocks[wrote.block].rawOffset);
+      if (wrote.path == "Permutation Chunks") {
+        EXPECT_EQ(read.rawClass(), RawClass::Sound);
+        EXPECT_FALSE(read.size.has_value());
+      } else {
+        EXPECT_EQ(read.size, static_cast<std::int64_t>(built.rawBlocks[wrote.block].bytes.size()));
+      }
+    }
+    // The BSP's references are its sbsp's; the two lightmap groups' buckets name their own group.
+    const auto field = [&](const std::string& path, std::size_t n) {
+      for (std::size_t i = 0; i < built.rawRefs.size(); ++i) {
+        if (built.rawRefs[i].path == path && n-- == 0) return others[i].Field();
+      }
+      return std::string();
+    };
+    EXPECT_EQ(field("Lightmap Groups/Geometry Buckets", 1), "Lightmap Groups 2 Geometry Buckets 1");
+    EXPECT_EQ(field("Decorators/Cache Blocks", 2), "Decorators 2 Cache Blocks 1");
+    EXPECT_EQ(view.tags.tagClasses[RefAt(built, "Clusters").entry], "sbsp");
+    EXPECT_EQ(field("", 0), "Geometry");
+    // A PC animation graph's data lies in its meta: nothing of it is read as raw data.
+    const bool pc = m.spec.pc;
+    EXPECT_EQ(std::any_of(others.begin(), others.end(), [](const RawReference& r) { return r.rawClass() == RawClass::Animation; }),
+              !pc);
+    if (pc) {
+      EXPECT_EQ(view.tags.tagClasses[RefAt(built, "Decorators/Cache Blocks").entry], "dc*s");
+      EXPECT_EQ(field("Decorators/Cache Blocks", 1), "Decorators 1 Cache Blocks 2");
     }
   }
-  // The BSP's references are its sbsp's, read through the scenario's block; the two lightmap
-  // groups' buckets name their own group.
-  const auto field = [&](const std::string& path, std::size_t n) {
-    for (std::size_t i = 0; i < built.rawRefs.size(); ++i) {
-      if (built.rawRefs[i].path == path && n-- == 0) return others[i].Field();
-    }
-    return std::string();
-  };
-  EXPECT_EQ(field("Lightmap Groups/Geometry Buckets", 1), "Lightmap Groups 2 Geometry Buckets 1");
-  EXPECT_EQ(field("Decorators/Cache Blocks", 2), "Decorators 2 Cache Blocks 1");
-  EXPECT_EQ(view.tags.tagClasses[RefAt(built, "Clusters").entry], "sbsp");
-  EXPECT_EQ(field("", 0), "Geometry");
 }
 
 TEST(RawReferences, CraftedBlockReferencesAreRefusedNamingTheTagAndTheField) {
@@ -128,15 +153,35 @@ TEST(RawReferences, CraftedBlockReferencesAreRefusedNamingTheTagAndTheField) {
   EXPECT_NE(loop.find("points back into Lightmap Groups 1, the element it is nested in"), std::string::npos) << loop;
 }
 
-TEST(RawReferences, APcMapsOtherClassesAreNotReadOnlyItsBitmaps) {
-  MapSpec spec = PcSampleSpec();
-  // Laid out as an Xbox model's: a PC map's is not known to be so, and is not read.
-  spec.rawBlocks = {{RawHome::Shared, 1000}};
-  TagSpec model = OtherTag("objects\\rifle", "mode");
-  model.raw = {{"Sections", 0}};
-  spec.tags.push_back(model);
-  const BuiltMap built = BuildMap(spec);
-  const std::vector<RawReference> references = Read(built.map);
-  EXPECT_EQ(references.size(), built.chunks.size());
-  for (const RawReference& r : references) EXPECT_EQ(r.rawClass(), RawClass::Bitmap);
+TEST(RawReferences, CraftedPcReferencesAreRefusedNamingTheTagAndTheField) {
+  const BuiltMap inBlock = BuildMap(PcRawSampleSpec()), ownMetas = BuildMap(PcBspMetasInIndex());
+  const BuiltRawRef& flowers = RefAt(inBlock, "Decorators/Cache Blocks");
+  const BuiltRawRef& clusters = RefAt(ownMetas, "Clusters");
+  const BuiltRawRef& water = RefAt(ownMetas, "Water Definitions");
+  const struct {
+    const char* what;
+    const BuiltMap& built;
+    std::function<void(ByteImage&)> damage;
+    std::string message;
+  } cases[] = {
+      {"a decorator set's cache blocks outside its meta", inBlock,
+       [&](ByteImage& m) { Write32(m, flowers.blockField + 4, 0x7FFFFFF0); },
+       "the dc*s tag scenery\\decorators\\flowers: its block Decorators 1 Cache Blocks (2 elements of 0x34 bytes at"},
+      {"an sbsp's block outside the meta of its own", ownMetas,
+       [&](ByteImage& m) { Write32(m, clusters.blockField + 4, AddressOf(ownMetas, ownMetas.bsps[0].lightmapMeta)); },
+       "the sbsp tag scenarios\\multi\\pcrawsample\\pcrawsample: its block Clusters (1 elements of 0xB0 bytes at"},
+      {"two blocks of an sbsp's own meta on the same bytes", ownMetas,
+       [&](ByteImage& m) { Write32(m, water.blockField + 4, AddressOf(ownMetas, clusters.element + 0x18)); }, "lie on the same bytes"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ByteImage map = c.built.map;
+    c.damage(map);
+    const std::string message = MapErrorOf([&] { (void)Read(map); });
+    EXPECT_NE(message.find(c.message), std::string::npos) << message;
+    std::vector<std::string> faults;
+    (void)Read(map, &faults);
+    ASSERT_EQ(faults.size(), 1u);
+    EXPECT_EQ(faults[0], message);
+  }
 }

@@ -97,18 +97,9 @@ constexpr std::size_t kPrintBlock = 64 << 10;
 
 std::string SizeText(const RawReference& r) { return r.size ? std::to_string(*r.size) : "not known"; }
 
-// What the listing does not cover, said where the map's kind knows fewer classes than the Xbox's.
-std::string NotListed(const RawListing& listing) {
-  const RawClassSet missing = MovableClasses() & ~listing.classes;
-  if (missing.none()) return "";
-  return std::string("Only bitmaps are listed: where a ") + listing.layout.fields().name +
-         " map keeps the raw data of " + NamesOf(missing) + " is not known.";
-}
-
 std::string StandingText(const RawListing& listing) {
   const std::string& map = listing.layout.mapName;
-  const std::string forWhat = listing.classes == ClassesKnownOn(MapKind::Xbox) ? "" : " for its bitmaps";
-  if (listing.standsAlone) return map + " stands alone" + forWhat + ": it reads no raw data from a shared map.";
+  if (listing.standsAlone) return map + " stands alone: it reads no raw data from a shared map.";
   if (listing.standsAloneButSounds) return map + " stands alone but for its sounds, which are not moved.";
   return map + " does not stand alone: it reads raw data from a shared map.";
 }
@@ -118,9 +109,7 @@ void PrintRawJson(const RawListing& listing) {
   nlohmann::ordered_json list = {{"map", layout.mapName}, {"kind", layout.fields().name}, {"fileSize", layout.fileSize},
                                  {"indexOffset", layout.indexOffset}};
   nlohmann::ordered_json& classes = list["classes"] = nlohmann::ordered_json::array();
-  for (std::size_t c = 0; c < kRawClassCount; ++c) {
-    if (listing.classes.test(c)) classes.push_back(NameOf(static_cast<RawClass>(c)));
-  }
+  for (std::size_t c = 0; c < kRawClassCount; ++c) classes.push_back(NameOf(static_cast<RawClass>(c)));
   nlohmann::ordered_json& out = list["references"] = nlohmann::ordered_json::array();
   for (const RawReference& r : listing.references) {
     out.push_back({{"class", NameOf(r.rawClass())},
@@ -176,7 +165,6 @@ void PrintRawText(const RawListing& listing) {
   }
   PrintLine(stdout, "sounds: " + (sounds.empty() ? std::string("no permutation chunk in a shared map")
                                                  : "permutation chunks " + sounds + " (listed, not moved)"));
-  if (const std::string note = NotListed(listing); !note.empty()) PrintLine(stdout, note);
   PrintLine(stdout, StandingText(listing));
 }
 

@@ -64,7 +64,7 @@ LocatedChunk LocateChunk(const MapState& state, const ChunkRef& chunk, const std
   LocatedChunk located;
   located.offset = ChunkOffsetOf(state.mapBytes(), state.tags.tagMetaOffsets[chunk.entry], state.layout.metaMagic, chunk.number);
   RequireInside(state.mapBytes(), located.offset, BitmapChunk::kFieldsEnd, label);
-  located.rawOffset = RawOffset(Load4Value(state.mapBytes(), located.offset + BitmapChunk::kRawOffset));
+  located.rawOffset = RawOffset(Load4Value(state.mapBytes(), located.offset + BitmapChunk::kRawOffset), state.layout.self);
   return located;
 }
 

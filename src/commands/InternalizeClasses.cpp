@@ -48,24 +48,13 @@ std::optional<std::string> SoundsLine(const std::vector<RawReference>& reference
          " still read from shared maps (" + where + ").";
 }
 
-RawClassSet Chosen(const MapState& state, const RawChoice& choice) {
-  const RawClassSet known = ClassesKnownOn(state.layout.kind);
-  if (choice.everyClass) return MovableClasses() & known;
-  const RawClassSet unknown = choice.classes & ~known;
-  if (unknown.any()) {
-    throw MapError("Where a " + std::string(state.layout.fields().name) + " map keeps the raw data of the class" +
-                   (unknown.count() == 1 ? " " : "es ") + NamesOf(unknown) +
-                   " is not known: only bitmaps' raw data can be internalized in it.");
-  }
-  return choice.classes;
-}
 
 }  // namespace
 
 CommandOutcome InternalizeClasses(MapState& state, CommandHost& host, const std::string& sharedFolder,
                                   PlacementMethod method, const RawChoice& choice, const SaveSteps& steps) {
   CheckSaveSteps(state, steps);
-  const RawClassSet classes = Chosen(state, choice);
+  const RawClassSet classes = choice.everyClass ? MovableClasses() : choice.classes;
   std::vector<RawReference> all = ReadRawReferences(state.mapBytes(), state.layout, state.tags, classes | Only(RawClass::Sound));
   if (choice.tag) {
     std::erase_if(all, [&](const RawReference& r) { return state.tags.NameOf(r.entry) != *choice.tag; });
@@ -81,14 +70,10 @@ CommandOutcome InternalizeClasses(MapState& state, CommandHost& host, const std:
   }
   const bool soundsToo = choice.everyClass || Has(classes, RawClass::SoundExtra);
   const std::optional<std::string> sounds = soundsToo ? SoundsLine(all) : std::nullopt;
-  // Said when every class this kind of map knows now lies in it.
+  // Said when every class now lies in the map.
   auto standing = [&]() -> std::optional<std::string> {
     if (!choice.everyClass || choice.tag) return std::nullopt;
     const std::string& map = state.layout.mapName;
-    if (state.layout.kind != MapKind::Xbox) {
-      return map + " stands alone for its bitmaps: where a " + state.layout.fields().name +
-             " map keeps the other classes' raw data is not known.";
-    }
     return sounds ? map + " stands alone but for its sounds, which are not moved."
                   : map + " stands alone: it reads no raw data from a shared map.";
   };

@@ -30,8 +30,7 @@ MapListing ListMap(const std::string& path) {
 RawListing ListRaw(const std::string& path) {
   OpenedMap map = ReadMapFile(path);
   RawListing listing;
-  listing.classes = ClassesKnownOn(map.view.layout.kind);
-  listing.references = ReadRawReferences(map.file.image(), map.view.layout, map.view.tags, listing.classes);
+  listing.references = ReadRawReferences(map.file.image(), map.view.layout, map.view.tags, RawClassSet().set());
   listing.layout = std::move(map.view.layout);
   listing.tags = std::move(map.view.tags);
   listing.shared = SharedUses(listing.references);

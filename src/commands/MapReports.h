@@ -40,7 +40,6 @@ struct MapListing {
 struct RawListing {
   MapLayout layout;
   TagTable tags;
-  RawClassSet classes;  // those listed: every class the map's kind knows
   std::vector<RawReference> references;
   std::array<SharedUse, 4> shared{};  // by RawLocation
   // Nothing but sounds, or nothing at all, is read from a shared map.

@@ -380,12 +380,11 @@ bool CopyBytes(int out, off_t to, int in, off_t from, off_t count) {
 // blocks, as the proper method's move by a multiple of the block size), the bytes up to the next
 // boundary are copied and the rest cloned, if its length falls on the blocks or runs to the old
 // file's end; else in the kernel, else by reading and writing.
-bool CopyRange(int out, off_t to, int in, off_t from, off_t count, off_t inLength) {
+// `block` is the target file system's block size.
+bool CopyRange(int out, off_t to, int in, off_t from, off_t count, off_t inLength, [[maybe_unused]] off_t block) {
   if (count <= 0) return true;
 #if defined(__linux__)
   if (AllowedCopyWay() == CopyWay::Clone) {
-    struct stat st {};
-    const off_t block = ::fstat(out, &st) == 0 && st.st_blksize > 0 ? st.st_blksize : 4096;
     if ((to - from) % block == 0) {
       const off_t head = std::min(count, (block - from % block) % block);
       const off_t rest = count - head;
@@ -412,6 +411,120 @@ void StartWriting(int out, off_t at, off_t count) {
 #endif
 }
 
+// Bytes of a file read ahead of the pieces that take them: a piece whose bytes lie inside the
+// window is served from memory. The window starts at what a piece asks, and grows (to kMost)
+// while the pieces go on forward through the file, so that many small chunks that lie one after
+// another in a shared map cost one read, and chunks spread over it one small read each.
+class ReadWindow {
+ public:
+  // The bytes [from, from + count) into `into`; false with errno set when they cannot be read,
+  // with EIO when the file ends before them (it changed: its stamp is checked after).
+  bool Read(int fd, off_t from, std::size_t count, std::uint8_t* into) {
+    const auto end = static_cast<off_t>(from + static_cast<off_t>(count));
+    if (from < at_ || end > at_ + static_cast<off_t>(bytes_.size())) {
+      const bool forward = !bytes_.empty() && from >= at_ && from < at_ + 2 * static_cast<off_t>(bytes_.size());
+      wanted_ = forward ? std::min(2 * wanted_, kMost) : kFirst;
+      bytes_.resize(std::max(count, wanted_));
+      at_ = from;
+      std::size_t got = 0;
+      while (got < count) {  // what lies past the first `count` bytes is read only if it is there
+        const ssize_t n = ::pread(fd, bytes_.data() + got, bytes_.size() - got, from + static_cast<off_t>(got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 || n == 0) {
+          if (n == 0) errno = EIO;
+          bytes_.clear();
+          return false;
+        }
+        got += static_cast<std::size_t>(n);
+      }
+      bytes_.resize(got);
+    }
+    std::memcpy(into, bytes_.data() + (from - at_), count);
+    return true;
+  }
+
+ private:
+  static constexpr std::size_t kFirst = 16 << 10;
+  static constexpr std::size_t kMost = 1 << 20;
+  off_t at_ = 0;
+  std::size_t wanted_ = kFirst;
+  std::vector<std::uint8_t> bytes_;
+};
+
+// Writes a new content's pieces in order. Small pieces that follow one another in the new file
+// (a batch's chunks, their padding, the pages of its changed fields) are gathered in memory and
+// written with one call; a small copy's bytes are read through its file's window. A large piece
+// is copied by the file system or the kernel (CopyRange) or written as it is. Every piece is
+// written before any that comes after it in the list and lies elsewhere, so a later piece still
+// wins over an earlier one.
+class PieceWriter {
+ public:
+  explicit PieceWriter(int out) : out_(out) {
+    struct stat st {};
+    block_ = ::fstat(out, &st) == 0 && st.st_blksize > 0 ? st.st_blksize : 4096;
+  }
+
+  [[nodiscard]] off_t block() const { return block_; }
+
+  // `count` bytes at `to` from memory.
+  bool Write(off_t to, const std::uint8_t* bytes, std::size_t count) {
+    if (count >= kSmall) return Flush() && WriteAllAt(out_, bytes, count, to) && Started(to, static_cast<off_t>(count));
+    std::uint8_t* into = Room(to, count);
+    if (into == nullptr) return false;
+    std::memcpy(into, bytes, count);
+    return true;
+  }
+
+  // `count` bytes at `to` from the file `in` (of `inLength` bytes) at `from`, read through `window`.
+  bool Copy(off_t to, int in, off_t from, off_t count, off_t inLength, ReadWindow& window) {
+    if (count <= 0) return true;
+    if (count >= static_cast<off_t>(kSmall)) {
+      return Flush() && CopyRange(out_, to, in, from, count, inLength, block_) && Started(to, count);
+    }
+    std::uint8_t* into = Room(to, static_cast<std::size_t>(count));
+    return into != nullptr && window.Read(in, from, static_cast<std::size_t>(count), into);
+  }
+
+  // Writes what is gathered.
+  bool Flush() {
+    if (run_.empty()) return true;
+    const bool written = WriteAllAt(out_, run_.data(), run_.size(), runAt_) && Started(runAt_, static_cast<off_t>(run_.size()));
+    run_.clear();
+    return written;
+  }
+
+ private:
+  static constexpr std::size_t kSmall = 64 << 10;   // a piece below this is gathered
+  static constexpr std::size_t kGathered = 1 << 20;  // written once this much is gathered
+
+  // Space for `count` bytes at `to` at the end of what is gathered, which is written first when
+  // the new bytes do not follow it or it is full.
+  std::uint8_t* Room(off_t to, std::size_t count) {
+    if (!run_.empty() && (to != runAt_ + static_cast<off_t>(run_.size()) || run_.size() + count > kGathered)) {
+      if (!Flush()) return nullptr;
+    }
+    if (run_.empty()) runAt_ = to;
+    run_.resize(run_.size() + count);
+    return run_.data() + run_.size() - count;
+  }
+
+  bool Started(off_t at, off_t count) {
+    StartWriting(out_, at, count);
+    return true;
+  }
+
+  int out_;
+  off_t block_ = 4096;
+  off_t runAt_ = 0;
+  std::vector<std::uint8_t> run_;
+};
+
+// The bytes of a piece copied from a file of `length` bytes that lie inside it: the new file
+// keeps what it has where the old one ends.
+off_t Within(const FilePiece& piece, off_t length) {
+  return std::clamp<off_t>(length - piece.from, 0, piece.count);
+}
+
 // The new content: the old file copied (a whole-file clone where the file system allows), the
 // pieces written over it, then the signature.
 bool FillWithChanges(int out, const FileChanges& changes, std::string& why) {
@@ -420,16 +533,18 @@ bool FillWithChanges(int out, const FileChanges& changes, std::string& why) {
   struct stat st {};
   if (::fstat(in.get(), &st) != 0) return false;
   const off_t length = st.st_size;
+  PieceWriter writer(out);
 #if defined(__linux__)
   const bool cloned = AllowedCopyWay() == CopyWay::Clone && ::ioctl(out, FICLONE, in.get()) == 0;
 #else
   const bool cloned = false;
 #endif
-  if (!cloned && !CopyRange(out, 0, in.get(), 0, length, length)) return false;
+  if (!cloned && !CopyRange(out, 0, in.get(), 0, length, length, writer.block())) return false;
   if (!cloned) StartWriting(out, 0, length);
   // The other files, each opened when a piece first needs it and checked to be the file whose
   // bytes were checked, then checked again once every piece is copied.
   std::vector<Descriptor> others(changes.others.size());
+  std::vector<ReadWindow> windows(changes.others.size() + 1);  // the last: the old file's
   auto stillTheSame = [&](std::size_t k) {
     if (StampOfDescriptor(others[k].get()) == changes.others[k].stamp && StampOf(changes.others[k].path) == changes.others[k].stamp) {
       return true;
@@ -446,15 +561,18 @@ bool FillWithChanges(int out, const FileChanges& changes, std::string& why) {
         if (others[k].get() < 0) return false;
         if (!stillTheSame(k)) return false;
       }
-      copied = CopyRange(out, piece.to, others[k].get(), piece.from, piece.count, changes.others[k].stamp.size);
+      const off_t size = changes.others[k].stamp.size;
+      copied = writer.Copy(piece.to, others[k].get(), piece.from, Within(piece, size), size, windows[k]);
+      // A file that ended before the bytes it was checked to hold changed meanwhile.
+      if (!copied && errno == EIO && !stillTheSame(k)) return false;
     } else if (piece.from >= 0) {
-      copied = CopyRange(out, piece.to, in.get(), piece.from, piece.count, length);
+      copied = writer.Copy(piece.to, in.get(), piece.from, Within(piece, length), length, windows.back());
     } else {
-      copied = WriteAllAt(out, piece.bytes, static_cast<std::size_t>(piece.count), piece.to);
+      copied = writer.Write(piece.to, piece.bytes, static_cast<std::size_t>(piece.count));
     }
     if (!copied) return false;
-    StartWriting(out, piece.to, piece.count);
   }
+  if (!writer.Flush()) return false;
   for (std::size_t k = 0; k < others.size(); ++k) {
     if (others[k].get() >= 0 && !stillTheSame(k)) return false;
   }

@@ -87,9 +87,7 @@ void RequireNothingAddressedStaysOrMoves(const MapState& state, BspBlocksBehind 
     }
   }
   // The raw data of the other classes, which appending may have put behind the index.
-  RawClassSet others = ClassesKnownOn(state.layout.kind);
-  others.reset(static_cast<std::size_t>(RawClass::Bitmap));
-  if (others.none()) return;
+  const RawClassSet others = RawClassSet().set().reset(static_cast<std::size_t>(RawClass::Bitmap));
   std::vector<RawReference> references;
   try {
     references = ReadRawReferences(state.mapBytes(), state.layout, state.tags, others);
@@ -208,7 +206,7 @@ ChunkPlan PlanChunk(const MapState& state, const ChunkSource& source, PlacementM
 
 ChunkPlan PlanNewData(const MapState& state, FileOffset chunkOffset, std::int64_t rawSize, PlacementMethod method,
                       const std::string& chunk, bool mapChecked) {
-  ChunkPlan plan = StartPlan(state, chunkOffset, RawOffset(Load4Value(state.mapBytes(), chunkOffset + BitmapChunk::kRawOffset)),
+  ChunkPlan plan = StartPlan(state, chunkOffset, RawOffset(Load4Value(state.mapBytes(), chunkOffset + BitmapChunk::kRawOffset), state.layout.self),
                              method);
   plan.rawSize = rawSize;
   PadPlan(plan, chunk);

@@ -37,11 +37,12 @@ std::vector<ChunkFields> ReadChunkTable(const ByteImage& mapBytes, FileOffset bi
   std::vector<ChunkFields> chunks;
   chunks.reserve(static_cast<std::size_t>(count));
   const MapKind kind = KindOf(mapBytes);
+  const RawLocation self = SelfLocation(mapBytes);
   for (std::int64_t n = 1; n <= count; ++n) {
     ChunkFields c;
     c.number = n;
     c.offset = ChunkOffsetOf(mapBytes, bitmapMeta, metaMagic, n);
-    c.rawOffset = RawOffset(Load4Value(mapBytes, c.offset + BitmapChunk::kRawOffset));
+    c.rawOffset = RawOffset(Load4Value(mapBytes, c.offset + BitmapChunk::kRawOffset), self);
     c.rawSize = Load4Value(mapBytes, c.offset + BitmapChunk::kRawSize);
     c.kind = kind;
     chunks.push_back(c);

@@ -68,11 +68,24 @@ void ImageEdit::CopyIn(std::int64_t at, std::int64_t count, const OtherFile& fil
   auto same = std::find_if(files_.begin(), files_.end(),
                            [&](const OtherFile& f) { return f.path == file.path && f.stamp == file.stamp; });
   if (same == files_.end()) same = files_.insert(files_.end(), file);
-  copies_.push_back({at, count, from, static_cast<int>(same - files_.begin())});
+  Record({at, count, from, static_cast<int>(same - files_.begin())});
 }
 
 void ImageEdit::ZerosAt(std::int64_t at, std::int64_t count) {
-  if (count > 0) copies_.push_back({at, count, 0, -1});
+  if (count > 0) Record({at, count, 0, -1});
+}
+
+void ImageEdit::Record(const FileCopy& copy) {
+  // A copy that goes on where the one before ends, from where its source's bytes go on (or
+  // zeros after zeros), extends it: the save makes one kernel copy of both.
+  if (!copies_.empty()) {
+    FileCopy& last = copies_.back();
+    if (last.file == copy.file && last.at + last.count == copy.at && (copy.file < 0 || last.from + last.count == copy.from)) {
+      last.count += copy.count;
+      return;
+    }
+  }
+  copies_.push_back(copy);
 }
 
 void ImageEdit::Commit() {

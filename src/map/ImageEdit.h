@@ -77,6 +77,8 @@ class ImageEdit {
     std::vector<std::uint8_t> bytes;
   };
 
+  void Record(const FileCopy& copy);
+
   ByteImage& image_;
   std::vector<Saved> saved_;  // in the order saved; undone in reverse
   std::optional<std::size_t> grownFrom_;  // the image's size before it first grew

@@ -2,7 +2,8 @@
 #include "map/MapCheck.h"
 
 #include <algorithm>
-#include <set>
+#include <map>
+#include <optional>
 
 #include "map/BitmapChunks.h"
 #include "map/ImageAccess.h"
@@ -138,19 +139,20 @@ class Checker {
   }
 
   // The length of the file a raw offset names; nullopt (reported once) for a missing shared map.
+  // Each shared map is asked for once, however many references read it.
   std::optional<std::int64_t> LengthOf(RawLocation location, std::string& file) {
     file = location == RawLocation::Internal ? "the map" : SharedMapName(location);
     if (location == RawLocation::Internal) return static_cast<std::int64_t>(image_.size());
-    const std::optional<std::int64_t> length = sharedLength_(file);
-    if (!length && missing_.insert(file).second) Add("raw data", file + " is missing, so its chunks were not checked");
-    return length;
+    const auto [known, fresh] = sharedLengths_.try_emplace(location);
+    if (!fresh) return known->second;
+    known->second = sharedLength_(file);
+    if (!known->second) Add("raw data", file + " is missing, so its chunks were not checked");
+    return known->second;
   }
 
   // Every other class's references followed, and their raw data inside the file each names.
   void OtherRaw(const MapLayout& layout, const TagTable& tags) {
-    RawClassSet others = ClassesKnownOn(layout.kind);
-    others.reset(static_cast<std::size_t>(RawClass::Bitmap));
-    if (others.none()) return;
+    const RawClassSet others = RawClassSet().set().reset(static_cast<std::size_t>(RawClass::Bitmap));
     std::vector<std::string> faults;
     const std::vector<RawReference> references = ReadRawReferences(image_, layout, tags, others, &faults);
     for (const std::string& fault : faults) Add("references", fault);
@@ -159,22 +161,24 @@ class Checker {
       const std::optional<std::int64_t> length = LengthOf(r.rawOffset.location(), file);
       if (!length) continue;
       const std::int64_t position = r.rawOffset.position();
-      const std::string what = TagLabel(&tags, r.entry) + ", " + NameOf(r.rawClass()) + " " + r.Field() + " (at " +
-                               HexOffset(r.offsetField) + "): its raw data, ";
-      const std::string where = " of " + file + " (raw offset " + HexOffset(r.rawOffset.stored()) + ")";
+      // The words of a finding, made only for a reference that has one.
+      auto what = [&] {
+        return TagLabel(&tags, r.entry) + ", " + NameOf(r.rawClass()) + " " + r.Field() + " (at " + HexOffset(r.offsetField) +
+               "): its raw data, ";
+      };
+      auto where = [&] { return " of " + file + " (raw offset " + HexOffset(r.rawOffset.stored()) + ")"; };
       if (!r.size) {
         if (position >= *length) {
-          Add("raw data", what + "at " + HexOffset(position) + where + ", starts past its end (" + std::to_string(*length) + " bytes)");
+          Add("raw data", what() + "at " + HexOffset(position) + where() + ", starts past its end (" + std::to_string(*length) + " bytes)");
         }
       } else if (*r.size > 0 && position + *r.size > *length) {
-        Add("raw data", what + std::to_string(*r.size) + " bytes at " + HexOffset(position) + where + ", runs past its end (" +
+        Add("raw data", what() + std::to_string(*r.size) + " bytes at " + HexOffset(position) + where() + ", runs past its end (" +
                             std::to_string(*length) + " bytes)");
       }
     }
   }
 
   void Bitmaps(const MapLayout& layout, const TagTable& tags) {
-    std::set<std::string>& missing = missing_;
     for (const std::size_t k : BitmapEntries(tags, layout.tagCount)) {
       std::vector<ChunkFields> chunks;
       try {
@@ -185,14 +189,9 @@ class Checker {
       }
       for (const ChunkFields& c : chunks) {
         if (c.rawSize == 0) continue;
-        const RawLocation location = c.rawOffset.location();
-        const std::string file = location == RawLocation::Internal ? "the map" : SharedMapName(location);
-        std::optional<std::int64_t> length = static_cast<std::int64_t>(image_.size());
-        if (location != RawLocation::Internal) length = sharedLength_(file);
-        if (!length) {
-          if (missing.insert(file).second) Add("raw data", file + " is missing, so its chunks were not checked");
-          continue;
-        }
+        std::string file;
+        const std::optional<std::int64_t> length = LengthOf(c.rawOffset.location(), file);
+        if (!length) continue;
         const std::int64_t position = c.rawOffset.position();
         if (position + c.rawSize > *length) {
           Add("raw data", TagLabel(&tags, k) + ", chunk " + std::to_string(c.number) + " (at " + HexOffset(c.offset) +
@@ -226,7 +225,7 @@ class Checker {
   std::optional<std::uint32_t> wanted_;
   std::optional<TagTable> tags_;
   std::vector<Finding> findings_;
-  std::set<std::string> missing_;  // shared maps found missing, each reported once
+  std::map<RawLocation, std::optional<std::int64_t>> sharedLengths_;  // asked for once each; nullopt: missing
 };
 
 }  // namespace

@@ -18,6 +18,26 @@ namespace sablewren {
 
 namespace {
 
+// A page of the file systems a map lies on.
+constexpr std::int64_t kPage = 4096;
+
+// The changed ranges (merged, in order) gathered by page: ranges less than a page apart become
+// one, the unchanged bytes between them read into the image first (they are the old file's), so
+// that a batch's many 4-byte stores into the same pages cost a write a page, not one each.
+std::vector<ByteRange> GatheredByPage(const ByteImage& image, const std::vector<ByteRange>& ranges) {
+  std::vector<ByteRange> gathered;
+  for (const ByteRange& r : ranges) {
+    if (!gathered.empty() && r.begin - gathered.back().end < kPage) {
+      const std::int64_t gap = gathered.back().end;
+      image.Ensure(static_cast<std::size_t>(gap), static_cast<std::size_t>(r.begin - gap));
+      gathered.back().end = r.end;
+    } else {
+      gathered.push_back(r);
+    }
+  }
+  return gathered;
+}
+
 // What the new map takes from the old file and what from the image: with an insertion, the old
 // bytes it moves up, then the inserted ones (only where no copy fills them); then every changed
 // range of the image where it now lies (a range moved with the block lies higher by the
@@ -47,7 +67,7 @@ std::vector<FilePiece> PiecesOf(const ByteImage& image, const ImageEdit& edit) {
   auto put = [&](std::int64_t from, std::int64_t to, std::int64_t shift) {
     if (to > from) pieces.push_back({from + shift, to - from, -1, image.data() + from, -1});
   };
-  for (const ByteRange& r : edit.Changed()) {
+  for (const ByteRange& r : GatheredByPage(image, edit.Changed())) {
     if (!insertion) {
       put(r.begin, r.end, 0);
       continue;

@@ -51,18 +51,16 @@ struct MapFields {
   // A chunk's level-of-detail pointers past the first (from +32, their sizes from +56) that
   // moving or replacing its data clears.
   int levelCopies;
-  // Where its scenario lists the structure BSP blocks is known (the Xbox's Structure BSPs block).
-  bool knowsStructureBsps;
 };
 
 inline constexpr MapFields kXboxFields{
     MapKind::Xbox, "Xbox", 0x140, 0x198, 0x2C0, 0x2C4, 0x2C8, 0x2CC, 0x2D0, 0x158, 0x15C, 0x160, 0x164, 0x168, 0x16C, 0x170,
-    0, {}, false, false, false, true, {0, 1, 2, 3, 4, 5}, 2, true};
+    0, {}, false, false, false, true, {0, 1, 2, 3, 4, 5}, 2};
 
 inline constexpr MapFields kPcFields{
     MapKind::Pc, "PC", 0x14C, 0x1A4, 0x2CC, 0x2D0, 0x2D4, 0x2D8, 0x2F0, 0x164, 0x168, 0x16C, 0x170, 0x174, 0x178, 0x17C,
     0x20, {HeaderTable{0x2DC, 0x2E0, "the locale globals"}, HeaderTable{0x2E8, 0x2EC, "the raw table"}},
-    true, true, true, false, {0, 2, 1, 3, 4, 5}, 5, false};
+    true, true, true, false, {0, 2, 1, 3, 4, 5}, 5};
 
 [[nodiscard]] const MapFields& FieldsOf(MapKind kind);
 

@@ -37,6 +37,8 @@ MapLayout ReadMapLayout(const ByteImage& mapBytes) {
   m.tagIndexEnd = m.tagCount * MapIndex::kTagEntrySize + m.tagIndexStart;
   m.namesOffset = V(fields.namesOffset);
   m.scenarioDatum = Load4Value(mapBytes, m.indexOffset + MapIndex::kScenarioDatum);
+  m.mapType = Load4Value(mapBytes, fields.mapType);
+  m.self = SharedLocationOf(m.kind, m.mapType);
 
   RequireInside(mapBytes, m.indexOffset, std::max<std::int64_t>(m.tagIndexStart - m.indexOffset, MapIndex::kHeaderSize),
                 "the index header with its " + std::to_string(m.classCount) + " tag classes");
@@ -44,6 +46,12 @@ MapLayout ReadMapLayout(const ByteImage& mapBytes) {
   RequireInside(mapBytes, m.tagIndexStart, m.tagIndexEnd + MapIndex::kTagEntrySize - m.tagIndexStart,
                 "the tag index of " + std::to_string(m.tagCount) + " tags");
   return m;
+}
+
+RawLocation SelfLocation(const ByteImage& mapBytes) {
+  if (static_cast<std::int64_t>(mapBytes.size()) < MapHeader::kSize) return RawLocation::Internal;
+  const MapKind kind = KindOf(mapBytes);
+  return SharedLocationOf(kind, Load4Value(mapBytes, FieldsOf(kind).mapType));
 }
 
 }  // namespace sablewren

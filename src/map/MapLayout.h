@@ -8,6 +8,7 @@
 
 #include "file/ByteImage.h"
 #include "map/MapKind.h"
+#include "map/RawOffset.h"
 
 namespace sablewren {
 
@@ -109,6 +110,10 @@ struct MapLayout {
   FileOffset tagIndexEnd = 0;
   FileOffset namesOffset = 0;
   std::uint32_t scenarioDatum = 0;  // 0xFFFFFFFF: none
+  std::uint32_t mapType = 0;        // 0 campaign, 1 multiplayer, 2 main menu, 3 shared, 4 single-player shared
+  RawLocation self = RawLocation::Internal;  // the location bits that name this map itself (SharedLocationOf)
+
+  [[nodiscard]] bool shared() const { return self != RawLocation::Internal; }
 
   [[nodiscard]] const MapFields& fields() const { return FieldsOf(kind); }
 };
@@ -117,5 +122,9 @@ struct MapLayout {
 // (KindOf) and one whose class count or tag count would put the tag index (and the 16 bytes read
 // behind it) past the image's end. Changes nothing.
 [[nodiscard]] MapLayout ReadMapLayout(const ByteImage& mapBytes);
+
+// The location bits that name the map of this image itself, from its kind and its header's map
+// type: a raw offset read from it is RawOffset(stored, SelfLocation(mapBytes)).
+[[nodiscard]] RawLocation SelfLocation(const ByteImage& mapBytes);
 
 }  // namespace sablewren

@@ -118,9 +118,7 @@ OwnedBytes OwnedBytes::Of(const ByteImage& mapBytes, const MapLayout& layout, co
   }
   // The other classes' raw data, which no picture may be written over either. A sound's size is
   // not known: it owns nothing here.
-  RawClassSet others = ClassesKnownOn(layout.kind);
-  others.reset(static_cast<std::size_t>(RawClass::Bitmap));
-  others.reset(static_cast<std::size_t>(RawClass::Sound));
+  const RawClassSet others = MovableClasses().reset(static_cast<std::size_t>(RawClass::Bitmap));
   try {
     for (const RawReference& r : ReadRawReferences(mapBytes, layout, tags, others)) {
       if (!r.rawOffset.internal() || !r.size) continue;

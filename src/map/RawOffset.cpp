@@ -22,4 +22,15 @@ std::string SharedMapName(RawLocation location) {
   return "";
 }
 
+std::optional<std::uint32_t> SharedMapType(RawLocation location) {
+  if (location == RawLocation::Internal) return std::nullopt;
+  return static_cast<std::uint32_t>(location) + 1;
+}
+
+RawLocation SharedLocationOf(MapKind kind, std::uint32_t mapType) {
+  const std::uint32_t first = kind == MapKind::Pc ? 3 : 2;
+  if (mapType < first || mapType > 4) return RawLocation::Internal;
+  return static_cast<RawLocation>(mapType - 1);
+}
+
 }  // namespace sablewren

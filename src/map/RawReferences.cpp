@@ -25,10 +25,14 @@ inline constexpr std::int64_t kRawSize = 4;
 }  // namespace GeometryBlock
 
 constexpr RawPath Geometry(const char* tagClass, RawClass rawClass, std::array<BlockStep, 2> steps, int depth,
-                           std::int64_t at, bool oneSource = false, bool scenarioOnly = false) {
+                           std::int64_t at, bool oneSource = false, bool scenarioOnly = false,
+                           PathKinds kinds = PathKinds::Both) {
   return {tagClass, rawClass, depth, steps, at + GeometryBlock::kRawOffset, at + GeometryBlock::kRawSize,
-          at + GeometryBlock::kRawOffset + 4, oneSource, scenarioOnly};
+          at + GeometryBlock::kRawOffset + 4, oneSource, scenarioOnly, kinds};
 }
+
+// A decorator's cache blocks: 0x2C bytes an element on the Xbox, 0x34 on the PC.
+constexpr std::int64_t kXboxCacheBlock = 0x2C, kPcCacheBlock = 0x34;
 
 constexpr RawPath kPaths[] = {
     {kBitmapClass, RawClass::Bitmap, 1, {{{BitmapMeta::kChunkCount, BitmapChunk::kSize, "Chunks"}}},
@@ -38,19 +42,29 @@ constexpr RawPath kPaths[] = {
     Geometry("sbsp", RawClass::Bsp, {{{0x9C, 0xB0, "Clusters"}}}, 1, 0x28),
     Geometry("sbsp", RawClass::Bsp, {{{0x138, 0xC8, "Instanced Geometry Definitions"}}}, 1, 0x28),
     Geometry("sbsp", RawClass::Bsp, {{{0x214, 0xAC, "Water Definitions"}}}, 1, 0x10),
-    Geometry("sbsp", RawClass::Bsp, {{{0x234, 0x30, "Decorators"}, {0x10, 0x2C, "Cache Blocks"}}}, 2, 0),
+    Geometry("sbsp", RawClass::Bsp, {{{0x234, 0x30, "Decorators"}, {0x10, kXboxCacheBlock, "Cache Blocks"}}}, 2, 0, false, false,
+             PathKinds::Xbox),
+    Geometry("sbsp", RawClass::Bsp, {{{0x234, 0x30, "Decorators"}, {0x10, kPcCacheBlock, "Cache Blocks"}}}, 2, 0, false, false,
+             PathKinds::Pc),
     Geometry("ltmp", RawClass::Lightmap, {{{0x80, 0x68, "Lightmap Groups"}, {0x40, 0x38, "Geometry Buckets"}}}, 2, 0xC),
     Geometry("ltmp", RawClass::Lightmap, {{{0x80, 0x68, "Lightmap Groups"}, {0x20, 0x54, "Clusters"}}}, 2, 0x28, true),
     Geometry("ltmp", RawClass::Lightmap, {{{0x80, 0x68, "Lightmap Groups"}, {0x30, 0x54, "Poop Definitions"}}}, 2, 0x28,
              true),
+    // Their metas are larger on the PC (0xE0 and 0x70 bytes), the geometry where the Xbox's is.
     Geometry("PRTM", RawClass::ParticleModel, {}, 0, 0xA0),
     Geometry("DECR", RawClass::Decorator, {}, 0, 0x38),
     Geometry("weat", RawClass::Weather, {{{0x0, 0x8C, "Particle System"}}}, 1, 0x40),
-    Geometry(kScenarioClass, RawClass::Decorator, {{{0x360, 0x30, "Decorators"}, {0x10, 0x2C, "Cache Blocks"}}}, 2, 0, true,
-             true),
+    Geometry(kScenarioClass, RawClass::Decorator, {{{0x360, 0x30, "Decorators"}, {0x10, kXboxCacheBlock, "Cache Blocks"}}}, 2, 0,
+             true, true, PathKinds::Xbox),
+    Geometry(kScenarioClass, RawClass::Decorator, {{{0x360, 0x30, "Decorators"}, {0x10, kPcCacheBlock, "Cache Blocks"}}}, 2, 0,
+             true, true, PathKinds::Pc),
+    // The PC's decorator sets.
+    Geometry("dc*s", RawClass::Decorator, {{{0x0, 0x30, "Decorators"}, {0x10, kPcCacheBlock, "Cache Blocks"}}}, 2, 0, false,
+             false, PathKinds::Pc),
     Geometry("ugh!", RawClass::SoundExtra, {{{0x50, 0x2C, "Extra Info"}}}, 1, 0x8),
-    // An animation graph's groups: many animations read their data from one group's block.
-    {"jmad", RawClass::Animation, 1, {{{0xAC, 0x14, "Tag Resource Groups"}}}, 8, 4, 12},
+    // An animation graph's groups: many animations read their data from one group's block. A PC
+    // graph keeps its animations' data inside its meta: nothing to move.
+    {"jmad", RawClass::Animation, 1, {{{0xAC, 0x14, "Tag Resource Groups"}}}, 8, 4, 12, false, false, PathKinds::Xbox},
     // The size the sources give a permutation chunk disagrees: the offset alone is read.
     {"ugh!", RawClass::Sound, 1, {{{0x40, 0xC, "Permutation Chunks"}}}, 0, -1, 4},
 };
@@ -105,9 +119,9 @@ class Walker {
  public:
   Walker(const ByteImage& image, const MapLayout& layout, const TagTable& tags, RawClassSet classes,
          std::vector<std::string>* faults)
-      : image_(image), layout_(layout), tags_(tags), classes_(classes & ClassesKnownOn(layout.kind)), faults_(faults) {
+      : image_(image), layout_(layout), tags_(tags), faults_(faults) {
     for (const RawPath& p : kPaths) {
-      if (Has(classes_, p.rawClass)) paths_[p.tagClass].push_back(&p);
+      if (Has(classes, p.rawClass) && p.ReadIn(layout.kind)) paths_[p.tagClass].push_back(&p);
     }
   }
 
@@ -325,7 +339,7 @@ class Walker {
     r.entry = b.entry;
     r.element = element;
     r.offsetField = offsetField;
-    r.rawOffset = RawOffset(stored);
+    r.rawOffset = RawOffset(stored, layout_.self);
     if (path.sizeField >= 0) r.size = Load4Value(image_, container + path.sizeField);
     references_.push_back(r);
   }
@@ -372,7 +386,6 @@ class Walker {
   const ByteImage& image_;
   const MapLayout& layout_;
   const TagTable& tags_;
-  RawClassSet classes_;
   std::vector<std::string>* faults_;
   std::unordered_map<std::string, std::vector<const RawPath*>> paths_;
   std::optional<std::size_t> scenario_;
@@ -394,8 +407,6 @@ std::optional<RawClass> RawClassNamed(std::string_view name) {
 }
 
 RawClassSet MovableClasses() { return RawClassSet().set().reset(static_cast<std::size_t>(RawClass::Sound)); }
-
-RawClassSet ClassesKnownOn(MapKind kind) { return kind == MapKind::Xbox ? RawClassSet().set() : Only(RawClass::Bitmap); }
 
 std::string NamesOf(const RawClassSet& classes) {
   std::vector<std::string> names;

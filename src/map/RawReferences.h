@@ -36,9 +36,6 @@ using RawClassSet = std::bitset<kRawClassCount>;
 // Every class whose raw data can be moved: all but sounds, whose permutation chunks' size the
 // layouts disagree on.
 [[nodiscard]] RawClassSet MovableClasses();
-// The classes whose layout is known on a map of this kind: every one on the Xbox, bitmaps only on
-// the PC, whose metas of other classes are laid out as no public source says.
-[[nodiscard]] RawClassSet ClassesKnownOn(MapKind kind);
 // "model, bsp and lightmap".
 [[nodiscard]] std::string NamesOf(const RawClassSet& classes);
 
@@ -49,6 +46,9 @@ struct BlockStep {
   std::int64_t elementSize = 0;
   const char* name = "";
 };
+
+// The kinds of map a path is read in: most paths are the same on the Xbox and the PC.
+enum class PathKinds { Both, Xbox, Pc };
 
 // Where a tag class keeps one kind of raw reference: the blocks stepped into from the meta, then
 // the raw offset and size fields of the innermost element (of the meta itself where there are no
@@ -63,9 +63,14 @@ struct RawPath {
   std::int64_t writtenEnd = 0;   // the fields a move writes end here (past the offset field): a bitmap chunk's level copies
   bool oneSource = false;        // the layout has one public source only
   bool scenarioOnly = false;     // followed in the map's scenario, not in every tag of the class
+  PathKinds kinds = PathKinds::Both;
+
+  [[nodiscard]] constexpr bool ReadIn(MapKind kind) const {
+    return kinds == PathKinds::Both || (kinds == PathKinds::Xbox) == (kind == MapKind::Xbox);
+  }
 };
 
-// The table, in the order each tag's references are read.
+// The table, in the order each tag's references are read: the rows of either kind of map.
 [[nodiscard]] std::span<const RawPath> RawPaths();
 
 // One reference of a meta to a block of raw data.
@@ -84,9 +89,9 @@ struct RawReference {
   [[nodiscard]] FileOffset ChunkOffset() const;
 };
 
-// Every reference of the classes in `classes` (those the map's kind knows of them) in tag index
-// order, each tag's in the table's order and then element order; an sbsp's or ltmp's read in the
-// scenario's structure BSP block that names it. A raw offset of 0xFFFFFFFF is no reference.
+// Every reference of the classes in `classes`, through the paths of the map's kind, in tag index
+// order, each tag's in the table's order and then element order; an sbsp's or ltmp's read in its
+// own meta where its index entry gives one, else in the scenario's structure BSP block that names it. A raw offset of 0xFFFFFFFF is no reference.
 // Every block reference is checked before it is followed: its elements inside the tag's own meta
 // (the index entry's size; a BSP tag's: its BSP block), a child's outside every element it is
 // nested in, all the elements a tag's blocks give within its meta's size, and no two fields read

@@ -56,16 +56,6 @@ std::uint32_t Field(std::span<const std::uint8_t> head, std::int64_t offset) {
   return value;
 }
 
-std::uint32_t TypeFor(RawLocation location) {
-  switch (location) {
-    case RawLocation::MainMenu: return 2;
-    case RawLocation::Shared: return 3;
-    case RawLocation::SinglePlayerShared: return 4;
-    case RawLocation::Internal: break;
-  }
-  return 0;
-}
-
 std::string TypeName(std::uint32_t type) {
   switch (type) {
     case 0: return "a campaign map";
@@ -99,7 +89,7 @@ void RequireRightSharedMap(RawLocation location, SharedMapFile& shared, const Fi
                    " one: it is not " + wanted + ".");
   }
   const std::uint32_t type = Field(head, its.mapType);
-  if (type != TypeFor(location)) {
+  if (type != SharedMapType(location)) {
     throw MapError(Quoted(sharedPath) + " is " + TypeName(type) + " (map type " + std::to_string(type) +
                    " in its header), not " + wanted + ".");
   }

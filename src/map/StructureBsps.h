@@ -1,5 +1,5 @@
-// The scenario's structure BSP blocks, which hold the metas of the map's sbsp and ltmp tags (whose
-// index entries hold none): where each block lies in the file and the address its metas are read
+// The scenario's structure BSP blocks, which hold the metas of the map's sbsp and ltmp tags whose
+// index entries hold none: where each block lies in the file and the address its metas are read
 // at. The scenario is found through the index header's scenario datum index.
 #pragma once
 
@@ -45,8 +45,7 @@ struct StructureBsp {
   [[nodiscard]] std::int64_t bias() const { return std::int64_t{address.value} - offset; }
 };
 
-// The scenario's entry; nullopt when the index names none, or names no scnr tag with a meta, or
-// the map's kind keeps its BSP list where it is not known (PC).
+// The scenario's entry; nullopt when the index names none, or names no scnr tag with a meta.
 [[nodiscard]] std::optional<std::size_t> ScenarioEntry(const ByteImage& mapBytes, const MapLayout& layout,
                                                        const TagTable& tags);
 

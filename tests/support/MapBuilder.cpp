@@ -76,13 +76,17 @@ struct SharedPlan {
 
 // Where each class keeps its raw references, from the public layouts: the outer block (count and
 // address at outerField, outerSize bytes an element; -1: the meta's own geometry), the inner one
-// of a two-block path, and the raw offset and size fields of the innermost element.
+// of a two-block path, the raw offset and size fields of the innermost element, and the kinds of
+// map that lay it out so.
+enum class Kinds { Both, Xbox, Pc };
 struct RawPathFacts {
   const char* tagClass;
   const char* path;
   std::int64_t outerField, outerSize;
   std::int64_t innerField, innerSize;  // -1: one block
   std::int64_t offsetField, sizeField;  // sizeField -1: none (a sound's)
+  Kinds kinds = Kinds::Both;
+  [[nodiscard]] bool On(bool pc) const { return kinds == Kinds::Both || (kinds == Kinds::Pc) == pc; }
   // The geometry block info: raw offset, raw size, then the section and resource data sizes.
   [[nodiscard]] bool geometry() const { return sizeField == offsetField + 4; }
 };
@@ -92,24 +96,47 @@ constexpr RawPathFacts kRawPathFacts[] = {
     {"sbsp", "Clusters", 0x9C, 0xB0, -1, 0, 0x28, 0x2C},
     {"sbsp", "Instanced Geometry Definitions", 0x138, 0xC8, -1, 0, 0x28, 0x2C},
     {"sbsp", "Water Definitions", 0x214, 0xAC, -1, 0, 0x10, 0x14},
-    {"sbsp", "Decorators/Cache Blocks", 0x234, 0x30, 0x10, 0x2C, 0, 4},
+    {"sbsp", "Decorators/Cache Blocks", 0x234, 0x30, 0x10, 0x2C, 0, 4, Kinds::Xbox},
+    {"sbsp", "Decorators/Cache Blocks", 0x234, 0x30, 0x10, 0x34, 0, 4, Kinds::Pc},
     {"ltmp", "Lightmap Groups/Geometry Buckets", 0x80, 0x68, 0x40, 0x38, 0xC, 0x10},
     {"ltmp", "Lightmap Groups/Clusters", 0x80, 0x68, 0x20, 0x54, 0x28, 0x2C},
     {"ltmp", "Lightmap Groups/Poop Definitions", 0x80, 0x68, 0x30, 0x54, 0x28, 0x2C},
     {"PRTM", "", -1, 0, -1, 0, 0xA0, 0xA4},
     {"DECR", "", -1, 0, -1, 0, 0x38, 0x3C},
     {"weat", "Particle System", 0x0, 0x8C, -1, 0, 0x40, 0x44},
-    {"scnr", "Decorators/Cache Blocks", 0x360, 0x30, 0x10, 0x2C, 0, 4},
+    {"scnr", "Decorators/Cache Blocks", 0x360, 0x30, 0x10, 0x2C, 0, 4, Kinds::Xbox},
+    {"scnr", "Decorators/Cache Blocks", 0x360, 0x30, 0x10, 0x34, 0, 4, Kinds::Pc},
+    {"dc*s", "Decorators/Cache Blocks", 0x0, 0x30, 0x10, 0x34, 0, 4, Kinds::Pc},
     {"ugh!", "Extra Info", 0x50, 0x2C, -1, 0, 0x8, 0xC},
     {"ugh!", "Permutation Chunks", 0x40, 0xC, -1, 0, 0, -1},
-    {"jmad", "Tag Resource Groups", 0xAC, 0x14, -1, 0, 8, 4},
+    {"jmad", "Tag Resource Groups", 0xAC, 0x14, -1, 0, 8, 4, Kinds::Xbox},
 };
 
-bool HasRawPaths(const std::string& tagClass) {
+bool HasRawPaths(const std::string& tagClass, bool pc) {
   for (const RawPathFacts& f : kRawPathFacts) {
-    if (tagClass == f.tagClass) return true;
+    if (tagClass == f.tagClass && f.On(pc)) return true;
   }
   return false;
+}
+
+// The PC's particle models and decorators have larger metas than the Xbox's, their geometry where
+// the Xbox's is.
+std::int64_t PcMetaSize(const std::string& tagClass) {
+  if (tagClass == "PRTM") return 0xE0;
+  if (tagClass == "DECR") return 0x70;
+  return 0;
+}
+
+// A PC animation graph keeps its animations' data inside its meta. Its bytes at the Xbox's Tag
+// Resource Groups read as one group of 512 bytes in shared.map, which a walk that took the Xbox's
+// layout on a PC map would move (and so write over the graph's own data).
+constexpr std::int64_t kPcAnimationMeta = 0x100;
+void WriteInlineAnimations(ByteImage& map, std::int64_t meta, std::int64_t metaMagic) {
+  std::fill(map.begin() + meta, map.begin() + meta + kPcAnimationMeta, 0x5A);
+  Write32(map, meta + 0xAC, 1);
+  Write32(map, meta + 0xB0, static_cast<std::uint32_t>(meta + 0xC0 + metaMagic));
+  Write32(map, meta + 0xC0 + 4, 512);
+  Write32(map, meta + 0xC0 + 8, 0x80000800u);
 }
 
 // A meta's blocks and references, laid out relative to its start.
@@ -131,11 +158,11 @@ struct RawMetaPlan {
 
 // The meta of a tag of class `tagClass` holding `refs`: its fixed fields, then its blocks from
 // `start` on (at the earliest right after the fields), each path in the layouts' order.
-RawMetaPlan PlanRawMeta(const std::string& tagClass, const std::vector<RawRefSpec>& refs, std::int64_t start = 0) {
+RawMetaPlan PlanRawMeta(const std::string& tagClass, const std::vector<RawRefSpec>& refs, bool pc, std::int64_t start = 0) {
   RawMetaPlan plan;
   std::int64_t fixed = 0;
   for (const RawPathFacts& f : kRawPathFacts) {
-    if (tagClass == f.tagClass) fixed = std::max(fixed, f.outerField < 0 ? f.offsetField + 16 : f.outerField + 8);
+    if (tagClass == f.tagClass && f.On(pc)) fixed = std::max(fixed, f.outerField < 0 ? f.offsetField + 16 : f.outerField + 8);
   }
   std::int64_t cursor = std::max(start, AlignUp(fixed, 16));
   auto allocate = [&](std::int64_t bytes) {
@@ -146,7 +173,7 @@ RawMetaPlan PlanRawMeta(const std::string& tagClass, const std::vector<RawRefSpe
   std::vector<bool> placed(refs.size(), false);
   std::vector<std::pair<std::int64_t, std::int64_t>> outers;  // outer field, first parent element
   for (const RawPathFacts& f : kRawPathFacts) {
-    if (tagClass != f.tagClass) continue;
+    if (tagClass != f.tagClass || !f.On(pc)) continue;
     std::vector<std::size_t> mine;
     for (std::size_t i = 0; i < refs.size(); ++i) {
       if (refs[i].path == f.path) mine.push_back(i);
@@ -171,7 +198,7 @@ RawMetaPlan PlanRawMeta(const std::string& tagClass, const std::vector<RawRefSpe
     if (outer == outers.end()) {
       std::uint32_t parents = 0;
       for (const RawPathFacts& g : kRawPathFacts) {
-        if (tagClass != g.tagClass || g.outerField != f.outerField) continue;
+        if (tagClass != g.tagClass || g.outerField != f.outerField || !g.On(pc)) continue;
         for (const RawRefSpec& r : refs) {
           if (r.path == g.path) parents = std::max(parents, r.parent + 1);
         }
@@ -256,6 +283,13 @@ const char* SharedFileName(RawHome home) {
   return "";
 }
 
+const BuiltMap& BuiltMap::SharedMap(RawHome home) const {
+  for (const BuiltMap& shared : sharedMaps) {
+    if (shared.file == home) return shared;
+  }
+  throw std::out_of_range(std::string("the built map has no ") + SharedFileName(home) + " beside it");
+}
+
 const BuiltChunk& BuiltMap::Chunk(std::size_t tag, std::uint32_t number) const {
   for (const auto& c : chunks) {
     if (c.tag == tag && c.number == number) return c;
@@ -272,18 +306,87 @@ std::filesystem::path BuiltMap::WriteTo(const std::filesystem::path& folder, con
   };
   const auto mapPath = folder / mapFile;
   write(mapPath, map);
-  for (RawHome home : {RawHome::MainMenu, RawHome::Shared, RawHome::SinglePlayerShared}) {
-    write(folder / SharedFileName(home), SharedImage(home));
-  }
+  for (const BuiltMap& shared : sharedMaps) write(folder / SharedFileName(shared.file), shared.map);
   return mapPath;
 }
 
-BuiltMap BuildMap(const MapSpec& spec) {
+namespace {
+
+// The home whose location bits name a map of this type itself: on the Xbox the three shared maps'
+// (types 2 to 4), on the PC shared.map's and single_player_shared.map's; none for another map.
+std::optional<RawHome> OwnHome(std::uint32_t mapType, bool pc) {
+  if (mapType < (pc ? 3u : 2u) || mapType > 4) return std::nullopt;
+  return static_cast<RawHome>(mapType - 1);
+}
+
+BuiltMap BuildOne(const MapSpec& spec, bool makeSharedMaps);
+
+// The shared map of `home` beside the map of `spec`: its own tags (MapSpec::sharedTags), then a
+// bitmap for each of the map's tags with chunks there, holding those chunks (the same bytes and
+// fields, marked with the shared map's own location bits where its kind has them), and the other
+// classes' raw blocks that lie there. Each chunk's and block's place in it is recorded.
+BuiltMap BuildSharedFor(const MapSpec& spec, RawHome home, std::vector<BuiltChunk>& chunks,
+                        std::vector<BuiltRawBlock>& blocks) {
+  MapSpec shared = SharedMapSpec(home, spec.pc);
+  shared.seed = spec.seed * 7 + static_cast<std::uint32_t>(home);
+  shared.tags = spec.sharedTags[static_cast<std::size_t>(home)];
+  const RawHome ownBits = OwnHome(shared.mapType, spec.pc).value_or(RawHome::Internal);
+  for (TagSpec& tag : shared.tags) {
+    for (ChunkSpec& c : tag.chunks) {
+      if (c.home == home) c.home = ownBits;
+    }
+  }
+  std::vector<std::pair<std::size_t, std::uint32_t>> placed;  // each chunk's tag in the shared map and number
+  std::vector<std::size_t> chunkOf;
+  std::optional<std::size_t> lastTag;  // of the map, whose bitmap in the shared map was made last
+  for (std::size_t i = 0; i < chunks.size(); ++i) {
+    const BuiltChunk& chunk = chunks[i];
+    if (chunk.home != home) continue;
+    const TagSpec& tag = spec.tags[chunk.tag];
+    if (tag.chunks[chunk.number - 1].bytesOfAnother) continue;
+    if (lastTag != chunk.tag) shared.tags.push_back(Bitmap(tag.name, {}));
+    lastTag = chunk.tag;
+    ChunkSpec c = tag.chunks[chunk.number - 1];
+    c.home = ownBits;
+    c.raw = chunk.raw;
+    c.rawOffset.reset();
+    c.rawSizeStored.reset();
+    shared.tags.back().chunks.push_back(std::move(c));
+    placed.emplace_back(shared.tags.size() - 1, static_cast<std::uint32_t>(shared.tags.back().chunks.size()));
+    chunkOf.push_back(i);
+  }
+  std::vector<std::size_t> blockOf;
+  for (std::size_t i = 0; i < blocks.size(); ++i) {
+    if (blocks[i].home != home) continue;
+    shared.rawBlocks.push_back({ownBits, static_cast<std::uint32_t>(blocks[i].bytes.size()), blocks[i].bytes});
+    blockOf.push_back(i);
+  }
+  // A map holds at least one tag: a shared map that holds nothing for this one keeps a shader.
+  if (shared.tags.empty()) shared.tags.push_back(OtherTag("shaders\\" + shared.mapName, "shad"));
+  BuiltMap built = BuildOne(shared, false);
+  built.file = home;
+  for (std::size_t k = 0; k < chunkOf.size(); ++k) {
+    const BuiltChunk& there = built.Chunk(placed[k].first, placed[k].second);
+    BuiltChunk& chunk = chunks[chunkOf[k]];
+    chunk.position = there.position;
+    chunk.rawOffset = (static_cast<std::uint32_t>(home) << 30) | static_cast<std::uint32_t>(there.position);
+  }
+  for (std::size_t k = 0; k < blockOf.size(); ++k) {
+    BuiltRawBlock& block = blocks[blockOf[k]];
+    block.position = built.rawBlocks[k].position;
+    block.rawOffset = (static_cast<std::uint32_t>(home) << 30) | static_cast<std::uint32_t>(block.position);
+  }
+  return built;
+}
+
+BuiltMap BuildOne(const MapSpec& spec, bool makeSharedMaps) {
   Noise noise(spec.seed);
   BuiltMap built;
+  const std::optional<RawHome> ownHome = OwnHome(spec.mapType, spec.pc);
+  // In the map itself: its own chunks, and on a shared map those marked with its own location.
+  auto inTheMap = [&](RawHome home) { return home == RawHome::Internal || home == ownHome; };
   // Chunks and their raw data first: the map's own raw data follows the header.
   std::int64_t internalEnd = kHeaderSize;
-  std::array<SharedPlan, 4> sharedPlans;
   for (std::size_t t = 0; t < spec.tags.size(); ++t) {
     const TagSpec& tag = spec.tags[t];
     for (std::size_t n = 0; n < tag.chunks.size(); ++n) {
@@ -292,7 +395,9 @@ BuiltMap BuildMap(const MapSpec& spec) {
       chunk.tag = t;
       chunk.number = static_cast<std::uint32_t>(n + 1);
       chunk.home = c.home;
-      if (c.picture) {
+      if (c.raw) {
+        chunk.raw = *c.raw;
+      } else if (c.picture) {
         chunk.raw = c.picture->raw;
       } else {
         chunk.raw.resize(c.rawSize);
@@ -304,44 +409,51 @@ BuiltMap BuildMap(const MapSpec& spec) {
     }
   }
   for (auto& chunk : built.chunks) {
-    std::int64_t position = 0;
-    if (chunk.home == RawHome::Internal) {
-      position = AlignUp(internalEnd, spec.rawPadding);
-      internalEnd = position + chunk.rawSize;
-    } else {
-      SharedPlan& plan = sharedPlans[static_cast<std::size_t>(chunk.home)];
-      position = AlignUp(plan.end, 512);
-      plan.end = position + chunk.rawSize;
-      plan.regions.emplace_back(position, &chunk.stored);
-    }
-    chunk.position = position;
-    chunk.rawOffset = (static_cast<std::uint32_t>(chunk.home) << 30) | static_cast<std::uint32_t>(position);
+    if (!inTheMap(chunk.home)) continue;  // placed in its shared map below
+    chunk.position = AlignUp(internalEnd, spec.rawPadding);
+    internalEnd = chunk.position + chunk.rawSize;
+    chunk.rawOffset = (static_cast<std::uint32_t>(chunk.home) << 30) | static_cast<std::uint32_t>(chunk.position);
   }
   // The other classes' raw blocks: in the map after the chunks' data, or in their shared map.
   for (const RawBlockSpec& b : spec.rawBlocks) {
     BuiltRawBlock block;
     block.home = b.home;
-    block.bytes.resize(b.size);
-    noise.Fill(block.bytes.data(), block.bytes.size());
+    if (b.bytes) {
+      block.bytes = *b.bytes;
+    } else {
+      block.bytes.resize(b.size);
+      noise.Fill(block.bytes.data(), block.bytes.size());
+    }
     built.rawBlocks.push_back(std::move(block));
   }
   for (BuiltRawBlock& block : built.rawBlocks) {
-    if (block.home == RawHome::Internal) {
-      block.position = AlignUp(internalEnd, spec.rawPadding);
-      internalEnd = block.position + static_cast<std::int64_t>(block.bytes.size());
-    } else {
-      SharedPlan& plan = sharedPlans[static_cast<std::size_t>(block.home)];
-      block.position = AlignUp(plan.end, 512);
-      plan.end = block.position + static_cast<std::int64_t>(block.bytes.size());
-      plan.regions.emplace_back(block.position, &block.bytes);
-    }
+    if (!inTheMap(block.home)) continue;
+    block.position = AlignUp(internalEnd, spec.rawPadding);
+    internalEnd = block.position + static_cast<std::int64_t>(block.bytes.size());
     block.rawOffset = (static_cast<std::uint32_t>(block.home) << 30) | static_cast<std::uint32_t>(block.position);
+  }
+  // The shared maps, full maps of their own, which fix where the data that lies in them is.
+  for (RawHome home : {RawHome::MainMenu, RawHome::Shared, RawHome::SinglePlayerShared}) {
+    if (inTheMap(home)) continue;
+    if (makeSharedMaps) {
+      built.sharedMaps.push_back(BuildSharedFor(spec, home, built.chunks, built.rawBlocks));
+    } else {
+      // A shared map's chunks in another shared map: at made-up places, there being no such file.
+      std::int64_t end = kHeaderSize;
+      for (auto& chunk : built.chunks) {
+        if (chunk.home != home) continue;
+        chunk.position = AlignUp(end, 512);
+        end = chunk.position + chunk.rawSize;
+        chunk.rawOffset = (static_cast<std::uint32_t>(home) << 30) | static_cast<std::uint32_t>(chunk.position);
+      }
+    }
   }
   {
     std::size_t i = 0;
     for (const auto& tag : spec.tags) {
       for (const auto& c : tag.chunks) {
         if (c.rawOffset) built.chunks[i].rawOffset = *c.rawOffset;
+        if (c.rawOffset && c.bytesOfAnother) built.chunks[i].position = *c.rawOffset & 0x3FFFFFFFu;
         if (c.rawSizeStored) built.chunks[i].storedSize = *c.rawSizeStored;
         ++i;
       }
@@ -352,14 +464,19 @@ BuiltMap BuildMap(const MapSpec& spec) {
   // sbsp's meta and the ltmp's. Every block is read at the same address, as only one is loaded at
   // a time.
   // The first block's sbsp and ltmp hold the BSP raw references asked for (bspRaw, lightmapRaw), and
-  // the block grows to hold them.
+  // the block grows to hold them. With bspMetasInIndex no block is in the file: the scenario lists
+  // each with offset 0, and the sbsp and ltmp tags have metas of their own.
   constexpr std::uint32_t kBspBlockSize = 0x400, kBspAddress = 0x81000000, kLightmapAt = 0x300;
-  const RawMetaPlan bspPlan = PlanRawMeta("sbsp", spec.bspRaw), lightmapPlan = PlanRawMeta("ltmp", spec.lightmapRaw);
+  const RawMetaPlan bspPlan = PlanRawMeta("sbsp", spec.bspRaw, spec.pc), lightmapPlan = PlanRawMeta("ltmp", spec.lightmapRaw, spec.pc);
   const std::int64_t firstLightmapAt = AlignUp(std::max<std::int64_t>(kLightmapAt, 16 + bspPlan.size), 16);
   const auto firstBlockSize = static_cast<std::uint32_t>(
       std::max<std::int64_t>(kBspBlockSize, AlignUp(firstLightmapAt + lightmapPlan.size, 16)));
   for (std::uint32_t b = 0; b < spec.structureBsps; ++b) {
     BuiltBsp bsp;
+    if (spec.bspMetasInIndex) {
+      built.bsps.push_back(bsp);
+      continue;
+    }
     bsp.size = b == 0 ? firstBlockSize : kBspBlockSize;
     bsp.address = kBspAddress;
     if (!(spec.bspBehindIndex && b + 1 == spec.structureBsps)) {
@@ -389,13 +506,17 @@ BuiltMap BuildMap(const MapSpec& spec) {
     }
     built.scenarioEntry = tags.size();
     tags.push_back(OtherTag(scenarioPath, "scnr",
-                            static_cast<std::uint32_t>(PlanRawMeta("scnr", spec.scenarioRaw, 0x400 + 0x44 * spec.structureBsps).size)));
+                            static_cast<std::uint32_t>(PlanRawMeta("scnr", spec.scenarioRaw, spec.pc, 0x400 + 0x44 * spec.structureBsps).size)));
     hasMeta.push_back(true);
     for (std::uint32_t b = 0; b < spec.structureBsps; ++b) {
       const std::string bsp = scenarioPath + (b == 0 ? "" : "_" + std::to_string(b + 1));
       tags.push_back(OtherTag(bsp, "sbsp", 0));
       tags.push_back(OtherTag(bsp + "_lightmap", "ltmp", 0));
-      hasMeta.insert(hasMeta.end(), {false, false});
+      if (spec.bspMetasInIndex) {
+        tags[tags.size() - 2].raw = b == 0 ? spec.bspRaw : std::vector<RawRefSpec>{};
+        tags.back().raw = b == 0 ? spec.lightmapRaw : std::vector<RawRefSpec>{};
+      }
+      hasMeta.insert(hasMeta.end(), {spec.bspMetasInIndex, spec.bspMetasInIndex});
     }
   }
   // A PC map's placeholders of shared.map's bitmaps and its unused slots hold no meta.
@@ -433,8 +554,13 @@ BuiltMap BuildMap(const MapSpec& spec) {
     if (!hasMeta[t]) return 0;
     const TagSpec& tag = tags[t];
     if (tag.tagClass == "bitm") return kBitmapMetaSize + kChunkSize * static_cast<std::int64_t>(tag.chunks.size());
-    if (!tag.raw.empty()) return std::max<std::int64_t>(tag.metaSize, PlanRawMeta(tag.tagClass, tag.raw).size);
-    return tag.metaSize;
+    std::int64_t size = tag.metaSize;
+    if (spec.pc) size = std::max(size, PcMetaSize(tag.tagClass));
+    if (spec.pc && tag.tagClass == "jmad") size = std::max(size, kPcAnimationMeta);
+    // A BSP tag's meta of its own holds every block its class reads, empty ones too.
+    const bool bsp = tag.tagClass == "sbsp" || tag.tagClass == "ltmp";
+    if (!tag.raw.empty() || bsp) size = std::max(size, PlanRawMeta(tag.tagClass, tag.raw, spec.pc).size);
+    return size;
   };
   const HeaderPlaces& places = spec.pc ? kPcPlaces : kXboxPlaces;
   built.signatureAt = places.signature;
@@ -545,6 +671,12 @@ BuiltMap BuildMap(const MapSpec& spec) {
       Write32(map, element + 0x14, datumOf(sbsp));
       WriteReversed(map, element + 0x18, "ltmp");
       Write32(map, element + 0x1C, datumOf(sbsp + 1));
+      built.bsps[b].element = element;
+      if (spec.bspMetasInIndex) {
+        built.bsps[b].bspMeta = metaOffsets[sbsp];
+        built.bsps[b].lightmapMeta = metaOffsets[sbsp + 1];
+        continue;
+      }
       std::fill(map.begin() + bsp.offset, map.begin() + bsp.offset + bsp.size, 0);
       const std::int64_t lightmapAt = b == 0 ? firstLightmapAt : kLightmapAt;
       Write32(map, bsp.offset + 0, bsp.size);
@@ -553,7 +685,6 @@ BuiltMap BuildMap(const MapSpec& spec) {
       WriteReversed(map, bsp.offset + 12, "sbsp");
       built.bsps[b].bspMeta = bsp.offset + 16;
       built.bsps[b].lightmapMeta = bsp.offset + lightmapAt;
-      built.bsps[b].element = element;
     }
   }
 
@@ -563,21 +694,22 @@ BuiltMap BuildMap(const MapSpec& spec) {
   for (std::size_t t = 0; t < tags.size(); ++t) {
     const TagSpec& tag = tags[t];
     if (hasScenario && t == built.scenarioEntry) {
-      WriteRawMeta(map, metaOffsets[t], built.metaMagic, PlanRawMeta("scnr", spec.scenarioRaw, 0x400 + 0x44 * spec.structureBsps),
-                   spec.scenarioRaw, t, built);
+      WriteRawMeta(map, metaOffsets[t], built.metaMagic,
+                   PlanRawMeta("scnr", spec.scenarioRaw, spec.pc, 0x400 + 0x44 * spec.structureBsps), spec.scenarioRaw, t, built);
       continue;
     }
-    if (hasScenario && t == built.scenarioEntry + 1) {
+    if (hasScenario && t == built.scenarioEntry + 1 && !spec.bspMetasInIndex) {
       const BuiltBsp& first = built.bsps.front();
       const std::int64_t bias = std::int64_t{first.address} - first.offset;
       WriteRawMeta(map, first.bspMeta, bias, bspPlan, spec.bspRaw, t, built);
       WriteRawMeta(map, first.lightmapMeta, bias, lightmapPlan, spec.lightmapRaw, t + 1, built);
       continue;
     }
+    if (hasMeta[t] && spec.pc && tag.tagClass == "jmad") WriteInlineAnimations(map, metaOffsets[t], built.metaMagic);
     // Another scenario tag than the map's is only tag data.
-    if (!hasMeta[t] || !HasRawPaths(tag.tagClass) || (tag.tagClass == "scnr" && tag.raw.empty())) continue;
+    if (!hasMeta[t] || !HasRawPaths(tag.tagClass, spec.pc) || (tag.tagClass == "scnr" && tag.raw.empty())) continue;
     std::fill(map.begin() + metaOffsets[t], map.begin() + metaOffsets[t] + metaSizeOf(t), 0);
-    WriteRawMeta(map, metaOffsets[t], built.metaMagic, PlanRawMeta(tag.tagClass, tag.raw), tag.raw, t, built);
+    WriteRawMeta(map, metaOffsets[t], built.metaMagic, PlanRawMeta(tag.tagClass, tag.raw, spec.pc), tag.raw, t, built);
   }
 
   // Bitmap metas and their chunks.
@@ -609,34 +741,13 @@ BuiltMap BuildMap(const MapSpec& spec) {
         Write16(map, chunk.offset + 20, picture->mipmaps);
       }
       Write32(map, chunk.offset + 52, chunk.storedSize.value_or(chunk.rawSize));
-      if (chunk.home == RawHome::Internal) {
+      if (inTheMap(chunk.home)) {
         std::copy(chunk.stored.begin(), chunk.stored.end(), map.begin() + chunk.position);
       }
     }
   }
   for (const BuiltRawBlock& block : built.rawBlocks) {
-    if (block.home == RawHome::Internal) std::copy(block.bytes.begin(), block.bytes.end(), map.begin() + block.position);
-  }
-
-  // Shared maps.
-  for (RawHome home : {RawHome::MainMenu, RawHome::Shared, RawHome::SinglePlayerShared}) {
-    const SharedPlan& plan = sharedPlans[static_cast<std::size_t>(home)];
-    ByteImage& image = built.shared[static_cast<std::size_t>(home)];
-    image = ByteImage(static_cast<std::size_t>(plan.end + 1000));
-    noise.Fill(image.data(), image.size());
-    std::fill(image.begin(), image.begin() + kHeaderSize, 0);
-    WriteReversed(image, 0, "head");
-    Write32(image, 4, 8);
-    Write32(image, places.mapType, static_cast<std::uint32_t>(home) + 1);  // 2 main menu, 3 shared, 4 single-player shared
-    WriteReversed(image, 2044, "foot");
-    if (spec.pc) {
-      const std::string build = "11081.07.04.30.0934.main";
-      std::copy(build.begin(), build.end(), image.begin() + 0x12C);
-      Write32(image, 0x24, 0xFFFFFFFFu);
-    }
-    for (const auto& [position, bytes] : plan.regions) {
-      std::copy(bytes->begin(), bytes->end(), image.begin() + position);
-    }
+    if (inTheMap(block.home)) std::copy(block.bytes.begin(), block.bytes.end(), map.begin() + block.position);
   }
 
   if (spec.sign) {
@@ -663,6 +774,20 @@ BuiltMap BuildMap(const MapSpec& spec) {
   }
   if (spec.truncateAt) map.resize(std::min(*spec.truncateAt, map.size()));
   return built;
+}
+
+}  // namespace
+
+BuiltMap BuildMap(const MapSpec& spec) { return BuildOne(spec, spec.makeSharedMaps); }
+
+MapSpec SharedMapSpec(RawHome home, bool pc) {
+  MapSpec spec;
+  spec.mapType = static_cast<std::uint32_t>(home) + 1;  // 2 main menu, 3 shared, 4 single-player shared
+  const std::string file = SharedFileName(home);
+  spec.mapName = file.substr(0, file.size() - 4);
+  spec.pc = pc;
+  spec.structureBsps = 0;
+  return spec;
 }
 
 ChunkSpec Chunk(RawHome home, PictureSpec picture) {
@@ -763,14 +888,15 @@ MapSpec RawSampleSpec() {
   return spec;
 }
 
-MapSpec PcSampleSpec() {
-  MapSpec spec = SampleSpec();
-  spec.mapName = "pcsample";
+namespace {
+
+// The map as a PC map, with placeholders of shared.map's bitmaps and unused slots, and no
+// swizzled picture (the PC keeps none).
+MapSpec AsPc(MapSpec spec, std::string mapName) {
+  spec.mapName = std::move(mapName);
   spec.pc = true;
-  spec.structureBsps = 0;  // where a PC scenario lists its BSP blocks is not known
   spec.pcPlaceholders = 3;
   spec.pcUnusedSlots = 2;
-  // The PC keeps no swizzled pictures.
   for (TagSpec& tag : spec.tags) {
     for (ChunkSpec& chunk : tag.chunks) {
       if (chunk.picture && chunk.picture->swizzled) {
@@ -779,6 +905,24 @@ MapSpec PcSampleSpec() {
       }
     }
   }
+  return spec;
+}
+
+}  // namespace
+
+MapSpec PcSampleSpec() { return AsPc(SampleSpec(), "pcsample"); }
+
+MapSpec PcRawSampleSpec() {
+  MapSpec spec = AsPc(RawSampleSpec(), "pcrawsample");
+  // The PC's animation graphs keep their data inline: the animation block (12) is a decorator
+  // set's cache blocks instead, two of them in one decorator to be read at the PC's stride.
+  spec.rawBlocks.push_back({RawHome::MainMenu, 800});  // 15 a decorator set's second cache block
+  for (TagSpec& tag : spec.tags) {
+    if (tag.tagClass == "jmad") tag.raw.clear();
+  }
+  TagSpec set = OtherTag("scenery\\decorators\\flowers", "dc*s");
+  set.raw = {{"Decorators/Cache Blocks", 12, 0}, {"Decorators/Cache Blocks", 15, 0}, {"Decorators/Cache Blocks", 12, 1}};
+  spec.tags.insert(spec.tags.begin() + 4, set);
   return spec;
 }
 

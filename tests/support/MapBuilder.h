@@ -27,6 +27,10 @@ struct ChunkSpec {
   std::optional<PictureSpec> picture;  // its fields written, and its raw data the raw data
   std::optional<std::uint32_t> rawOffset;  // as stored, instead of the one the builder picks
   std::optional<std::uint32_t> rawSizeStored;  // as stored, instead of rawSize (whose bytes are made)
+  std::optional<std::vector<std::uint8_t>> raw;  // its raw data as given, instead of made (or the picture's)
+  // With rawOffset: it points at bytes its shared map holds for another (its own bitmap's), and
+  // none are placed there for it.
+  bool bytesOfAnother = false;
 };
 
 // A block of raw data of another class than bitmaps, which references in metas point at (a
@@ -34,6 +38,7 @@ struct ChunkSpec {
 struct RawBlockSpec {
   RawHome home = RawHome::Shared;
   std::uint32_t size = 2048;
+  std::optional<std::vector<std::uint8_t>> bytes = std::nullopt;  // as given, instead of made
 };
 
 // One reference to MapSpec::rawBlocks[block] through the block path `path` of its tag's class, as
@@ -70,10 +75,21 @@ struct MapSpec {
   // each block's sbsp and ltmp tags follow it, their index entries at meta address 0, size 0.
   std::uint32_t structureBsps = 1;
   bool bspBehindIndex = false;      // the last block placed behind the metas (past the index)
+  // No block in the file: the scenario lists each with offset 0, and its sbsp and ltmp tags have
+  // metas of their own in the meta area, as one reading of PC maps has them.
+  bool bspMetasInIndex = false;
   // Raw data of other classes than bitmaps, and the references to it from the first structure BSP
   // block's sbsp and ltmp and from the scenario (the tags' own are in TagSpec::raw).
   std::vector<RawBlockSpec> rawBlocks;
   std::vector<RawRefSpec> bspRaw, lightmapRaw, scenarioRaw;
+  // The tags of each shared map of its own (by RawHome; [Internal] unused), in front of the bitmaps
+  // it holds for this map. A chunk of one whose home is that shared map lies in it, marked with
+  // its own location bits (on the PC only shared.map's and single_player_shared.map's: the PC's
+  // mainmenu.map marks its own as internal).
+  std::array<std::vector<TagSpec>, 4> sharedTags;
+  // The shared maps are made beside it; without them a chunk that lies in one points where its
+  // rawOffset says (or at a made-up place).
+  bool makeSharedMaps = true;
 
   bool sign = true;  // the signature (720; PC 752): the XOR of the words from 2048 to the file size
 
@@ -113,7 +129,7 @@ struct BuiltBsp {
   std::int64_t offset = 0;  // of the block in the map
   std::uint32_t size = 0;
   std::uint32_t address = 0;
-  std::int64_t bspMeta = 0;  // the sbsp's and the ltmp's metas inside it (file offsets)
+  std::int64_t bspMeta = 0;  // the sbsp's and the ltmp's metas inside it, or their own (file offsets)
   std::int64_t lightmapMeta = 0;
   std::int64_t element = 0;  // the scenario's element that lists it
 };
@@ -138,7 +154,12 @@ struct BuiltRawRef {
 
 struct BuiltMap {
   ByteImage map;
-  std::array<ByteImage, 4> shared;  // by RawHome, each with a Halo 2 header naming its type; [Internal] stays empty
+  // The shared maps beside it, each a full map of its type (SharedMapSpec): its own tags, then for
+  // each of this map's tags with chunks there a bitmap of the same name holding those chunks (the
+  // same bytes and fields), and the other classes' raw blocks that lie there, all in its raw data
+  // in front of its index. None beside a shared map that is itself beside another map.
+  std::vector<BuiltMap> sharedMaps;
+  RawHome file = RawHome::Internal;  // the shared map this map is, where it is one beside another
   std::vector<std::int64_t> metaOffsets;  // by MapSpec::tags
   std::size_t scenarioEntry = 0;          // the index entries behind MapSpec::tags: the scenario,
   std::vector<BuiltBsp> bsps;             // then each block's sbsp and ltmp
@@ -153,13 +174,18 @@ struct BuiltMap {
   std::array<std::int64_t, 2> pcTables{};  // the locale globals' and the raw table's offsets
 
   [[nodiscard]] const BuiltChunk& Chunk(std::size_t tag, std::uint32_t number) const;
-  [[nodiscard]] const ByteImage& SharedImage(RawHome home) const { return shared[static_cast<std::size_t>(home)]; }
+  [[nodiscard]] const BuiltMap& SharedMap(RawHome home) const;
+  [[nodiscard]] const ByteImage& SharedImage(RawHome home) const { return SharedMap(home).map; }
 
-  // Writes the map as `folder/mapFile` and the three shared maps beside it; returns the map's path.
+  // Writes the map as `folder/mapFile` and the shared maps beside it; returns the map's path.
   std::filesystem::path WriteTo(const std::filesystem::path& folder, const std::string& mapFile = "testmap.map") const;
 };
 
 [[nodiscard]] BuiltMap BuildMap(const MapSpec& spec);
+
+// A shared map of its own (mainmenu.map, shared.map, single_player_shared.map): its map type and
+// name, no structure BSP; its tags to be given.
+[[nodiscard]] MapSpec SharedMapSpec(RawHome home, bool pc = false);
 
 [[nodiscard]] ChunkSpec Chunk(RawHome home, std::uint32_t rawSize);
 [[nodiscard]] ChunkSpec Chunk(RawHome home, PictureSpec picture);
@@ -185,6 +211,12 @@ void Write16(ByteImage& image, std::int64_t offset, std::uint16_t value);
 
 // The sample as a PC map: its bitmaps, placeholders for shared.map's and unused slots.
 [[nodiscard]] MapSpec PcSampleSpec();
+
+// The raw sample as a PC map: every class but animations, whose data a PC graph keeps inline
+// (bytes the Xbox's layout would read as a group in shared.map), the BSP's and the scenario's
+// cache blocks at the PC's 0x34 bytes, and a decorator set (dc*s) with two cache blocks in one
+// decorator.
+[[nodiscard]] MapSpec PcRawSampleSpec();
 
 // large.map in `folder`, whose one bitmap ("large") claims a DXT1 picture of 16384x8192 (512 MiB
 // decoded), its data in a sparse shared.map beside it.
