@@ -1,6 +1,7 @@
 // make-seeds FOLDER: the map fuzzer's seed corpus, maps from the map builder: the sample (Xbox and
-// PC), the raw sample with every class (its BSP block in front of the index or behind it), small
-// maps with each location and raw size, a linear picture short of its pitch, and damaged ones.
+// PC), the raw sample with every class (Xbox and PC; its BSP block in front of the index or behind
+// it, a PC map's BSP metas of their own), small maps with each location and raw size, a linear
+// picture short of its pitch, and damaged ones.
 // make-seeds --pictures FOLDER: the picture fuzzer's, the DDS and PNG files extract writes of
 // pictures of several formats and types.
 #include <algorithm>
@@ -74,6 +75,14 @@ int main(int argc, char** argv) {
   MapSpec raw = RawSampleSpec();
   raw.bspBehindIndex = true;
   specs.push_back(raw);
+  // The PC's: decorator sets, cache blocks of 0x34 bytes, animation data inside its graphs' metas.
+  specs.push_back(PcRawSampleSpec());
+  MapSpec pcRaw = PcRawSampleSpec();
+  pcRaw.bspBehindIndex = true;
+  specs.push_back(pcRaw);
+  pcRaw = PcRawSampleSpec();
+  pcRaw.bspMetasInIndex = true;
+  specs.push_back(pcRaw);
   MapSpec damaged = SampleSpec();
   damaged.tagCount = 0xFFFF;
   specs.push_back(damaged);
@@ -97,6 +106,12 @@ int main(int argc, char** argv) {
           static_cast<std::uint32_t>(buckets.parentElement + built.bsps[0].address - built.bsps[0].offset));
   images.push_back(built.map);
   Write32(images.back(), sections.blockField, 0x00FFFFFF);
+  // A PC decorator set's cache blocks' count past its meta.
+  const BuiltMap pcBuilt = BuildMap(PcRawSampleSpec());
+  const auto cacheBlocks = std::find_if(pcBuilt.rawRefs.begin(), pcBuilt.rawRefs.end(),
+                                        [](const BuiltRawRef& r) { return r.path == "Decorators/Cache Blocks"; });
+  images.push_back(pcBuilt.map);
+  Write32(images.back(), cacheBlocks->blockField, 0x00FFFFFF);
   int n = 0;
   for (const ByteImage& image : images) {
     std::ofstream out(folder / ("seed-" + std::to_string(n++) + ".map"), std::ios::binary);

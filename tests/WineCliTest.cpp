@@ -106,6 +106,9 @@ fs::path RawSample(const fs::path& folder) { return BuildMap(RawSampleSpec()).Wr
 // The PC sample and its PC shared maps, in `folder`.
 fs::path PcSample(const fs::path& folder) { return BuildMap(PcSampleSpec()).WriteTo(folder, "pcsample.map"); }
 
+// The raw sample as a PC map, and its PC shared maps, in `folder`.
+fs::path PcRawSample(const fs::path& folder) { return BuildMap(PcRawSampleSpec()).WriteTo(folder, "pcrawsample.map"); }
+
 // The sample with `bytes` written over it at `offset`.
 fs::path PatchedSample(const fs::path& folder, std::size_t offset, const std::string& bytes) {
   const fs::path map = Sample(folder);
@@ -184,6 +187,19 @@ TEST(WindowsCli, UnderWineEveryCaseGivesWhatTheLinuxBuildGives) {
       {"internalize --class, proper",
        [](const fs::path& f) {
          return std::vector<std::string>{"internalize", RawSample(f).string(), "--class", "model,bsp,lightmap", "--all",
+                                         "--method", "proper", "--yes"};
+       }},
+      {"list --raw of a PC map", [](const fs::path& f) {
+         return std::vector<std::string>{"list", PcRawSample(f).string(), "--raw"};
+       }},
+      {"list --raw --json of a PC map", [](const fs::path& f) {
+         return std::vector<std::string>{"list", PcRawSample(f).string(), "--raw", "--json"};
+       }},
+      {"internalize --class all of a PC map", [](const fs::path& f) {
+         return std::vector<std::string>{"internalize", PcRawSample(f).string(), "--class", "all", "--all", "--resign"};
+       }},
+      {"internalize --class of a PC map, proper", [](const fs::path& f) {
+         return std::vector<std::string>{"internalize", PcRawSample(f).string(), "--class", "bsp,lightmap,decorator", "--all",
                                          "--method", "proper", "--yes"};
        }},
       {"list of a PC map", [](const fs::path& f) { return std::vector<std::string>{"list", PcSample(f).string(), "--json"}; }},

@@ -1,7 +1,8 @@
 // make-sample FOLDER: writes the sample map (sample.map) with bitmaps in every location, and the
 // three shared maps that hold their raw data, into FOLDER; the same as a Halo 2 for Windows Vista
 // map with its shared maps into FOLDER/pc (pcsample.map); and the sample with raw data of every
-// class besides bitmaps, with its shared maps, into FOLDER/raw (rawsample.map).
+// class besides bitmaps, with its shared maps, into FOLDER/raw (rawsample.map), its PC twin into
+// FOLDER/raw/pc (pcrawsample.map).
 #include <cstdio>
 #include <filesystem>
 #include <exception>
@@ -19,7 +20,8 @@ int main(int argc, char** argv) {
     const auto path = BuildMap(SampleSpec()).WriteTo(argv[1], "sample.map");
     const auto pc = BuildMap(PcSampleSpec()).WriteTo(std::filesystem::path(argv[1]) / "pc", "pcsample.map");
     const auto raw = BuildMap(RawSampleSpec()).WriteTo(std::filesystem::path(argv[1]) / "raw", "rawsample.map");
-    std::printf("%s\n%s\n%s\n", path.string().c_str(), pc.string().c_str(), raw.string().c_str());
+    const auto pcRaw = BuildMap(PcRawSampleSpec()).WriteTo(std::filesystem::path(argv[1]) / "raw" / "pc", "pcrawsample.map");
+    for (const auto& written : {path, pc, raw, pcRaw}) std::printf("%s\n", written.string().c_str());
   } catch (const std::exception& e) {
     std::fprintf(stderr, "make-sample: %s\n", e.what());
     return 1;
