@@ -25,7 +25,7 @@
 #include "map/MapView.h"
 #include "map/SharedMap.h"
 #include "map/TagTable.h"
-#include "commands/InternalizeAll.h"
+#include "commands/InternalizeClasses.h"
 #include "commands/InternalizeClasses.h"
 #include "commands/MapReports.h"
 #include "commands/Refusal.h"

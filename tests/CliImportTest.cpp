@@ -162,6 +162,26 @@ TEST(CliImport, NewDataGoesInPlaceWhereItFitsElseAppendedOrInserted) {
   }
 }
 
+TEST(CliImport, TheProperMethodAfterAnAppendedImportMovesThePictureWithTheIndex) {
+  // The modder's loop: a picture imported into a chunk of shared.map is appended behind the
+  // index; internalizing everything with the proper method then moves it up with the index.
+  Sample s;
+  const fs::path png = s.folder / "rifle.png";
+  ASSERT_EQ(Cli({"extract", s.map.string(), "--bitmap", kRifle, "--chunk", "2", "--output", png.string()}).status, 0);
+  const ProgramResult imported = Cli({"import", s.map.string(), "--bitmap", kRifle, png.string()});
+  ASSERT_EQ(imported.status, 0) << imported.err;
+  ASSERT_NE(imported.out.find("appended at "), std::string::npos) << imported.out;
+
+  const ProgramResult r = Cli({"internalize", s.map.string(), "--all", "--method", "proper", "--yes", "--resign"});
+
+  ASSERT_EQ(r.status, 0) << r.err;
+  const ProgramResult check = Cli({"check", s.map.string()});
+  EXPECT_EQ(check.status, 0) << check.out;
+  const fs::path again = s.folder / "again.png";
+  ASSERT_EQ(Cli({"extract", s.map.string(), "--bitmap", kRifle, "--chunk", "1", "--output", again.string()}).status, 0);
+  EXPECT_TRUE(ReadWholeFile(again) == ReadWholeFile(png));
+}
+
 TEST(CliImport, BadPicturesAndArgumentsAreRefusedWithTheMapAsItWas) {
   Sample s;
   const fs::path dds = s.folder / "cube.dds";

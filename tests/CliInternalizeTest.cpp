@@ -50,6 +50,18 @@ TEST(CliInternalize, OneChunkEitherMethodPrintsTheCompletionMessage) {
   }
 }
 
+TEST(CliInternalize, ADryRunOfOneChunkEitherMethodWritesNothingAndSaysWhatItWouldDo) {
+  for (const char* method : {"non-proper", "proper"}) {
+    SCOPED_TRACE(method);
+    Sample s;
+    const ProgramResult r = Cli({"internalize", s.map, "--bitmap", "objects\\weapons\\rifle\\bitmaps\\rifle", "--chunk", "1",
+                                 "--method", method, "--dry-run", "--yes"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.rfind("Would add 0x10000 bytes at ", 0), 0u) << r.out;
+    EXPECT_TRUE(s.Now() == s.before);
+  }
+}
+
 TEST(CliInternalize, SharedMapByPathOrFolder) {
   Sample s;
   const auto elsewhere = s.folder / "elsewhere";

@@ -259,8 +259,6 @@ TEST(InternalizeClasses, TheProperMethodMovesABspBlockBehindTheIndexAndSetsTheSc
     const std::string before = ReadWholeFile(map);
     const BuiltBsp& bsp = built.bsps.back();
     ASSERT_GT(bsp.offset, built.indexOffset);
-    // The bitmaps' own commands refuse to move it, as before.
-    EXPECT_EQ(Cli({"internalize", map.string(), "--all", "--method", "proper", "--yes"}).status, 1);
 
     const ProgramResult r =
         Cli({"internalize", map.string(), "--class", "all", "--all", "--method", "proper", "--yes", "--resign"});
@@ -400,23 +398,37 @@ TEST(InternalizeClasses, RefusalsSayWhatIsWrongAndLeaveTheMapAsItWas) {
   }
 }
 
-TEST(InternalizeClasses, RawDataAppendedBehindTheIndexIsNeverMovedAwayFromItsReference) {
+TEST(InternalizeClasses, RawDataAppendedBehindTheIndexMovesWithItAndItsReferenceFollows) {
   const BuiltMap built = BuildMap(RawSampleSpec());
-  TempFolder folder;
-  const fs::path map = built.WriteTo(folder.path(), "raw.map");
-  ASSERT_EQ(Cli({"internalize", map.string(), "--class", "model", "--tag", "objects\\vehicles\\hog\\hog"}).status, 0);
-  const std::string before = ReadWholeFile(map);
-  const std::string why = "would move the raw data of model objects\\vehicles\\hog\\hog, Sections 1, which lies at " +
-                          Hex(built.fileSize) + ", behind the tag index";
   for (const std::vector<std::string>& args : {std::vector<std::string>{"--class", "bsp", "--all"},
                                                std::vector<std::string>{"--all"},
                                                std::vector<std::string>{"--bitmap", "ui\\hud\\crosshair", "--chunk", "1"}}) {
-    std::vector<std::string> command{"internalize", map.string(), "--method", "proper", "--yes"};
+    SCOPED_TRACE(args.front());
+    TempFolder folder;
+    const fs::path map = built.WriteTo(folder.path(), "raw.map");
+    ASSERT_EQ(Cli({"internalize", map.string(), "--class", "model", "--tag", "objects\\vehicles\\hog\\hog"}).status, 0);
+    std::vector<std::string> command{"internalize", map.string(), "--method", "proper", "--yes", "--resign"};
     command.insert(command.end(), args.begin(), args.end());
+
     const ProgramResult r = Cli(command);
-    EXPECT_EQ(r.status, 1) << args.front();
-    EXPECT_NE(r.err.find(why), std::string::npos) << r.err;
-    EXPECT_TRUE(ReadWholeFile(map) == before);
+
+    ASSERT_EQ(r.status, 0) << r.err;
+    const ProgramResult check = Cli({"check", map.string()});
+    EXPECT_EQ(check.status, 0) << check.out;
+    // The hog's model data, appended behind the index, moved up with it: its references read it there.
+    const std::string after = ReadWholeFile(map);
+    const nlohmann::json listing = RawJson(map);
+    std::size_t hog = 0, nonBitmap = 0;
+    for (const auto& ref : listing["references"]) {
+      if (ref["class"] == "bitmap") continue;
+      const BuiltRawRef& wrote = built.rawRefs[nonBitmap++];
+      if (ref["tag"] != "objects\\vehicles\\hog\\hog" || ref["field"] != "Sections 1") continue;
+      EXPECT_EQ(ref["location"], "internal");
+      EXPECT_GT(ref["position"].get<std::int64_t>(), built.fileSize) << ref.dump();
+      EXPECT_TRUE(DataAt(after, ref) == Bytes(built.rawBlocks[wrote.block].bytes)) << ref.dump();
+      ++hog;
+    }
+    EXPECT_EQ(hog, 1u);
   }
 }
 

@@ -95,24 +95,48 @@ TEST(RetailLayout, EveryVerbWorksOnAMapWhoseBspTagsHoldNoMetaOfTheirOwn) {
   }
 }
 
-TEST(RetailLayout, TheProperMethodRefusesAStructureBspBlockBehindTheIndexAndTheOtherMethodTakesIt) {
-  MapSpec spec = SampleSpec();
-  spec.bspBehindIndex = true;
-  const BuiltMap built = BuildMap(spec);
-  TempFolder folder;
-  const fs::path map = built.WriteTo(folder.path(), "sample.map");
-  const ProgramResult check = Cli({"check", map.string()});
-  EXPECT_EQ(check.status, 0) << check.out;
-  const std::string before = ReadWholeFile(map);
-  const ProgramResult proper = Cli({"internalize", map.string(), "--all", "--method", "proper", "--yes"});
-  EXPECT_EQ(proper.status, 1);
-  EXPECT_NE(proper.err.find("would move structure BSP block 1 of the scenario, which lies at " + Hex(built.bsps.back().offset) +
-                            ", behind the tag index"),
-            std::string::npos)
-      << proper.err;
-  EXPECT_TRUE(ReadWholeFile(map) == before);
-  EXPECT_EQ(Cli({"internalize", map.string(), "--all", "--resign"}).status, 0);
-  EXPECT_EQ(Cli({"check", map.string()}).status, 0);
+TEST(RetailLayout, EveryBitmapAndTheBitmapClassAgreeOnAMapWithABspBlockBehindTheIndex) {
+  // The BSP block behind the index moves with it; one in front that the index would cut in two is
+  // refused by both, naming the block.
+  MapSpec behind = SampleSpec();
+  behind.bspBehindIndex = true;
+  MapSpec across = SampleSpec();
+  BuiltMap cut = BuildMap(across);
+  Write32(cut.map, cut.bsps.front().element + 4, static_cast<std::uint32_t>(cut.indexOffset - cut.bsps.front().offset + 512));
+  const struct {
+    const char* what;
+    BuiltMap built;
+    std::string refusal;  // empty: done
+  } cases[] = {{"behind", BuildMap(behind), ""},
+               {"across", cut, "would move part of structure BSP block 1 of the scenario, which lies at " + Hex(cut.bsps.front().offset) +
+                               " across the tag index at " + Hex(cut.indexOffset)}};
+  for (const auto& c : cases) {
+    for (const char* method : {"proper", "non-proper"}) {
+      SCOPED_TRACE(std::string(c.what) + ", " + method);
+      TempFolder folder;
+      const fs::path all = c.built.WriteTo(folder / "all", "sample.map");
+      const fs::path bitmaps = c.built.WriteTo(folder / "class", "sample.map");
+      const bool refused = !c.refusal.empty() && std::string(method) == "proper";
+
+      const ProgramResult a = Cli({"internalize", all.string(), "--all", "--method", method, "--yes", "--resign"});
+      const ProgramResult b =
+          Cli({"internalize", bitmaps.string(), "--class", "bitmap", "--all", "--method", method, "--yes", "--resign"});
+
+      EXPECT_EQ(b.status, a.status);
+      EXPECT_EQ(b.out, a.out);
+      EXPECT_EQ(b.err, a.err);
+      EXPECT_TRUE(ReadWholeFile(bitmaps) == ReadWholeFile(all));
+      if (refused) {
+        EXPECT_EQ(a.status, 1);
+        EXPECT_NE(a.err.find(c.refusal), std::string::npos) << a.err;
+        EXPECT_TRUE(ReadWholeFile(all) == std::string(c.built.map.begin(), c.built.map.end()));
+      } else if (std::string(c.what) == "behind") {
+        EXPECT_EQ(a.status, 0) << a.err;
+        const ProgramResult check = Cli({"check", all.string()});
+        EXPECT_EQ(check.status, 0) << check.out;
+      }
+    }
+  }
 }
 
 namespace {

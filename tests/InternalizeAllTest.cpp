@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "commands/InternalizeAll.h"
+#include "commands/InternalizeClasses.h"
 #include "commands/Refusal.h"
 #include "form/WindowHost.h"
 #include "Workspace.h"

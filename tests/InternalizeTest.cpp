@@ -399,17 +399,17 @@ TEST(Internalize, ANewRawOffsetFrom1GiBOnAndAMapPast4GiBAreRefused) {
   const BuiltChunk& chunk = built.Chunk(1, 2);
   const ChunkSource source{chunk.offset, RawOffset(chunk.rawOffset), "the chunk", 1 << 20, "s.map"};
   try {
-    (void)PlanChunk(state, source, PlacementMethod::NonProper);
+    (void)PlanChunk(state, state.layout, source, PlacementMethod::NonProper);
     FAIL() << "not refused";
   } catch (const MapError& e) {
     EXPECT_NE(std::string(e.what()).find("offset 0x40000000, beyond 1 GiB"), std::string::npos) << e.what();
   }
   // The proper method puts the data at the index offset, below 1 GiB here.
-  EXPECT_EQ(PlanChunk(state, source, PlacementMethod::Proper).at, built.indexOffset);
+  EXPECT_EQ(PlanChunk(state, state.layout, source, PlacementMethod::Proper).at, built.indexOffset);
   // A map that would pass the 4 GiB its header's 32-bit file size can give.
   state.layout.fileSize = 0xFFFFFF00;
   try {
-    (void)PlanChunk(state, source, PlacementMethod::NonProper);
+    (void)PlanChunk(state, state.layout, source, PlacementMethod::NonProper);
     FAIL() << "not refused";
   } catch (const MapError& e) {
     EXPECT_NE(std::string(e.what()).find("more than the 4 GiB"), std::string::npos) << e.what();
@@ -439,19 +439,21 @@ TEST(Internalize, TheSameChunkTwiceIsAlreadyInternalTheSecondTime) {
   EXPECT_EQ(w.MapFileBytes(), after);
 }
 
-TEST(Internalize, ProperMethodIsRefusedWhenItWouldMoveRawDataAppendedBehindTheIndex) {
+TEST(Internalize, ProperMethodMovesRawDataAppendedBehindTheIndexAndRepointsItsChunk) {
   Workspace w(OneBitmap(1000));
   w.Choose(kBitmap, "2");
   ASSERT_EQ(w.Internalize(Control::Option2, w.SharedPath(RawHome::Shared)), CommandOutcome::Done);
-  const std::string after = w.MapFileBytes();
   w.Choose(kBitmap, "3");
-  EXPECT_EQ(w.Internalize(Control::Option1, w.SharedPath(RawHome::MainMenu)), CommandOutcome::Refused);
-  // Named by where the data lies, and where the index is.
-  EXPECT_NE(w.window.messages.back().find("reflexive number 2, which lies at " + HexOffset(w.built.fileSize) +
-                                          ", behind the tag index at " + HexOffset(w.built.indexOffset)),
-            std::string::npos)
-      << w.window.messages.back();
-  EXPECT_EQ(w.MapFileBytes(), after);
+  ASSERT_EQ(w.Internalize(Control::Option1, w.SharedPath(RawHome::MainMenu)), CommandOutcome::Done) << w.window.messages.back();
+  // Chunk 2's data was appended at the old end; chunk 3's 512 bytes went in front of the index,
+  // which moved everything behind it up, chunk 2's data and its raw offset with it.
+  const std::string after = w.MapFileBytes();
+  const BuiltChunk& appended = w.built.Chunk(1, 2);
+  const std::int64_t now = w.built.fileSize + 512;
+  EXPECT_EQ(Read32(w.state.mapBytes(), appended.offset + 512 + 28), now);
+  EXPECT_TRUE(after.substr(static_cast<std::size_t>(now), appended.raw.size()) == std::string(appended.raw.begin(), appended.raw.end()));
+  EXPECT_EQ(Read32(w.state.mapBytes(), w.built.Chunk(1, 3).offset + 512 + 28), w.built.indexOffset);
+  EXPECT_EQ(after, AsString(w.state.mapBytes()));
 }
 
 TEST(Internalize, ProperMethodIsRefusedWhenAMetaOrAChunkTableLiesInFrontOfTheIndex) {

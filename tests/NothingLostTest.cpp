@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "commands/InternalizeAll.h"
+#include "commands/InternalizeClasses.h"
 #include "form/WindowHost.h"
 #include "Workspace.h"
 
@@ -97,8 +97,9 @@ TEST(ChangedOnDisk, TheWindowsOwnSavesFollowOneAnother) {
   w.Choose(kRifle, "1");
   ASSERT_EQ(w.Internalize(Control::Option2, w.SharedPath(RawHome::Shared)), CommandOutcome::Done);
   w.Choose(kRifle, "2");
-  EXPECT_EQ(w.Internalize(Control::Option1, w.SharedPath(RawHome::Shared)), CommandOutcome::Refused);  // behind the index
-  w.Choose(kRifle, "2");
+  EXPECT_EQ(w.Internalize(Control::Option1, w.SharedPath(RawHome::Shared)), CommandOutcome::Done)  // moves chunk 1's data
+      << w.window.messages.back();
+  w.Choose(kRifle, "3");
   EXPECT_EQ(w.Internalize(Control::Option2, w.SharedPath(RawHome::Shared)), CommandOutcome::Done)
       << w.window.messages.back();
   EXPECT_EQ(w.MapFileBytes(), AsString(w.state.mapBytes()));

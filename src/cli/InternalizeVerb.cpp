@@ -5,7 +5,7 @@
 #include "map/BitmapChunks.h"
 #include "cli/ConsoleHost.h"
 #include "file/FileReason.h"
-#include "commands/InternalizeAll.h"
+#include "commands/InternalizeClasses.h"
 #include "file/MapError.h"
 #include "map/MapView.h"
 #include "commands/Refusal.h"

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "cli/TerminalText.h"
+#include "cli/ConsoleHost.h"
 #include "commands/ResignMap.h"
 
 namespace sablewren {
@@ -44,13 +45,15 @@ int ResignVerb::Run() {
     return kExitRefused;
   }
   if (to_) {
-    const SignatureReport s = ResignMapTo(map_, LockWait(lockWait_), *to_);
+    ConsoleHost host;
+    const SignatureReport s = ResignMapTo(map_, LockWait(lockWait_), *to_, host);
     saved_ = s.saved;
     PrintLine(stdout, "Signed " + map_ + " to " + Hex32(*to_) + ": the signature was " + Hex32(s.stored) +
                           ", and the map's words now give " + Hex32(s.computed) + ".");
     return kExitDone;
   }
-  const SignatureReport s = ResignMap(map_, LockWait(lockWait_));
+  ConsoleHost host;
+  const SignatureReport s = ResignMap(map_, LockWait(lockWait_), host);
   saved_ = s.saved;
   if (!s.saved) {
     PrintLine(stdout, "The signature of " + map_ + " is right: " + Hex32(s.computed) + ".");

@@ -10,6 +10,7 @@
 
 #include "commands/OrderedWork.h"
 #include "file/AtomicFile.h"
+#include "internalize/Placer.h"
 #include "file/FileReason.h"
 #include "file/FileSource.h"
 #include "file/MapError.h"
@@ -165,14 +166,16 @@ bool ShowsHeld(const InputPicture& input, const Target& t, const ByteImage& held
 // The proper method's question was answered No.
 struct Declined {};
 
+// The pictures placed as one batch of placements in the change.
 class Batch {
  public:
-  Batch(MapState& state, CommandHost& host, const ImportSettings& settings, const SaveSteps& steps)
-      : state_(state), host_(host), settings_(settings), steps_(steps), change_(state, steps), edit_(change_.edit()),
+  Batch(MapState& state, CommandHost& host, const ImportSettings& settings, MapChange& change)
+      : state_(state), host_(host), settings_(settings), change_(change), edit_(change.edit()),
+        placer_(state, change.edit(), change.layout(), change.shifts(), settings.method),
         owners_(OwnedBytes::Of(state.mapBytes(), state.layout, state.tags)) {}
 
   // Decides where one chunk's new data goes and writes the chunk's fields in the image; the data
-  // goes to the scratch file at once, and into the map when the batch is saved (Finish), so that
+  // goes to the scratch file at once, and into the map when the batch is placed (Finish), so that
   // memory holds no picture beyond the one being taken.
   void Take(Target& target, ImportedPicture& imported) {
     ChunkImported& c = target.report;
@@ -182,8 +185,7 @@ class Batch {
     const FileOffset chunkOffset = target.located.offset;
     const FileOffset position = target.located.rawOffset.position();
     // Written over the chunk's old data only where it has room for the new and nothing else
-    // points at those bytes. (The proper method leaves no chunk's data behind the tag index, so
-    // an insert moves none; data appended by this batch lies past the map as it was.)
+    // points at those bytes (data appended by this batch lies past the map as it was).
     if (target.located.rawOffset.internal()) {
       if (c.newSize > c.oldSize) {
         c.notInPlace = "it is " + std::to_string(c.newSize) + " bytes, more than the " + std::to_string(c.oldSize) + " it held";
@@ -193,101 +195,59 @@ class Batch {
         c.place = ChunkImported::Place::InPlace;
         c.at = position;
         Confirm(c);
-        Begin();
-        ClearLevelCopies(edit_, chunkOffset, state_.layout.kind);
+        change_.Begin();
         WriteFields(chunkOffset, c);
-        Keep(imported, {}, position, c.oldSize);
+        placer_.KeepInPlace(chunkOffset, position, c.newSize, c.oldSize, FromScratch(Keep(imported)));
         return;
       }
     }
     const std::string label = "reflexive number " + std::to_string(c.number);
-    const ChunkPlan plan = PlanNewData(state_, chunkOffset, c.newSize, settings_.method, label, inserted_);
+    const std::size_t slot = froms_.size();
+    const ChunkPlan plan = placer_.PlanNew(chunkOffset, c.newSize, label, FromScratch(slot));
     c.at = plan.at;
     c.place = settings_.method == PlacementMethod::Proper ? ChunkImported::Place::Inserted : ChunkImported::Place::Appended;
     Confirm(c);
-    if (settings_.method == PlacementMethod::Proper && !inserted_) {
-      Begin();
+    if (settings_.method == PlacementMethod::Proper && !asked_) {
+      asked_ = true;
+      change_.Begin();
       if (host_.Ask(kProperQuestion) != CommandAnswer::Yes) throw Declined{};
     }
-    Begin();
-    PatchChunk(edit_, plan);
+    change_.Begin();
+    placer_.Repoint(plan, chunkOffset + BitmapChunk::kRawOffset, chunkOffset);
     WriteFields(chunkOffset, c);
-    state_.layout.fileSize = plan.newFileSize;
-    if (settings_.method == PlacementMethod::Proper) {
-      state_.layout.indexOffset = plan.indexOffset + plan.paddedSize;
-      inserted_ = true;
-    }
-    Keep(imported, plan, plan.at, plan.paddedSize);
+    (void)Keep(imported);
   }
 
-  // The new data placed and the map saved; false when nothing changed.
+  // The new data placed; false when nothing changed. A dry run places nothing: it wrote nothing
+  // aside either.
   bool Finish() {
-    if (!begun_) return false;
-    if (!steps_.dryRun) Place();
-    change_.Save(state_.layout.fileSize);
+    if (!change_.begun()) return false;
+    if (!change_.dryRun()) {
+      placer_.Place([this] { return host_.NewProgress(); }, [this] { host_.Reached(CommandStage::ChunkPlaced); });
+    }
     return true;
   }
 
-  // Every change taken back, the view read again (after a failure or a No).
-  void Undo() { change_.Undo(); }
-  // The view read again: the saved map's, or after a dry run the map's as it was.
-  void ReadViewAgain() { change_.ReadViewAgain(); }
-  [[nodiscard]] bool begun() const { return begun_; }
-
  private:
-  // One chunk's new data, kept in the scratch file until the batch is placed.
-  struct Kept {
-    std::optional<ChunkPlan> plan;  // none: written over its old data at `at`
-    std::int64_t at = 0;
-    std::int64_t room = 0;   // the bytes it takes there, its padding up to them zero
-    std::int64_t size = 0;   // of the data
-    std::int64_t from = 0;   // in the scratch file
-  };
-
-  void Keep(ImportedPicture& imported, std::optional<ChunkPlan> plan, std::int64_t at, std::int64_t room) {
-    Kept kept{std::move(plan), at, room, static_cast<std::int64_t>(imported.raw.size()), 0};
-    if (!steps_.dryRun) {  // a dry run writes nothing, not even aside
+  // One chunk's new data, kept in the scratch file until the batch is placed: its slot.
+  std::size_t Keep(ImportedPicture& imported) {
+    std::int64_t from = 0;
+    if (!change_.dryRun()) {  // a dry run writes nothing, not even aside
       if (!scratch_) scratch_ = ScratchFile::Make(PathFromUtf8(state_.mapPath()).parent_path(), state_.mapPath());
-      kept.from = scratch_->Append(imported.raw);
+      from = scratch_->Append(imported.raw);
     }
     std::vector<std::uint8_t>().swap(imported.raw);
-    kept_.push_back(std::move(kept));
+    froms_.push_back(from);
+    return froms_.size() - 1;
   }
 
-  // Every kept chunk's data where its plan puts it, copied from the scratch file by the save.
-  void Place() {
-    if (kept_.empty()) return;
-    const OtherFile scratch = scratch_->AsOtherFile();
-    std::vector<ChunkPlan> inserts;
-    std::vector<std::int64_t> insertedFrom;
-    for (const Kept& k : kept_) {
-      if (!k.plan) {
-        edit_.CopyIn(k.at, k.size, scratch, k.from);
-        edit_.ZerosAt(k.at + k.size, k.room - k.size);
-      } else if (k.plan->method == PlacementMethod::NonProper) {
-        PlaceNonProper(edit_, *k.plan, RawSource(scratch, k.from), *host_.NewProgress());
-        host_.Reached(CommandStage::ChunkPlaced);
-      } else {
-        inserts.push_back(*k.plan);
-        insertedFrom.push_back(k.from);
-      }
-    }
-    if (!inserts.empty()) {
-      std::size_t i = 0;
-      PlaceProperTogether(edit_, inserts, [&](const ChunkPlan&) { return RawSource(scratch, insertedFrom[i++]); },
-                          *host_.NewProgress());
-      host_.Reached(CommandStage::ChunkPlaced);
-    }
+  // The data of `slot`, read from the scratch file by the save.
+  std::function<RawSource()> FromScratch(std::size_t slot) {
+    return [this, slot] { return RawSource(scratch_->AsOtherFile(), froms_[slot]); };
   }
 
   void Confirm(const ChunkImported& c) const {
     if (settings_.confirm && !settings_.confirm(c)) throw Declined{};
-  }
-
-  void Begin() {
-    if (begun_) return;
-    begun_ = true;
-    host_.Reached(CommandStage::Working);
   }
 
   void WriteFields(FileOffset chunkOffset, const ChunkImported& c) {
@@ -298,14 +258,13 @@ class Batch {
   MapState& state_;
   CommandHost& host_;
   const ImportSettings& settings_;
-  const SaveSteps& steps_;
-  MapChange change_;
+  MapChange& change_;
   ImageEdit& edit_;  // the change's
+  Placer placer_;
   const OwnedBytes owners_;  // of the map as it was read
-  bool begun_ = false;
-  bool inserted_ = false;  // a chunk's data goes in front of the index: the map was checked for it
+  bool asked_ = false;       // the proper method's question
   std::optional<ScratchFile> scratch_;
-  std::vector<Kept> kept_;
+  std::vector<std::int64_t> froms_;  // each kept chunk's data in the scratch file
 };
 
 // Every item located and its picture read before any change; a chunk that an earlier item already
@@ -355,86 +314,76 @@ void NamingTheChunk(const Target& t, bool batch, Step step) {
 
 ImportReport ImportInto(MapState& state, CommandHost& host, const std::vector<ImportItem>& items,
                         const ImportSettings& settings, const SaveSteps& steps, bool batch) {
-  CheckSaveSteps(state, steps);
+  MapChange change(state, host, steps);
   std::vector<Target> targets = FindTargets(state, items, batch);
   // The map file as a reader of its own, for the workers: the one this state read, else a refusal.
   const auto mapSource = FileSource::Open(state.mapPath());
   if (mapSource->stamp() != state.mapStamp()) throw MapChangedOnDisk();
   const FileStamp mapStamp = state.mapStamp();
   ImportReport report;
-  bool saved = false;
-  {
-    Batch work(state, host, settings, steps);
-    try {
-      // Only reading and encoding run on the workers: they touch no map.
-      // The threads go to the pictures while there are more of them, else into each picture.
-      const unsigned workers = WorkersFor(settings.workers);
-      const auto pictures = static_cast<unsigned>(
-          std::max<std::ptrdiff_t>(std::count_if(targets.begin(), targets.end(), [](const Target& t) { return t.HasPicture(); }), 1));
-      ImportOptions options = settings.options;
-      options.encodeWorkers = std::max(workers / pictures, 1u);
-      RunInOrder<Prepared>(
-          targets.size(), std::min(workers, pictures),
-          [&](std::size_t i) {
-            const Target& t = targets[i];
-            Prepared prepared;
-            if (!t.HasPicture()) return prepared;
-            NamingTheChunk(t, batch, [&] {
-              const InputPicture input = ReadPictureFile(ReadPictureBytes(t.report.file), t.report.file);
-              std::optional<HeldPicture> held;
-              // Whether the held picture, once read, shows the chunk holds this one already, or
-              // (a batch's chunk whose shared map is missing) leaves it to be told.
-              auto settled = [&](const std::function<bool(const ByteImage&)>& same) {
-                if (!held) held = ReadHeldPicture(t, settings, *mapSource, mapStamp);
-                prepared.holdsAlready = held->raw && same(*held->raw);
-                prepared.uncompared = held->missing && batch && !settings.importUncompared;
-                return prepared.holdsAlready || prepared.uncompared;
-              };
-              if (ComparesWithHeld(input, t, options) && settled([&](const ByteImage& raw) { return ShowsHeld(input, t, raw); })) {
-                return;
-              }
-              ImportedPicture picture = PrepareImport(input, t.report.before, options, t.report.file);
-              if (SamePicture(t.report.before, picture.picture) &&
-                  settled([&](const ByteImage& raw) { return SamePictureData(picture.picture, raw.bytes(), picture.raw); })) {
-                return;
-              }
-              prepared.picture = std::move(picture);
-            });
-            return prepared;
-          },
-          [&](std::size_t i, Prepared& prepared) {
-            Target& t = targets[i];
-            if (prepared.holdsAlready) t.report.result = ChunkImported::Result::AlreadyHeld;
-            if (prepared.uncompared) {
-              t.report.result = ChunkImported::Result::Uncompared;
-              const std::string shared = SharedMapName(t.located.rawOffset.location());
-              t.report.missing = settings.sharedFolder.empty() ? shared : SharedMapPath(settings.sharedFolder, shared);
+  Batch work(state, host, settings, change);
+  try {
+    // Only reading and encoding run on the workers: they touch no map.
+    // The threads go to the pictures while there are more of them, else into each picture.
+    const unsigned workers = WorkersFor(settings.workers);
+    const auto pictures = static_cast<unsigned>(
+        std::max<std::ptrdiff_t>(std::count_if(targets.begin(), targets.end(), [](const Target& t) { return t.HasPicture(); }), 1));
+    ImportOptions options = settings.options;
+    options.encodeWorkers = std::max(workers / pictures, 1u);
+    RunInOrder<Prepared>(
+        targets.size(), std::min(workers, pictures),
+        [&](std::size_t i) {
+          const Target& t = targets[i];
+          Prepared prepared;
+          if (!t.HasPicture()) return prepared;
+          NamingTheChunk(t, batch, [&] {
+            const InputPicture input = ReadPictureFile(ReadPictureBytes(t.report.file), t.report.file);
+            std::optional<HeldPicture> held;
+            // Whether the held picture, once read, shows the chunk holds this one already, or
+            // (a batch's chunk whose shared map is missing) leaves it to be told.
+            auto settled = [&](const std::function<bool(const ByteImage&)>& same) {
+              if (!held) held = ReadHeldPicture(t, settings, *mapSource, mapStamp);
+              prepared.holdsAlready = held->raw && same(*held->raw);
+              prepared.uncompared = held->missing && batch && !settings.importUncompared;
+              return prepared.holdsAlready || prepared.uncompared;
+            };
+            if (ComparesWithHeld(input, t, options) && settled([&](const ByteImage& raw) { return ShowsHeld(input, t, raw); })) {
+              return;
             }
-            if (prepared.picture) NamingTheChunk(t, batch, [&] { work.Take(t, *prepared.picture); });
-          },
-          settings.threads);
-      saved = work.Finish();
-      if (saved) host.Reached(CommandStage::Finished);
-      work.ReadViewAgain();
-    } catch (const Declined&) {
-      work.Undo();
-      host.Reached(CommandStage::MapReadAgain);
-      report.outcome = CommandOutcome::Declined;
-      return report;
-    } catch (...) {  // a refusal, too little memory, anything: the image and the view as they were
-      const bool begun = work.begun();
-      work.Undo();
-      if (begun) host.Reached(CommandStage::Failed);
-      host.Reached(CommandStage::MapReadAgain);
-      throw;
-    }
+            ImportedPicture picture = PrepareImport(input, t.report.before, options, t.report.file);
+            if (SamePicture(t.report.before, picture.picture) &&
+                settled([&](const ByteImage& raw) { return SamePictureData(picture.picture, raw.bytes(), picture.raw); })) {
+              return;
+            }
+            prepared.picture = std::move(picture);
+          });
+          return prepared;
+        },
+        [&](std::size_t i, Prepared& prepared) {
+          Target& t = targets[i];
+          if (prepared.holdsAlready) t.report.result = ChunkImported::Result::AlreadyHeld;
+          if (prepared.uncompared) {
+            t.report.result = ChunkImported::Result::Uncompared;
+            const std::string shared = SharedMapName(t.located.rawOffset.location());
+            t.report.missing = settings.sharedFolder.empty() ? shared : SharedMapPath(settings.sharedFolder, shared);
+          }
+          if (prepared.picture) NamingTheChunk(t, batch, [&] { work.Take(t, *prepared.picture); });
+        },
+        settings.threads);
+  } catch (const Declined&) {
+    report.outcome = CommandOutcome::Declined;  // the change taken back as a No
+    return report;
   }
-  host.Reached(CommandStage::MapReadAgain);
-  for (Target& t : targets) {
-    host.Tell(Message(t.report, steps.dryRun, settings.uncomparedHint));
-    report.chunks.push_back(std::move(t.report));
+  std::vector<std::string> lines;
+  for (const Target& t : targets) lines.push_back(Message(t.report, steps.dryRun, settings.uncomparedHint));
+  const bool changed = work.Finish();
+  if (changed) {
+    change.Save(lines);
+  } else {
+    for (const std::string& line : lines) host.Tell(line);
   }
-  report.outcome = saved ? CommandOutcome::Done : CommandOutcome::NothingChanged;
+  for (Target& t : targets) report.chunks.push_back(std::move(t.report));
+  report.outcome = changed ? CommandOutcome::Done : CommandOutcome::NothingChanged;
   return report;
 }
 

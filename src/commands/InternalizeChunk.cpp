@@ -1,15 +1,13 @@
 // Internalizing one chunk.
 #include "commands/InternalizeChunk.h"
 
+#include <optional>
 #include <string>
 
-#include "map/BitmapChunks.h"
-#include "file/FileSource.h"
-#include "file/FileReason.h"
+#include "file/ByteImage.h"
+#include "internalize/Placer.h"
 #include "map/ImageAccess.h"
-#include "file/MapError.h"
-#include "map/MapView.h"
-#include "map/SharedMap.h"
+#include "map/MapLayout.h"
 
 namespace sablewren {
 
@@ -27,50 +25,17 @@ class SharedBytesHeld {
   MapState& state_;
 };
 
-std::string BitmapName(const MapState& state, const ChunkRef& chunk) { return state.tags.NameOf(chunk.entry); }
-
-// The data placed by the chosen method, the map saved, the completion message told.
-void PlaceAndSave(MapState& state, CommandHost& host, MapChange& change, const ChunkPlan& plan,
-                  std::span<const std::uint8_t> raw, const ChunkRef& chunk) {
-  PatchChunk(change.edit(), plan);
-  if (plan.method == PlacementMethod::NonProper) {
-    PlaceNonProper(change.edit(), plan, raw, *host.NewProgress());
-  } else {
-    PlaceProper(change.edit(), plan, raw, *host.NewProgress());
-  }
-  change.Save(plan.newFileSize);
-  const std::string bitmap = BitmapName(state, chunk);
-  const std::string number = std::to_string(chunk.number);
-  host.Tell(change.steps().dryRun ? DryRunMessage(plan, bitmap, number)
-                                  : CompletionMessage(plan, state.layout.mapName, bitmap, number));
-  host.Reached(CommandStage::Finished);
-}
-
 CommandOutcome ReportInternal(CommandHost& host) {
   host.Tell(kAlreadyInternal);
   host.Reached(CommandStage::AlreadyInternal);
   return CommandOutcome::AlreadyInternal;
 }
 
-// The state's view read again, and the host told.
-void ShowMapAgain(MapState& state, CommandHost& host) {
-  ReadMapViewAgain(state);
-  host.Reached(CommandStage::MapReadAgain);
-}
-
 }  // namespace
-
-LocatedChunk LocateChunk(const MapState& state, const ChunkRef& chunk, const std::string& label) {
-  LocatedChunk located;
-  located.offset = ChunkOffsetOf(state.mapBytes(), state.tags.tagMetaOffsets[chunk.entry], state.layout.metaMagic, chunk.number);
-  RequireInside(state.mapBytes(), located.offset, BitmapChunk::kFieldsEnd, label);
-  located.rawOffset = RawOffset(Load4Value(state.mapBytes(), located.offset + BitmapChunk::kRawOffset), state.layout.self);
-  return located;
-}
 
 CommandOutcome InternalizeChunk(MapState& state, CommandHost& host, const ChunkRef& chunk,
                                 const SharedSource& shared, PlacementMethod method, const SaveSteps& steps) {
-  CheckSaveSteps(state, steps);
+  MapChange change(state, host, steps);
   const std::string label = "reflexive number " + std::to_string(chunk.number);
   const LocatedChunk located = LocateChunk(state, chunk, label + " of the bitmap");
   const RawLocation location = located.rawOffset.location();
@@ -87,60 +52,22 @@ CommandOutcome InternalizeChunk(MapState& state, CommandHost& host, const ChunkR
   if (located.rawOffset.internal()) return ReportInternal(host);
   RequireRightSharedMap(location, sharedMap, state.mapStamp(), state.layout.kind);
 
-  const ChunkPlan plan =
-      PlanChunk(state, {located.offset, located.rawOffset, label, sharedMap.length(), *sharedPath}, method);
-  // Only the chunk's range of the shared map is read, and held while the command runs.
+  // A batch of one: only the chunk's range of the shared map is read, and held while the command runs.
+  Placer placer(state, change.edit(), change.layout(), change.shifts(), method);
   const SharedBytesHeld held(state);
+  const ChunkPlan plan = placer.PlanCopy({located.offset, located.rawOffset, label, sharedMap.length(), *sharedPath},
+                                         Load4Value(state.mapBytes(), located.offset + BitmapChunk::kRawSize),
+                                         [&state] { return RawSource(state.sharedBytes.bytes()); });
   state.sharedBytes = sharedMap.Read(plan.source, plan.rawSize);
-  host.Reached(CommandStage::Working);
+  change.Begin();
+  if (method == PlacementMethod::Proper && host.Ask(kProperQuestion) != CommandAnswer::Yes) return CommandOutcome::Declined;
 
-  if (method == PlacementMethod::Proper && host.Ask(kProperQuestion) != CommandAnswer::Yes) {
-    ShowMapAgain(state, host);
-    return CommandOutcome::Declined;
-  }
-  MapChange change(state, steps);
-  try {
-    PlaceAndSave(state, host, change, plan, state.sharedBytes.bytes(), chunk);
-  } catch (...) {
-    change.Undo();
-    host.Reached(CommandStage::Failed);
-    throw;
-  }
-  ShowMapAgain(state, host);
+  placer.Repoint(plan, located.offset + BitmapChunk::kRawOffset, located.offset);
+  placer.Place([&host] { return host.NewProgress(); }, [] {});
+  const std::string bitmap = state.tags.NameOf(chunk.entry);
+  const std::string number = std::to_string(chunk.number);
+  change.Save({steps.dryRun ? DryRunMessage(plan, bitmap, number) : CompletionMessage(plan, state.layout.mapName, bitmap, number)});
   return CommandOutcome::Done;
-}
-
-void InternalizeInOneSave(MapState& state, CommandHost& host, const SaveSteps& steps,
-                          const std::function<std::int64_t(ImageEdit&)>& work, const std::function<std::string()>& failedAt) {
-  {
-    MapChange change(state, steps);
-    // Too little memory, anything: the image and the view as they were before the item is named.
-    const auto undo = [&] {
-      change.Undo();
-      host.Reached(CommandStage::MapReadAgain);
-    };
-    std::int64_t newFileSize = 0;
-    try {
-      newFileSize = work(change.edit());
-    } catch (const MapError& e) {
-      undo();
-      const std::string item = failedAt();
-      if (item.empty()) throw;
-      // The message still says what stays, if it did ("nothing was saved").
-      throw MapError("Could not internalize " + item + ": " + e.what(), e.saysWhatStays());
-    } catch (...) {
-      undo();
-      throw;
-    }
-    try {
-      change.Save(newFileSize);
-    } catch (...) {
-      undo();
-      throw;
-    }
-    change.ReadViewAgain();  // the saved map, or after a dry run the map as it was
-  }
-  host.Reached(CommandStage::MapReadAgain);
 }
 
 }  // namespace sablewren

@@ -2,12 +2,13 @@
 #include "commands/InternalizeClasses.h"
 
 #include <algorithm>
+#include <unordered_set>
 #include <vector>
 
 #include "commands/InternalizeChunk.h"
 #include "file/MapError.h"
+#include "internalize/Placer.h"
 #include "map/SharedMap.h"
-#include "map/StructureBsps.h"
 
 namespace sablewren {
 
@@ -21,9 +22,25 @@ std::string RawOf(const MapState& state, const RawReference& r) {
   return tag + " " + TitleOf(r.rawClass()) + " " + r.Field();
 }
 
-// "the model objects\rifle, Sections 1", in refusals.
+// "the model objects\rifle, Sections 1", in refusals; a bitmap's chunk as every bitmap command
+// names it: "the chunk" of "bitmap ui\hud\crosshair, reflexive number 1".
 std::string Described(const MapState& state, const RawReference& r) {
   return std::string("the ") + NameOf(r.rawClass()) + " " + state.tags.NameOf(r.entry) + ", " + r.Field();
+}
+std::string LabelOf(const MapState& state, const RawReference& r) {
+  return r.rawClass() == RawClass::Bitmap ? "the chunk" : Described(state, r);
+}
+std::string FailedAt(const MapState& state, const RawReference& r) {
+  if (r.rawClass() == RawClass::Bitmap) {
+    return "bitmap " + state.tags.NameOf(r.entry) + ", reflexive number " + std::to_string(r.element[0]);
+  }
+  return "the raw data of " + Described(state, r);
+}
+
+// What a dry run names: a bitmap's chunk as the single chunk's dry run does.
+std::string DryRunOf(const MapState& state, const RawReference& r) {
+  if (r.rawClass() == RawClass::Bitmap) return state.tags.NameOf(r.entry) + " reflexive number " + std::to_string(r.element[0]);
+  return RawOf(state, r);
 }
 
 std::string AndMore(std::size_t references) {
@@ -53,9 +70,12 @@ std::optional<std::string> SoundsLine(const std::vector<RawReference>& reference
 
 CommandOutcome InternalizeClasses(MapState& state, CommandHost& host, const std::string& sharedFolder,
                                   PlacementMethod method, const RawChoice& choice, const SaveSteps& steps) {
-  CheckSaveSteps(state, steps);
+  MapChange change(state, host, steps);
   const RawClassSet classes = choice.everyClass ? MovableClasses() : choice.classes;
-  std::vector<RawReference> all = ReadRawReferences(state.mapBytes(), state.layout, state.tags, classes | Only(RawClass::Sound));
+  // Bitmaps alone are read as every bitmap command reads them: through each one's chunk table.
+  const bool bitmapsAlone = !choice.everyClass && classes == Only(RawClass::Bitmap);
+  std::vector<RawReference> all = bitmapsAlone ? ReadBitmapReferences(state.mapBytes(), state.layout, state.tags)
+                                               : ReadRawReferences(state.mapBytes(), state.layout, state.tags, classes | Only(RawClass::Sound));
   if (choice.tag) {
     std::erase_if(all, [&](const RawReference& r) { return state.tags.NameOf(r.entry) != *choice.tag; });
     const bool any = std::any_of(all.begin(), all.end(), [](const RawReference& r) { return r.rawClass() != RawClass::Sound; });
@@ -65,8 +85,17 @@ CommandOutcome InternalizeClasses(MapState& state, CommandHost& host, const std:
     }
   }
   std::vector<RawReference> todo;
+  std::vector<std::string> skipped;
+  std::unordered_set<FileOffset> fields;
   for (const RawReference& r : all) {
-    if (r.rawClass() != RawClass::Sound && !r.rawOffset.internal()) todo.push_back(r);
+    if (r.rawClass() == RawClass::Sound || r.rawOffset.internal()) continue;
+    if (!fields.insert(r.offsetField).second) {
+      // Two bitmap tags sharing one chunk table: the one before brings the chunk in.
+      skipped.push_back("Bitmap " + state.tags.NameOf(r.entry) + " reflexive number " + std::to_string(r.element[0]) +
+                        " is already internal: it shares its chunk with a bitmap internalized before it. Skipped.");
+      continue;
+    }
+    todo.push_back(r);
   }
   const bool soundsToo = choice.everyClass || Has(classes, RawClass::SoundExtra);
   const std::optional<std::string> sounds = soundsToo ? SoundsLine(all) : std::nullopt;
@@ -77,67 +106,63 @@ CommandOutcome InternalizeClasses(MapState& state, CommandHost& host, const std:
     return sounds ? map + " stands alone but for its sounds, which are not moved."
                   : map + " stands alone: it reads no raw data from a shared map.";
   };
-  const std::string of = choice.tag ? "tag " + *choice.tag : state.layout.mapName;
   if (todo.empty()) {
+    if (bitmapsAlone && !choice.tag) {
+      host.Tell("Every bitmap of " + state.layout.mapName + " is already internal: there is nothing to internalize.");
+      return CommandOutcome::NothingChanged;
+    }
+    const std::string of = choice.tag ? "tag " + *choice.tag : state.layout.mapName;
     host.Tell("The raw data of " + NamesOf(classes) + " of " + of + " is already internal: there is nothing to internalize.");
     if (sounds) host.Tell(*sounds);
     if (const auto line = standing()) host.Tell(*line);
     return CommandOutcome::NothingChanged;
   }
+  Placer placer(state, change.edit(), change.layout(), change.shifts(), method);
   if (method == PlacementMethod::Proper) {
-    RequireProperMethodFits(state, BspBlocksBehind::Moved);
+    placer.RequireFits();  // what it cannot move is named, before the question
     if (host.Ask(kProperQuestion) != CommandAnswer::Yes) return CommandOutcome::Declined;
   }
 
-  const std::vector<RawBlock> blocks = BlocksOf(todo);
-  const std::vector<StructureBsp> bsps =
-      ReadStructureBsps(state.mapBytes(), state.layout, state.tags, state.layout.fileSize);
-  const FileOffset indexBefore = state.layout.indexOffset;
   SharedMaps sharedMaps(sharedFolder, state.mapStamp(), state.layout.kind);
-  std::vector<std::string> done;
+  std::vector<std::string> lines;
   const RawReference* current = nullptr;
-  InternalizeInOneSave(state, host, steps, [&](ImageEdit& edit) {
-    ChunkPlan plan;
-    std::vector<ChunkPlan> inserts;
-    std::vector<SharedMapFile*> insertsFrom;
-    for (const RawBlock& block : blocks) {
+  change.Begin();
+  try {
+    for (const RawBlock& block : BlocksOf(todo)) {
       const RawReference& first = todo[block.references.front()];
       current = &first;
       SharedMapFile& shared = sharedMaps.For(block.rawOffset.location());
-      const ChunkSource source{first.ChunkOffset(), block.rawOffset, Described(state, first), shared.length(), shared.path()};
-      plan = PlanRawBlock(state, source, block.size, method);
-      const std::string rawOf = RawOf(state, first) + AndMore(block.references.size());
-      done.push_back(steps.dryRun ? DryRunMessageOf(plan, rawOf) : CompletionMessageOf(plan, state.layout.mapName, rawOf));
-      for (const std::size_t i : block.references) PatchReference(edit, plan, todo[i].offsetField, todo[i].ChunkOffset());
-      state.layout.fileSize = plan.newFileSize;
-      if (method == PlacementMethod::Proper) {
-        // Planned as if the blocks before it were inserted: the tail moves once for all.
-        state.layout.indexOffset = plan.indexOffset + plan.paddedSize;
-        inserts.push_back(plan);
-        insertsFrom.push_back(&shared);
-        continue;
-      }
+      const ChunkSource source{first.ChunkOffset(), block.rawOffset, LabelOf(state, first), shared.length(), shared.path()};
       // The save copies the block from its shared map: none is held in memory.
-      PlaceNonProper(edit, plan, RawSource(shared.AsOtherFile(), plan.source), *host.NewProgress());
-      host.Reached(CommandStage::ChunkPlaced);
+      const ChunkPlan plan = placer.PlanCopy(source, block.size, [&shared, from = block.rawOffset.position()] {
+        return RawSource(shared.AsOtherFile(), from);
+      });
+      for (const std::size_t i : block.references) placer.Repoint(plan, todo[i].offsetField, todo[i].ChunkOffset());
+      const std::string more = AndMore(block.references.size());
+      lines.push_back(steps.dryRun ? DryRunMessageOf(plan, DryRunOf(state, first) + more)
+                                   : CompletionMessageOf(plan, state.layout.mapName, RawOf(state, first) + more));
     }
-    if (!inserts.empty()) {
-      std::size_t i = 0;
-      PlaceProperTogether(edit, inserts, [&](const ChunkPlan& insert) {
-        current = &todo[blocks[i].references.front()];
-        return RawSource(insertsFrom[i++]->AsOtherFile(), insert.source);
-      }, *host.NewProgress());
-      FollowMovedBspBlocks(edit, bsps, indexBefore, plan.newFileSize - inserts.front().fileSize);
-      host.Reached(CommandStage::ChunkPlaced);
-    }
-    return plan.newFileSize;
-  }, [&] { return current == nullptr ? std::string() : "the raw data of " + Described(state, *current); });
-  for (const std::string& message : done) host.Tell(message);
-  if (sounds) host.Tell(*sounds);
-  if (!steps.dryRun) {
-    if (const auto line = standing()) host.Tell(*line);
+    current = nullptr;
+    placer.Place([&host] { return host.NewProgress(); }, [&host] { host.Reached(CommandStage::ChunkPlaced); });
+  } catch (const MapError& e) {
+    if (current == nullptr) throw;
+    // The message still says what stays, if it did ("nothing was saved").
+    throw MapError("Could not internalize " + FailedAt(state, *current) + ": " + e.what(), e.saysWhatStays());
   }
+  lines.insert(lines.end(), skipped.begin(), skipped.end());
+  if (sounds) lines.push_back(*sounds);
+  if (!steps.dryRun) {
+    if (const auto line = standing()) lines.push_back(*line);
+  }
+  change.Save(lines);
   return CommandOutcome::Done;
+}
+
+CommandOutcome InternalizeAll(MapState& state, CommandHost& host, const std::string& sharedFolder, PlacementMethod method,
+                              const SaveSteps& steps) {
+  RawChoice bitmaps;
+  bitmaps.classes = Only(RawClass::Bitmap);
+  return InternalizeClasses(state, host, sharedFolder, method, bitmaps, steps);
 }
 
 }  // namespace sablewren

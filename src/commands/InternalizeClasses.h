@@ -1,7 +1,8 @@
 // Internalizing the raw data of the chosen classes (bitmaps, models, BSPs, lightmaps, ...) of every
 // tag, or of the tags of one name: each block that lies in a shared map copied once into the map
-// and every reference to it repointed, with either method and one save, as the bitmaps' batch
-// does. Sounds' permutation chunks are never moved; the output says what they still read.
+// and every reference to it repointed, as one batch of placements with either method and one
+// save. Every bitmap (--all) is the bitmap class of it. Sounds' permutation chunks are never
+// moved; the output says what they still read.
 #pragma once
 
 #include <optional>
@@ -29,5 +30,11 @@ struct RawChoice {
 // stands alone.
 CommandOutcome InternalizeClasses(MapState& state, CommandHost& host, const std::string& sharedFolder,
                                   PlacementMethod method, const RawChoice& choice, const SaveSteps& steps = {});
+
+// Every chunk of every bitmap whose raw data lies in a shared map: the bitmap class of the batch
+// above, in tag index order and then chunk order, byte for byte what the internalize command
+// leaves run on each chunk in turn, each shared map opened once and the map saved once.
+CommandOutcome InternalizeAll(MapState& state, CommandHost& host, const std::string& sharedFolder,
+                              PlacementMethod method, const SaveSteps& steps = {});
 
 }  // namespace sablewren

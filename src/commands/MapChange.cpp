@@ -9,31 +9,64 @@
 
 namespace sablewren {
 
-void CheckSaveSteps(const MapState& state, const SaveSteps& steps) {
+std::vector<CommandStage> EndStages(ChangeEnd end, bool begun) {
+  switch (end) {
+    case ChangeEnd::Saved:
+    case ChangeEnd::DryRun: return {CommandStage::Finished, CommandStage::MapReadAgain};
+    case ChangeEnd::Declined: return begun ? std::vector<CommandStage>{CommandStage::MapReadAgain} : std::vector<CommandStage>{};
+    case ChangeEnd::Failed: return begun ? std::vector<CommandStage>{CommandStage::Failed} : std::vector<CommandStage>{};
+  }
+  return {};
+}
+
+MapChange::MapChange(MapState& state, CommandHost& host, const SaveSteps& steps)
+    : state_(state), host_(host), steps_(steps), edit_(state.mapBytes()), layout_(state.layout),
+      failuresBefore_(std::uncaught_exceptions()) {
   state.map.CheckUnchanged();
   RequireSoundStructure(state.mapBytes());
   state.map.RequireSavable();
   if (!steps.backup.empty()) MapFile::RequireNewFile(steps.backup);
 }
 
-void MapChange::Save(std::int64_t newFileSize) {
-  if (steps_.dryRun) return;
-  state_.map.Save(edit_, {newFileSize, steps_.resign ? std::optional<std::int64_t>(newFileSize) : std::nullopt,
-                          state_.layout.fields().signature, steps_.backup});
-}
-
-void MapChange::ReadViewAgain() {
-  if (steps_.dryRun) edit_.Undo();  // nothing was saved: the map is as it was
-  ReadMapViewAgain(state_);
-}
-
-void MapChange::Undo() {
-  edit_.Undo();
+MapChange::~MapChange() {
+  if (ended_) return;
+  const ChangeEnd end = std::uncaught_exceptions() > failuresBefore_ ? ChangeEnd::Failed : ChangeEnd::Declined;
   try {
-    ReadMapViewAgain(state_);
-  } catch (const std::exception&) {
-    // The failure that stopped the command is the one to tell; the view stays as it was read.
+    End(end);
+  } catch (...) {
+    // The failure on its way is the one to tell; what could not be shown stays as it was read.
   }
+}
+
+void MapChange::Begin() {
+  if (begun_) return;
+  begun_ = true;
+  host_.Reached(CommandStage::Working);
+}
+
+void MapChange::Save(const std::vector<std::string>& lines) {
+  Begin();
+  if (!steps_.dryRun) {
+    state_.map.Save(edit_, {layout_.fileSize, steps_.resign ? std::optional<std::int64_t>(layout_.fileSize) : std::nullopt,
+                            state_.layout.fields().signature, steps_.backup});
+  }
+  for (const std::string& line : lines) host_.Tell(line);
+  End(steps_.dryRun ? ChangeEnd::DryRun : ChangeEnd::Saved);
+}
+
+void MapChange::End(ChangeEnd end) {
+  ended_ = true;
+  edit_.Undo();  // after a save nothing is left to undo: the edit was committed
+  if (end == ChangeEnd::Saved || end == ChangeEnd::DryRun) {
+    ReadMapViewAgain(state_);
+  } else {
+    try {
+      ReadMapViewAgain(state_);
+    } catch (const std::exception&) {
+      // What stopped the change is the one to tell; the view stays as it was read.
+    }
+  }
+  for (const CommandStage stage : EndStages(end, begun_)) host_.Reached(stage);
 }
 
 }  // namespace sablewren

@@ -1,18 +1,23 @@
-// One change of a map, made the way every command that changes a map makes it: its edits made
-// through one ImageEdit of the state's image, saved once (signed, backed up or only tried, as the
-// steps say), and whatever stops the command before the save went through undone, with the
-// state's view of the map read again, so that the file, the image and the view are as they were.
+// One change of a map, the one way every command changes a map: the object owns the change's
+// whole life, as a lock file does, so that no command writes an undo of its own.
 //
-// Calling sequence: CheckSaveSteps before any work; a MapChange; every change through edit();
-// Save once; then ReadViewAgain (the saved map's view, or after a dry run the old one). On any
-// failure, or a No, before the save went through: Undo, then let the failure go on.
+// Calling sequence: MapChange change(state, host, steps) makes every check the save makes before
+// its first write; Begin() when the work begins (the host told Working); plan against layout(),
+// the change's own copy of the header values (never the state's), record each insertion in
+// shifts(), make every change through edit(); then Save(lines) once. Every other way out (an
+// error, too little memory, a No, a return before the save) undoes the edit, reads the state's
+// view again from the image as it was and tells the host one fixed sequence (EndStages).
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
+#include "commands/CommandHost.h"
 #include "map/ImageEdit.h"
+#include "map/MapLayout.h"
 #include "map/MapState.h"
+#include "map/OffsetShifts.h"
 
 namespace sablewren {
 
@@ -24,34 +29,53 @@ struct SaveSteps {
   bool dryRun = false;
 };
 
-// Every check the save makes before its first write, made before any work (a dry run too): a
-// map with a fault of structure, a map that is write-protected or that a save could not replace
-// without losing what it carries, a folder where no temporary file can be made, a backup file
-// that exists.
-void CheckSaveSteps(const MapState& state, const SaveSteps& steps);
+// How a change ended, and the stages the host is told for it, in order (after Working, if the
+// work began): a saved change or a dry run Finished then MapReadAgain (the map shown afresh);
+// a No MapReadAgain (the map shown again); a failure Failed once the work had begun, and nothing
+// before (the window is put back as it was before the command).
+enum class ChangeEnd { Saved, DryRun, Declined, Failed };
+[[nodiscard]] std::vector<CommandStage> EndStages(ChangeEnd end, bool begun);
 
 class MapChange {
  public:
-  MapChange(MapState& state, const SaveSteps& steps) : state_(state), steps_(steps), edit_(state.mapBytes()) {}
+  // Every check the save makes before its first write, made before any work (a dry run's too):
+  // a map changed on disk or with a fault of structure, a map that is write-protected or that a
+  // save could not replace without losing what it carries, a folder where no temporary file can
+  // be made, a backup file that exists.
+  MapChange(MapState& state, CommandHost& host, const SaveSteps& steps);
   MapChange(const MapChange&) = delete;
   MapChange& operator=(const MapChange&) = delete;
+  // Unless saved: the edit undone, the view read again, the host told (a No where no failure is
+  // on its way).
+  ~MapChange();
 
   [[nodiscard]] ImageEdit& edit() { return edit_; }
+  // The header values as the changes so far leave them: file size, index offset, the rest as read.
+  [[nodiscard]] MapLayout& layout() { return layout_; }
+  [[nodiscard]] OffsetShifts& shifts() { return shifts_; }
   [[nodiscard]] const SaveSteps& steps() const { return steps_; }
+  [[nodiscard]] bool dryRun() const { return steps_.dryRun; }
+  [[nodiscard]] bool begun() const { return begun_; }
 
-  // The map file saved with the edit's changes (MapFile::Save): the image is then the new map of
-  // `newFileSize` bytes. A dry run saves nothing and leaves the edit to be undone.
-  void Save(std::int64_t newFileSize);
-  // The state's view of its image read again: the saved map's, or after a dry run (its changes
-  // taken back) the map's as it was.
-  void ReadViewAgain();
-  // Every change taken back and the view read again from the image as it was.
-  void Undo();
+  // The work begins: the host told Working, once.
+  void Begin();
+  // The map saved once with the edit's changes, `layout().fileSize` bytes long (MapFile::Save;
+  // a dry run saves nothing and undoes the edit), each of `lines` told, the view read again from
+  // the new image and the host told the end's stages.
+  void Save(const std::vector<std::string>& lines = {});
 
  private:
+  void End(ChangeEnd end);
+
   MapState& state_;
-  const SaveSteps& steps_;
-  ImageEdit edit_;  // undoes every change unless the save went through
+  CommandHost& host_;
+  const SaveSteps steps_;
+  ImageEdit edit_;
+  MapLayout layout_;
+  OffsetShifts shifts_;
+  bool begun_ = false;
+  bool ended_ = false;
+  int failuresBefore_;  // exceptions on their way when the change was made
 };
 
 }  // namespace sablewren

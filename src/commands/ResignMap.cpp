@@ -21,7 +21,7 @@ SignatureReport ReadMapSignature(const std::string& path) {
   return {s.stored, s.computed, false};
 }
 
-SignatureReport ResignMap(const std::string& path, std::chrono::milliseconds lockWait) {
+SignatureReport ResignMap(const std::string& path, std::chrono::milliseconds lockWait, CommandHost& host) {
   MapState state;
   state.map = MapFile::Open(path, lockWait);
   const FileSignature s = ReadSignature(state.mapBytes());
@@ -29,17 +29,12 @@ SignatureReport ResignMap(const std::string& path, std::chrono::milliseconds loc
   if (s.stored == s.computed) return report;
   RequireSoundStructure(state.mapBytes());  // before the view, which a damaged map cannot give
   StoreMapView(state, ReadMapView(state.mapBytes()));
-  const SaveSteps plainly;
-  CheckSaveSteps(state, plainly);
-  MapChange change(state, plainly);
-  try {
-    // Only the signature's four bytes are written over the old file.
-    change.edit().Store4Value(s.at, s.computed);
-    change.Save(state.mapStamp().size);
-  } catch (...) {
-    change.Undo();
-    throw;
-  }
+  MapChange change(state, host, SaveSteps{});
+  change.Begin();
+  // Only the signature's four bytes are written over the old file, which keeps its length.
+  change.edit().Store4Value(s.at, s.computed);
+  change.layout().fileSize = state.mapStamp().size;
+  change.Save();
   report.saved = true;
   return report;
 }
@@ -65,14 +60,14 @@ std::optional<FileOffset> SignaturePad(const MapState& state) {
 
 }  // namespace
 
-SignatureReport ResignMapTo(const std::string& path, std::chrono::milliseconds lockWait, std::uint32_t value) {
+SignatureReport ResignMapTo(const std::string& path, std::chrono::milliseconds lockWait, std::uint32_t value,
+                            CommandHost& host) {
   MapState state;
   state.map = MapFile::Open(path, lockWait);
   const FileSignature before = ReadSignature(state.mapBytes());
   RequireSoundStructure(state.mapBytes());
   StoreMapView(state, ReadMapView(state.mapBytes()));
-  const SaveSteps plainly;
-  CheckSaveSteps(state, plainly);
+  MapChange change(state, host, SaveSteps{});
   const std::optional<FileOffset> found = SignaturePad(state);
   FileOffset pad = found.value_or(state.layout.fileSize);
   std::int64_t newFileSize = found ? state.layout.fileSize : state.layout.fileSize + kPadSize;
@@ -82,27 +77,23 @@ SignatureReport ResignMapTo(const std::string& path, std::chrono::milliseconds l
   }
   // The word on a 4-byte boundary, as the words are counted from 2048.
   const FileOffset word = (pad + kPadWord + 3) / 4 * 4;
-  MapChange change(state, plainly);
-  try {
-    ImageEdit& edit = change.edit();
-    if (!found) {
-      edit.Grow(static_cast<std::size_t>(newFileSize));
-      edit.Keep(pad, kPadSize);
-      std::fill(edit.image().data() + pad, edit.image().data() + newFileSize, 0);
-      const std::string mark(kSignaturePadMark);
-      std::copy(mark.begin(), mark.end(), edit.image().data() + pad);
-      edit.Store4Value(MapHeader::kFileSize, newFileSize);
-    }
-    edit.Store4Value(word, 0);
-    // The words' XOR with the block's word 0, made `value` by that word.
-    const std::uint32_t rest = ComputeSignature(edit.image(), newFileSize);
-    edit.Store4Value(word, rest ^ value);
-    edit.Store4Value(before.at, value);
-    change.Save(newFileSize);
-  } catch (...) {
-    change.Undo();
-    throw;
+  change.Begin();
+  ImageEdit& edit = change.edit();
+  if (!found) {
+    edit.Grow(static_cast<std::size_t>(newFileSize));
+    edit.Keep(pad, kPadSize);
+    std::fill(edit.image().data() + pad, edit.image().data() + newFileSize, 0);
+    const std::string mark(kSignaturePadMark);
+    std::copy(mark.begin(), mark.end(), edit.image().data() + pad);
+    edit.Store4Value(MapHeader::kFileSize, newFileSize);
   }
+  edit.Store4Value(word, 0);
+  // The words' XOR with the block's word 0, made `value` by that word.
+  const std::uint32_t rest = ComputeSignature(edit.image(), newFileSize);
+  edit.Store4Value(word, rest ^ value);
+  edit.Store4Value(before.at, value);
+  change.layout().fileSize = newFileSize;
+  change.Save();
   return {before.stored, ReadSignature(state.mapBytes()).computed, true};  // the saved map's words, read again
 }
 

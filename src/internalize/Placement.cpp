@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <optional>
+#include <set>
 
 #include "map/BitmapChunks.h"
 #include "file/FileReason.h"
@@ -43,69 +45,112 @@ void WriteRaw(std::uint8_t* target, const ChunkPlan& plan, std::span<const std::
 }
 
 // The proper method moves everything from the index to the end of the file up, and every meta
-// address with it (the meta bias follows the index offset). Raw data that already lies there
-// (appended by the non-proper method) would move away from its chunk; a tag's meta or a chunk
-// table in front of the index would stay where it is while its address moved on.
-void RequireNothingAddressedStaysOrMoves(const MapState& state, BspBlocksBehind bsp) {
-  const std::string useNonProper = " Use the non-proper method for this map.";
-  const std::string index = "the tag index at " + HexOffset(state.layout.indexOffset);
-  for (std::int64_t k = 0; k < state.layout.tagCount; ++k) {
-    if (!state.tags.tagHasMeta[static_cast<std::size_t>(k)]) continue;  // its meta, if any, is in a BSP block
-    const FileOffset meta = state.tags.tagMetaOffsets[static_cast<std::size_t>(k)];
-    if (meta < state.layout.indexOffset) {
-      throw MapError("The proper method would move the address of the meta of tag " + state.tags.NameOf(static_cast<std::size_t>(k)) +
-                     " away from its bytes, which lie at " + HexOffset(meta) + ", in front of " + index +
-                     ", and would not move." + useNonProper);
-    }
+// address with it (the meta bias follows the index offset). A tag's meta or a chunk table in front
+// of the index would stay where it is while its address moved on; a block of data that the index
+// lies inside would be torn in two. What lies behind the index and is pointed at by file offset
+// moves, and the offset with it.
+class ProperMethodReach {
+ public:
+  explicit ProperMethodReach(const MapState& state)
+      : state_(state), index_("the tag index at " + HexOffset(state.layout.indexOffset)) {}
+
+  std::vector<MovedReference> Run() {
+    RequireMetasBehind();
+    Bsps();
+    Bitmaps();
+    OtherClasses();
+    return std::move(moved_);
   }
-  // The scenario gives its BSP blocks by file offset, which stays while the block would move.
-  for (const StructureBsp& block : ReadStructureBsps(state.mapBytes(), state.layout, state.tags, state.layout.fileSize)) {
-    const bool behind = block.offset + block.size > state.layout.indexOffset;
-    const bool moves = bsp == BspBlocksBehind::Moved && block.offset >= state.layout.indexOffset;
-    if (behind && !moves) {
-      throw MapError("The proper method would move structure BSP block " + std::to_string(block.number) +
-                     " of the scenario, which lies at " + HexOffset(block.offset) + ", behind " + index +
-                     ", away from where the scenario points." + useNonProper);
-    }
-  }
-  for (const std::size_t k : BitmapEntries(state.tags, state.layout.tagCount)) {
-    const std::int64_t count = ReadCheckedChunkCount(state.mapBytes(), state.tags.tagMetaOffsets[k], state.layout.metaMagic);
-    const FileOffset table = ChunkOffsetOf(state.mapBytes(), state.tags.tagMetaOffsets[k], state.layout.metaMagic, 1);
-    if (count > 0 && table < state.layout.indexOffset) {
-      throw MapError("The proper method would move the address of the chunk table of bitmap " + state.tags.NameOf(k) +
-                     " away from its bytes, which lie at " + HexOffset(table) + ", in front of " + index +
-                     ", and would not move." + useNonProper);
-    }
-    for (const ChunkFields& c : ReadChunkTable(state.mapBytes(), state.tags.tagMetaOffsets[k], state.layout.metaMagic)) {
-      const std::int64_t position = c.rawOffset.position();
-      if (c.rawOffset.internal() && c.rawSize > 0 &&
-          position + c.rawSize > state.layout.indexOffset && position < state.layout.fileSize) {
-        throw MapError("The proper method would move the raw data of bitmap " + state.tags.NameOf(k) +
-                       ", reflexive number " + std::to_string(c.number) + ", which lies at " + HexOffset(position) +
-                       ", behind " + index + ", away from where its chunk points." + useNonProper);
+
+ private:
+  static constexpr const char* kUseNonProper = " Use the non-proper method for this map.";
+
+  void RequireMetasBehind() const {
+    for (std::int64_t k = 0; k < state_.layout.tagCount; ++k) {
+      if (!state_.tags.tagHasMeta[static_cast<std::size_t>(k)]) continue;  // its meta, if any, is in a BSP block
+      const FileOffset meta = state_.tags.tagMetaOffsets[static_cast<std::size_t>(k)];
+      if (meta < state_.layout.indexOffset) {
+        throw MapError("The proper method would move the address of the meta of tag " +
+                       state_.tags.NameOf(static_cast<std::size_t>(k)) + " away from its bytes, which lie at " +
+                       HexOffset(meta) + ", in front of " + index_ + ", and would not move." + kUseNonProper);
       }
     }
   }
-  // The raw data of the other classes, which appending may have put behind the index.
-  const RawClassSet others = RawClassSet().set().reset(static_cast<std::size_t>(RawClass::Bitmap));
-  std::vector<RawReference> references;
-  try {
-    references = ReadRawReferences(state.mapBytes(), state.layout, state.tags, others);
-  } catch (const MapError& e) {
-    throw MapError("The proper method would move everything behind " + index +
-                   ", and what this map's raw references point at cannot be read: " + e.what() + useNonProper);
-  }
-  for (const RawReference& r : references) {
-    const std::int64_t position = r.rawOffset.position();
-    // A sound's size is not known: its first byte stands for it.
-    const std::int64_t size = r.size.value_or(1);
-    if (r.rawOffset.internal() && size > 0 && position + size > state.layout.indexOffset && position < state.layout.fileSize) {
-      throw MapError("The proper method would move the raw data of " + std::string(NameOf(r.rawClass())) + " " +
-                     state.tags.NameOf(r.entry) + ", " + r.Field() + ", which lies at " + HexOffset(position) + ", behind " +
-                     index + ", away from where its reference points." + useNonProper);
+
+  // The scenario gives its BSP blocks by file offset.
+  void Bsps() {
+    for (const StructureBsp& block : ReadStructureBsps(state_.mapBytes(), state_.layout, state_.tags, state_.layout.fileSize)) {
+      const std::string what = "structure BSP block " + std::to_string(block.number) + " of the scenario";
+      if (block.offset < state_.layout.indexOffset && block.offset + block.size > state_.layout.indexOffset) {
+        throw MapError("The proper method would move part of " + what + ", which lies at " + HexOffset(block.offset) +
+                       " across " + index_ + ", away from the rest of it." + kUseNonProper);
+      }
+      if (block.offset >= state_.layout.indexOffset) {
+        moved_.push_back({block.element + ScenarioMeta::kBspOffset, block.offset, std::nullopt, what});
+      }
     }
   }
-}
+
+  // A reference to `size` bytes at `rawOffset` (size unknown: its first byte stands for it).
+  void Reference(FileOffset field, RawOffset rawOffset, std::optional<std::int64_t> size, const std::function<std::string()>& what) {
+    if (!rawOffset.internal()) return;
+    const std::int64_t position = rawOffset.position();
+    const std::int64_t bytes = size.value_or(1);
+    if (bytes > 0 && position < state_.layout.indexOffset && position + bytes > state_.layout.indexOffset) {
+      throw MapError("The proper method would move part of " + what() + ", which lies at " + HexOffset(position) +
+                     " across " + index_ + ", away from the rest of it." + kUseNonProper);
+    }
+    if (position >= state_.layout.indexOffset && position < state_.layout.fileSize && seen_.insert(field).second) {
+      moved_.push_back({field, position, static_cast<std::uint32_t>(rawOffset.stored() & ~(RawOffset::kFirstShared - 1)), what()});
+    }
+  }
+
+  // Every level of detail of every chunk, each pointer with its size.
+  void Bitmaps() {
+    const int levels = 1 + state_.layout.fields().levelCopies;
+    for (const std::size_t k : BitmapEntries(state_.tags, state_.layout.tagCount)) {
+      const std::int64_t count = ReadCheckedChunkCount(state_.mapBytes(), state_.tags.tagMetaOffsets[k], state_.layout.metaMagic);
+      const FileOffset table = ChunkOffsetOf(state_.mapBytes(), state_.tags.tagMetaOffsets[k], state_.layout.metaMagic, 1);
+      if (count > 0 && table < state_.layout.indexOffset) {
+        throw MapError("The proper method would move the address of the chunk table of bitmap " + state_.tags.NameOf(k) +
+                       " away from its bytes, which lie at " + HexOffset(table) + ", in front of " + index_ +
+                       ", and would not move." + kUseNonProper);
+      }
+      for (const ChunkFields& c : ReadChunkTable(state_.mapBytes(), state_.tags.tagMetaOffsets[k], state_.layout.metaMagic)) {
+        for (int level = 0; level < levels; ++level) {
+          const FileOffset field = c.offset + BitmapChunk::kRawOffset + 4 * level;
+          const std::uint32_t value = static_cast<std::uint32_t>(Load4Value(state_.mapBytes(), field));
+          if (value == 0xFFFFFFFF) continue;
+          Reference(field, RawOffset(value, state_.layout.self), Load4Value(state_.mapBytes(), c.offset + BitmapChunk::kRawSize + 4 * level), [&] {
+            return "the raw data of bitmap " + state_.tags.NameOf(k) + ", reflexive number " + std::to_string(c.number);
+          });
+        }
+      }
+    }
+  }
+
+  // The raw data of the other classes, which appending may have put behind the index.
+  void OtherClasses() {
+    const RawClassSet others = RawClassSet().set().reset(static_cast<std::size_t>(RawClass::Bitmap));
+    std::vector<RawReference> references;
+    try {
+      references = ReadRawReferences(state_.mapBytes(), state_.layout, state_.tags, others);
+    } catch (const MapError& e) {
+      throw MapError("The proper method would move everything behind " + index_ +
+                     ", and what this map's raw references point at cannot be read: " + e.what() + kUseNonProper);
+    }
+    for (const RawReference& r : references) {
+      Reference(r.offsetField, r.rawOffset, r.size, [&] {
+        return "the raw data of " + std::string(NameOf(r.rawClass())) + " " + state_.tags.NameOf(r.entry) + ", " + r.Field();
+      });
+    }
+  }
+
+  const MapState& state_;
+  const std::string index_;
+  std::vector<MovedReference> moved_;
+  std::set<FileOffset> seen_;  // a chunk table two bitmaps share is one
+};
 
 // The header's offsets of its tables (the name table; on a PC map the locale globals and the raw
 // table) do not move with the data the proper method moves up.
@@ -147,7 +192,7 @@ void PadPlan(ChunkPlan& plan, const std::string& chunk) {
 }
 
 // The new place and every check that the padded data fits there (see PlanChunk).
-void CompletePlan(const MapState& state, ChunkPlan& plan, bool mapChecked) {
+void CompletePlan(ChunkPlan& plan) {
   const PlacementMethod method = plan.method;
   plan.newFileSize = plan.fileSize + plan.paddedSize;
   if (plan.newFileSize >= kLargestMap) {
@@ -158,7 +203,6 @@ void CompletePlan(const MapState& state, ChunkPlan& plan, bool mapChecked) {
     throw MapDamaged("its header gives the index offset " + HexOffset(plan.indexOffset) +
                      ", past its own file size " + HexOffset(plan.fileSize));
   }
-  if (method == PlacementMethod::Proper && !mapChecked) RequireProperMethodFits(state, BspBlocksBehind::Refused);
   plan.at = method == PlacementMethod::NonProper ? plan.fileSize : plan.indexOffset;
   if (plan.at >= RawOffset::kFirstShared) {
     throw MapError("The raw data would be placed at offset " + HexOffset(plan.at) +
@@ -166,56 +210,56 @@ void CompletePlan(const MapState& state, ChunkPlan& plan, bool mapChecked) {
   }
 }
 
-ChunkPlan StartPlan(const MapState& state, FileOffset chunkOffset, RawOffset rawOffset, PlacementMethod method) {
+ChunkPlan StartPlan(const MapLayout& planned, FileOffset chunkOffset, RawOffset rawOffset, PlacementMethod method) {
   ChunkPlan plan;
-  plan.kind = state.layout.kind;
+  plan.kind = planned.kind;
   plan.method = method;
   plan.chunkOffset = chunkOffset;
   plan.rawOffset = rawOffset;
   plan.source = rawOffset.position();
-  plan.fileSize = state.layout.fileSize;
-  plan.indexOffset = state.layout.indexOffset;
+  plan.fileSize = planned.fileSize;
+  plan.indexOffset = planned.indexOffset;
   return plan;
 }
 
 // The copy of `rawSize` bytes from the shared map `source` names, which must hold them.
-ChunkPlan PlanCopy(const MapState& state, const ChunkSource& source, std::int64_t rawSize, PlacementMethod method,
-                   bool mapChecked) {
-  ChunkPlan plan = StartPlan(state, source.chunkOffset, source.rawOffset, method);
+ChunkPlan PlanCopy(const MapLayout& planned, const ChunkSource& source, std::int64_t rawSize, PlacementMethod method) {
+  ChunkPlan plan = StartPlan(planned, source.chunkOffset, source.rawOffset, method);
   plan.rawSize = rawSize;
   PadPlan(plan, source.chunk);
   if (plan.source + plan.rawSize > source.sharedLength) {
     throw MapError(RawDataOutside(source.chunk, plan.source, plan.rawSize, source.sharedPath, source.sharedLength) +
                    ": it is not the right shared map, or it is damaged.");
   }
-  CompletePlan(state, plan, mapChecked);
+  CompletePlan(plan);
   return plan;
 }
 
 }  // namespace
 
-void RequireProperMethodFits(const MapState& state, BspBlocksBehind bsp) {
-  RequireNothingAddressedStaysOrMoves(state, bsp);
+std::vector<MovedReference> RequireProperMethodFits(const MapState& state) {
+  std::vector<MovedReference> moved = ProperMethodReach(state).Run();
   RequireHeaderTablesBeforeIndex(state);
+  return moved;
 }
 
-ChunkPlan PlanChunk(const MapState& state, const ChunkSource& source, PlacementMethod method, bool mapChecked) {
-  return PlanCopy(state, source, Load4Value(state.mapBytes(), source.chunkOffset + BitmapChunk::kRawSize), method,
-                  mapChecked);
+ChunkPlan PlanChunk(const MapState& state, const MapLayout& planned, const ChunkSource& source, PlacementMethod method) {
+  return PlanCopy(planned, source, Load4Value(state.mapBytes(), source.chunkOffset + BitmapChunk::kRawSize), method);
 }
 
-ChunkPlan PlanNewData(const MapState& state, FileOffset chunkOffset, std::int64_t rawSize, PlacementMethod method,
-                      const std::string& chunk, bool mapChecked) {
-  ChunkPlan plan = StartPlan(state, chunkOffset, RawOffset(Load4Value(state.mapBytes(), chunkOffset + BitmapChunk::kRawOffset), state.layout.self),
+ChunkPlan PlanNewData(const MapState& state, const MapLayout& planned, FileOffset chunkOffset, std::int64_t rawSize,
+                      PlacementMethod method, const std::string& chunk) {
+  ChunkPlan plan = StartPlan(planned, chunkOffset,
+                             RawOffset(Load4Value(state.mapBytes(), chunkOffset + BitmapChunk::kRawOffset), state.layout.self),
                              method);
   plan.rawSize = rawSize;
   PadPlan(plan, chunk);
-  CompletePlan(state, plan, mapChecked);
+  CompletePlan(plan);
   return plan;
 }
 
-ChunkPlan PlanRawBlock(const MapState& state, const ChunkSource& source, std::int64_t rawSize, PlacementMethod method) {
-  return PlanCopy(state, source, rawSize, method, true);
+ChunkPlan PlanRawBlock(const MapLayout& planned, const ChunkSource& source, std::int64_t rawSize, PlacementMethod method) {
+  return PlanCopy(planned, source, rawSize, method);
 }
 
 void ClearLevelCopies(ImageEdit& edit, FileOffset chunkOffset, MapKind kind) {
@@ -224,20 +268,18 @@ void ClearLevelCopies(ImageEdit& edit, FileOffset chunkOffset, MapKind kind) {
   for (int k = 1; k <= copies; ++k) edit.Write4Hex("00000000", chunkOffset + BitmapChunk::kRawSize + 4 * k);
 }
 
-void PatchChunk(ImageEdit& edit, const ChunkPlan& plan) {
-  ClearLevelCopies(edit, plan.chunkOffset, plan.kind);
-  edit.Store4Value(plan.chunkOffset + BitmapChunk::kRawOffset, plan.at);
-}
-
 void PatchReference(ImageEdit& edit, const ChunkPlan& plan, FileOffset offsetField, FileOffset chunkOffset) {
   if (chunkOffset >= 0) ClearLevelCopies(edit, chunkOffset, plan.kind);
   edit.Store4Value(offsetField, plan.at);
 }
 
-void FollowMovedBspBlocks(ImageEdit& edit, const std::vector<StructureBsp>& blocks, FileOffset indexOffset,
-                          std::int64_t inserted) {
-  for (const StructureBsp& block : blocks) {
-    if (block.offset >= indexOffset) edit.Store4Value(block.element + ScenarioMeta::kBspOffset, block.offset + inserted);
+void FollowInsertion(ImageEdit& edit, const std::vector<MovedReference>& moved, const OffsetShifts& shifts,
+                     const std::vector<FileOffset>& repointed) {
+  std::vector<FileOffset> skipped = repointed;
+  std::sort(skipped.begin(), skipped.end());
+  for (const MovedReference& r : moved) {
+    if (std::binary_search(skipped.begin(), skipped.end(), r.field)) continue;
+    edit.Store4Value(r.field, r.locationBits.value_or(0) | shifts.Shifted(r.position));
   }
 }
 
@@ -283,16 +325,6 @@ void FillGap(ImageEdit& edit, std::span<std::uint8_t> gap, const ChunkPlan& firs
 }
 
 }  // namespace
-
-void PlaceProper(ImageEdit& edit, const ChunkPlan& plan, const RawSource& raw, PlacementProgress& progress) {
-  std::span<std::uint8_t> gap;
-  MoveIndexUp(edit, plan, plan.paddedSize, gap, progress);
-  progress.Reset();
-  progress.Start(plan.paddedSize);
-  FillGap(edit, gap, plan, plan, raw, progress);
-  edit.Store4Value(MapHeader::kFileSize, plan.newFileSize);
-  edit.Store4Value(MapHeader::kIndexOffset, plan.indexOffset + plan.paddedSize);
-}
 
 void PlaceProperTogether(ImageEdit& edit, const std::vector<ChunkPlan>& plans,
                          const std::function<RawSource(const ChunkPlan& plan)>& raw, PlacementProgress& progress) {

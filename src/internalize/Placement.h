@@ -1,6 +1,7 @@
-// Placing one chunk's raw data in the map image: the plan worked out and checked before anything
-// changes, the chunk patch, the two methods (append at the end of the file, or insert in front of
-// the tag index), and the completion message.
+// Placing a block of raw data in the map image: the plan worked out and checked before anything
+// changes, the proper method's checks of the whole map and what it moves, the reference patch, the
+// two methods (append at the end of the file, or insert in front of the tag index), and the
+// completion message. A batch of placements puts them together (Placer).
 #pragma once
 
 #include <cstdint>
@@ -15,9 +16,9 @@
 #include "map/ImageEdit.h"
 #include "map/MapLayout.h"
 #include "map/MapState.h"
+#include "map/OffsetShifts.h"
 #include "internalize/PlacementProgress.h"
 #include "map/RawOffset.h"
-#include "map/StructureBsps.h"
 
 namespace sablewren {
 
@@ -46,34 +47,41 @@ struct ChunkPlan {
   FileOffset at = 0;  // where the raw data will lie: fileSize (non-proper) or indexOffset (proper)
 };
 
-// What the proper method does with a structure BSP block behind the tag index, which the scenario
-// gives by its file offset: the bitmaps' commands refuse to move it; the batch over every class
-// moves it with the index and sets the scenario's offset of it (FollowMovedBspBlocks).
-enum class BspBlocksBehind { Refused, Moved };
+// A field of the map as read that holds the file offset of bytes the proper method moves up with
+// the tag index (bitmap data appended by an earlier import or internalize, raw blocks of other
+// classes, a structure BSP block), so that the insertion moves it with them (FollowInsertion).
+struct MovedReference {
+  FileOffset field = 0;     // where the offset is stored
+  FileOffset position = 0;  // what it points at, in the map as read
+  // Of a raw offset, its top bits as stored (they name its file, the map itself): its position
+  // must stay below 1 GiB. None: a file offset (a BSP block's).
+  std::optional<std::uint32_t> locationBits;
+  std::string what;         // in messages: "the raw data of bitmap ui\example, reflexive number 2"
+};
 
-// The proper method's checks of the map as a whole: nothing addressed in front of the index whose
-// address would move (a meta, a chunk table), nothing behind it that would move away from what
-// points at it (raw data of any class, a BSP block unless `bsp` moves it), the header's tables in
-// front of it, and the BSP metas where they are known. A MapError names what would move or stay.
-void RequireProperMethodFits(const MapState& state, BspBlocksBehind bsp);
+// The proper method's checks of the map as read, and what it moves: nothing addressed in front of
+// the index whose address would move (a meta, a chunk table), no block of data that the index
+// would be inserted into, the header's tables in front of it, and the BSP metas where they are
+// known. A MapError names what it cannot follow, the block and its tag; the rest behind the index
+// that the map points at by file offset is returned, to be moved with it.
+[[nodiscard]] std::vector<MovedReference> RequireProperMethodFits(const MapState& state);
 
-// Reads the chunk's raw size and checks everything the placement needs: the rounding, the raw data
-// inside the shared map, the grown map below 4 GiB, the new raw offset below 1 GiB, and for the
-// proper method the index inside the file, nothing behind it that would not move with it and
-// no meta or chunk table in front of it whose address would move (a walk over every chunk of the
-// map, which a batch makes for its first chunk only: `mapChecked` says it was made). A MapError names what is wrong.
-[[nodiscard]] ChunkPlan PlanChunk(const MapState& state, const ChunkSource& source, PlacementMethod method,
-                                  bool mapChecked = false);
+// Reads the chunk's raw size and checks everything the placement needs, planned against `planned`
+// (the header values as the placements before it leave them): the rounding, the raw data inside
+// the shared map, the grown map below 4 GiB, the new raw offset below 1 GiB, the index inside the
+// file. The proper method's checks of the whole map are the batch's (RequireProperMethodFits).
+// A MapError names what is wrong.
+[[nodiscard]] ChunkPlan PlanChunk(const MapState& state, const MapLayout& planned, const ChunkSource& source,
+                                  PlacementMethod method);
 
 // The same for new raw data of `rawSize` bytes for the chunk at `chunkOffset` (a picture put in
 // its place): where it will lie, padded, and every check that it fits there.
-[[nodiscard]] ChunkPlan PlanNewData(const MapState& state, FileOffset chunkOffset, std::int64_t rawSize,
-                                    PlacementMethod method, const std::string& chunk, bool mapChecked = false);
+[[nodiscard]] ChunkPlan PlanNewData(const MapState& state, const MapLayout& planned, FileOffset chunkOffset,
+                                    std::int64_t rawSize, PlacementMethod method, const std::string& chunk);
 
 // The same for a raw block of `rawSize` bytes of any class that `source` describes (its chunk
-// offset -1 where it is no bitmap chunk's); the proper method's checks of the whole map are the
-// caller's (RequireProperMethodFits).
-[[nodiscard]] ChunkPlan PlanRawBlock(const MapState& state, const ChunkSource& source, std::int64_t rawSize,
+// offset -1 where it is no bitmap chunk's).
+[[nodiscard]] ChunkPlan PlanRawBlock(const MapLayout& planned, const ChunkSource& source, std::int64_t rawSize,
                                      PlacementMethod method);
 
 // Where a chunk's raw data comes from: bytes in memory, or a range of another file (a shared map)
@@ -92,27 +100,23 @@ struct RawSource {
 // data moves or changes.
 void ClearLevelCopies(ImageEdit& edit, FileOffset chunkOffset, MapKind kind);
 
-// Points the chunk at its new place: its level copies cleared, raw offset `at`.
-void PatchChunk(ImageEdit& edit, const ChunkPlan& plan);
-
 // Points a reference whose raw offset is stored at `offsetField` at the plan's place; a bitmap
 // chunk's (`chunkOffset`, else -1) has its level copies cleared too.
 void PatchReference(ImageEdit& edit, const ChunkPlan& plan, FileOffset offsetField, FileOffset chunkOffset);
 
-// After the proper method moved everything from `indexOffset` on up by `inserted` bytes: the
-// scenario's offset of each BSP block among `blocks` that lay there follows it.
-void FollowMovedBspBlocks(ImageEdit& edit, const std::vector<StructureBsp>& blocks, FileOffset indexOffset,
-                          std::int64_t inserted);
+// After an insertion that `shifts` records: each of `moved` but those at a field in `repointed`
+// (pointed at new data by the batch) set to where its bytes now lie.
+void FollowInsertion(ImageEdit& edit, const std::vector<MovedReference>& moved, const OffsetShifts& shifts,
+                     const std::vector<FileOffset>& repointed);
 
-// The new image of each method, built in place, its progress reported as the method reports it.
+// The non-proper method's new image, built in place, its progress reported as the method reports it.
 void PlaceNonProper(ImageEdit& edit, const ChunkPlan& plan, const RawSource& raw, PlacementProgress& progress);
-void PlaceProper(ImageEdit& edit, const ChunkPlan& plan, const RawSource& raw, PlacementProgress& progress);
 
 // The proper method for the chunks of a batch at once, planned in order (each plan's `at` the
 // index offset the one before left) with every chunk already patched and the image grown: the tag
 // index and all tag data moved up once by all the padded sizes together, then each chunk's data
 // (read by `raw`) written where the method run on each chunk in turn puts it, and the header's
-// fields set. The same bytes as PlaceProper on each in turn, with the tail moved once.
+// fields set. The same bytes as the method run on each in turn, with the tail moved once.
 void PlaceProperTogether(ImageEdit& edit, const std::vector<ChunkPlan>& plans,
                          const std::function<RawSource(const ChunkPlan& plan)>& raw, PlacementProgress& progress);
 

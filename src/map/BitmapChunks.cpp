@@ -50,4 +50,12 @@ std::vector<ChunkFields> ReadChunkTable(const ByteImage& mapBytes, FileOffset bi
   return chunks;
 }
 
+LocatedChunk LocateChunk(const MapState& state, const ChunkRef& chunk, const std::string& label) {
+  LocatedChunk located;
+  located.offset = ChunkOffsetOf(state.mapBytes(), state.tags.tagMetaOffsets[chunk.entry], state.layout.metaMagic, chunk.number);
+  RequireInside(state.mapBytes(), located.offset, BitmapChunk::kFieldsEnd, label);
+  located.rawOffset = RawOffset(Load4Value(state.mapBytes(), located.offset + BitmapChunk::kRawOffset), state.layout.self);
+  return located;
+}
+
 }  // namespace sablewren

@@ -1,13 +1,15 @@
 // Reading a bitmap's chunk table, its bounds checked: the chunk count and address in the bitmap's
-// meta, and each 116-byte data chunk's raw offset and size.
+// meta, each 116-byte data chunk's raw offset and size, and one chunk a command names located.
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "file/ByteImage.h"
 #include "map/MapKind.h"
 #include "map/MapLayout.h"
+#include "map/MapState.h"
 #include "map/RawOffset.h"
 
 namespace sablewren {
@@ -38,5 +40,19 @@ void RequireChunkTableInside(const ByteImage& mapBytes, FileOffset bitmapMeta, s
 // Every chunk of the bitmap, its table checked first.
 [[nodiscard]] std::vector<ChunkFields> ReadChunkTable(const ByteImage& mapBytes, FileOffset bitmapMeta,
                                                       std::int64_t metaMagic);
+
+// A chunk of a bitmap: the bitmap's tag index entry and the chunk's number, from 1 to its count.
+struct ChunkRef {
+  std::size_t entry = 0;
+  std::int64_t number = 0;
+};
+
+// The chunk located in the image: its offset and its raw offset, the chunk's fields checked to lie
+// inside the image (MapError naming it by `label` otherwise).
+struct LocatedChunk {
+  FileOffset offset = 0;
+  RawOffset rawOffset;
+};
+[[nodiscard]] LocatedChunk LocateChunk(const MapState& state, const ChunkRef& chunk, const std::string& label);
 
 }  // namespace sablewren

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "file/MapError.h"
+#include "map/BitmapChunks.h"
 #include "map/ImageAccess.h"
 #include "map/MapFault.h"
 #include "map/StructureBsps.h"
@@ -473,6 +474,27 @@ std::array<SharedUse, 4> SharedUses(const std::vector<RawReference>& references)
 std::vector<RawReference> ReadRawReferences(const ByteImage& mapBytes, const MapLayout& layout, const TagTable& tags,
                                             RawClassSet classes, std::vector<std::string>* faults) {
   return Walker(mapBytes, layout, tags, classes, faults).Run();
+}
+
+std::vector<RawReference> ReadBitmapReferences(const ByteImage& mapBytes, const MapLayout& layout, const TagTable& tags) {
+  std::vector<RawReference> references;
+  for (const std::size_t k : BitmapEntries(tags, layout.tagCount)) {
+    try {
+      for (const ChunkFields& c : ReadChunkTable(mapBytes, tags.tagMetaOffsets[k], layout.metaMagic)) {
+        RawReference r;
+        r.path = &kPaths[0];
+        r.entry = k;
+        r.element = {c.number, 0};
+        r.offsetField = c.offset + BitmapChunk::kRawOffset;
+        r.rawOffset = c.rawOffset;
+        r.size = c.rawSize;
+        references.push_back(r);
+      }
+    } catch (const MapError& e) {
+      throw MapError("Bitmap " + tags.NameOf(k) + ": " + e.what());
+    }
+  }
+  return references;
 }
 
 }  // namespace sablewren

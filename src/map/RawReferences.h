@@ -101,6 +101,12 @@ struct RawReference {
                                                           const TagTable& tags, RawClassSet classes,
                                                           std::vector<std::string>* faults = nullptr);
 
+// Every bitmap's chunks as every bitmap command reads them, through each bitmap's chunk table (its
+// bounds checked; MapError naming the bitmap otherwise), in tag index order and chunk order; a
+// chunk table two bitmaps share is listed with each, at the same fields.
+[[nodiscard]] std::vector<RawReference> ReadBitmapReferences(const ByteImage& mapBytes, const MapLayout& layout,
+                                                             const TagTable& tags);
+
 // The blocks that references point at: the bytes from one position of one file are one block,
 // however many references point there, as long as the longest of them. In the order of their
 // first reference; references whose size is not known (sounds') make none.
