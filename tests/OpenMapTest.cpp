@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "file/FileSource.h"
 #include "MapBuilder.h"
 #include "map/MapView.h"
+#include "map/TagTable.h"
 #include "form/MapDisplay.h"
 #include "ScriptedWindow.h"
 #include "TempFolder.h"
@@ -62,7 +65,9 @@ TEST(OpenMap, DerivesTheWorkedExamplesValues) {
   EXPECT_EQ(m.namesOffset, 1000);
   const TagTable t = ReadTagTable(WorkedExample(), m);
   EXPECT_EQ(t.tagMetaOffsets[0], 106496);  // 65536 + 40960
-  EXPECT_EQ(t.tagNames, (std::vector<std::string>{"", "a", "", "bc", ""}));
+  std::vector<std::string> names;
+  for (std::size_t k = 0; k <= 3; ++k) names.push_back(t.NameOf(k));  // 3: the entry behind the index
+  EXPECT_EQ(names, (std::vector<std::string>{"a", "", "bc", ""}));
 }
 
 TEST(OpenMap, TagIndexStartComesFromTheClassCountNotTheTagIndexAddress) {
@@ -129,7 +134,7 @@ TEST(GetTags, ListsEveryEntryOfClassBitmWithAMetaByNameIncludingTheOneBehindTheI
   Write32(state.mapBytes(), 65592 + 16 + 8, 2147549184u + 16);
   Write32(state.mapBytes(), 65640 + 8, 2147549184u + 32);
   EXPECT_EQ(state.tags.tagClasses.size(), 4u);
-  EXPECT_EQ(state.tags.tagNames.size(), 5u);
+  EXPECT_EQ(state.tags.NamedEntries(), 3u);
 
   RefreshMapView(state, window);
   EXPECT_EQ(window.list1, (std::vector<std::string>{"", "", "a"}));
@@ -148,6 +153,28 @@ TEST(GetTags, UpperCaseOrReversedClassIsNotABitmapAndEqualNamesGiveTwoEntries) {
   state.mapBytes() = BuildMap(spec).map;
   RefreshMapView(state, window);
   EXPECT_TRUE(window.list1.empty());
+}
+
+// A name is kept as the map's bytes and made into text when asked for; a bitmap is found by its
+// name in UTF-8 without making every name, on both kinds of map.
+TEST(TagTable, NamesAreTheMapsBytesAsLatin1TextAndABitmapIsFoundByItsUtf8Name) {
+  for (const bool pc : {false, true}) {
+    SCOPED_TRACE(pc ? "PC" : "Xbox");
+    MapSpec spec;
+    spec.pc = pc;
+    spec.tags = {Bitmap("ui\\caf\xE9", {}), OtherTag("ui\\caf\xE9", "shad"), Bitmap("plain", {}), Bitmap("plain", {})};
+    const ByteImage image = BuildMap(spec).map;
+    const MapView view = ReadMapView(image);
+    EXPECT_EQ(view.tags.NameOf(0), "ui\\caf\xC3\xA9");
+    EXPECT_EQ(view.tags.NameBytesOf(1), "ui\\caf\xE9");
+    EXPECT_EQ(LastBitmapNamed(view.tags, "ui\\caf\xC3\xA9"), 0u);
+    EXPECT_EQ(LastBitmapNamed(view.tags, "plain"), 3u) << "the last bearer";
+    for (const char* none : {"ui\\caf\xE9", "ui\\caf\xC4\x93", "ui\\caf", "plain\xC3"}) {
+      EXPECT_EQ(LastBitmapNamed(view.tags, none), std::nullopt) << none;  // Latin-1 bytes, U+0113, a prefix, cut UTF-8
+    }
+    const std::vector<bool> reached = ReachedByName(view.tags);
+    EXPECT_EQ(std::vector<bool>(reached.begin(), reached.begin() + 4), (std::vector<bool>{true, false, false, true}));
+  }
 }
 
 TEST(OpenCommand, OpensTheChosenMapAtFullHeightWithItsBitmapsSorted) {

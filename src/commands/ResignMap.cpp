@@ -27,8 +27,9 @@ SignatureReport ResignMap(const std::string& path, std::chrono::milliseconds loc
   const FileSignature s = ReadSignature(state.mapBytes());
   SignatureReport report{s.stored, s.computed, false};
   if (s.stored == s.computed) return report;
-  RequireSoundStructure(state.mapBytes());  // before the view, which a damaged map cannot give
-  StoreMapView(state, ReadMapView(state.mapBytes()));
+  RequireSoundStructure(state.mapBytes());  // before the layout, which a damaged map cannot give
+  // Only the header's and the index's values are needed: the four bytes written are the signature's.
+  state.layout = ReadMapLayout(state.mapBytes());
   MapChange change(state, host, SaveSteps{});
   change.Begin();
   // Only the signature's four bytes are written over the old file, which keeps its length.

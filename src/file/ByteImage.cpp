@@ -97,8 +97,7 @@ void ByteImage::ReadFromSource(std::size_t offset, std::uint8_t* into, std::size
   source_->Read(static_cast<std::int64_t>(offset), into, static_cast<std::int64_t>(count));
 }
 
-void ByteImage::Ensure(std::size_t offset, std::size_t count) const {
-  if (offset >= backed_ || count == 0) return;
+void ByteImage::EnsurePages(std::size_t offset, std::size_t count) const {
   const std::size_t end = std::min(backed_, offset + count);
   // Whole pages at a time, each run of missing pages in one read.
   const std::size_t first = offset / kPage;

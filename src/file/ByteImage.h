@@ -33,7 +33,11 @@ class ByteImage {
 
   // Reads the bytes [offset, offset + count) (clipped to the image) from the file where they have
   // not been read yet; an image of no file holds them already. MapError when the file changed.
-  void Ensure(std::size_t offset, std::size_t count) const;
+  void Ensure(std::size_t offset, std::size_t count) const {
+    // The usual case, bytes of one page read already, decided here without a call.
+    if (offset >= backed_ || count == 0 || (offset / kPage == (offset + count - 1) / kPage && Loaded(offset / kPage))) return;
+    EnsurePages(offset, count);
+  }
 
   // The bytes themselves, for the callers that Ensure what they read and write first (or write
   // only bytes past the file's end).
@@ -83,6 +87,7 @@ class ByteImage {
   template <typename Piece>
   void Pieces(std::size_t offset, std::size_t count, Piece&& piece) const;
   void ReadFromSource(std::size_t offset, std::uint8_t* into, std::size_t count) const;
+  void EnsurePages(std::size_t offset, std::size_t count) const;
 
   std::uint8_t* data_ = nullptr;
   std::size_t size_ = 0;

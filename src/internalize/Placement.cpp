@@ -16,6 +16,7 @@
 #include "map/MapFault.h"
 #include "map/MapCheck.h"
 #include "map/MapLayout.h"
+#include "map/MapTables.h"
 #include "map/RawReferences.h"
 #include "map/SharedMap.h"
 #include "map/StructureBsps.h"
@@ -59,6 +60,7 @@ class ProperMethodReach {
     Bsps();
     Bitmaps();
     OtherClasses();
+    Tables();
     return std::move(moved_);
   }
 
@@ -146,30 +148,37 @@ class ProperMethodReach {
     }
   }
 
+  // Every table the map names by its file offset: in front of the index, or behind it where its
+  // offset follows it; one the method may not move (the tag names, the PC's tables), or would
+  // split, is refused by name.
+  void Tables() {
+    const FileOffset index = state_.layout.indexOffset;
+    for (const MapTable& table : ReadMapTables(state_.mapBytes(), state_.layout, state_.tags)) {
+      if (table.end() <= index) continue;
+      if (table.begin < index) {
+        throw MapError("The proper method would split " + table.name + " (" + std::to_string(table.size) + " bytes at " +
+                       HexOffset(table.begin) + "), which " + (table.plural ? "run" : "runs") + " into " + index_ +
+                       ": its bytes from the index on would move away from the rest." + kUseNonProper);
+      }
+      if (table.behindIndex == TableBehindIndex::Refused) {
+        throw MapError("The proper method would move " + table.name + " at " + HexOffset(table.begin) + ", which " +
+                       (table.plural ? "lie" : "lies") + " behind " + index_ + ", away from where " + table.namedBy +
+                       " points." + kUseNonProper);
+      }
+      if (table.begin < state_.layout.fileSize) moved_.push_back({table.offsetField, table.begin, std::nullopt, table.name});
+    }
+  }
+
   const MapState& state_;
   const std::string index_;
   std::vector<MovedReference> moved_;
   std::set<FileOffset> seen_;  // a chunk table two bitmaps share is one
 };
 
-// The header's offsets of its tables (the name table; on a PC map the locale globals and the raw
-// table) do not move with the data the proper method moves up.
-void RequireHeaderTablesBeforeIndex(const MapState& state) {
-  const std::string away = ", away from where the header points. Use the non-proper method for this map.";
+// Where this map keeps its BSP metas must be known: a map whose scenario's list cannot be read may
+// keep them anywhere, in front of the index among them.
+void RequireBspMetasKnown(const MapState& state) {
   const std::string index = "the tag index at " + HexOffset(state.layout.indexOffset);
-  if (state.layout.namesOffset >= state.layout.indexOffset) {
-    throw MapError("The proper method would move the tag name table at " + HexOffset(state.layout.namesOffset) +
-                   ", which lies behind " + index + away);
-  }
-  for (const HeaderTable& table : state.layout.fields().ownTables) {
-    if (table.offsetField == 0) continue;
-    const std::int64_t at = Load4Value(state.mapBytes(), table.offsetField);
-    const std::int64_t size = Load4Value(state.mapBytes(), table.sizeField);
-    if (size > 0 && at + size > state.layout.indexOffset) {
-      throw MapError(std::string("The proper method would move ") + table.name + " at " + HexOffset(at) + ", which lie behind " +
-                     index + away);
-    }
-  }
   // A map whose BSP metas may lie anywhere (its scenario's list unknown) cannot be said to keep them in front.
   if (BspMetasUnknown(state.mapBytes(), state.layout, state.tags)) {
     throw MapError("The proper method would move everything behind " + index +
@@ -239,7 +248,7 @@ ChunkPlan PlanCopy(const MapLayout& planned, const ChunkSource& source, std::int
 
 std::vector<MovedReference> RequireProperMethodFits(const MapState& state) {
   std::vector<MovedReference> moved = ProperMethodReach(state).Run();
-  RequireHeaderTablesBeforeIndex(state);
+  RequireBspMetasKnown(state);
   return moved;
 }
 

@@ -49,20 +49,20 @@ struct ChunkPlan {
 
 // A field of the map as read that holds the file offset of bytes the proper method moves up with
 // the tag index (bitmap data appended by an earlier import or internalize, raw blocks of other
-// classes, a structure BSP block), so that the insertion moves it with them (FollowInsertion).
+// classes, a structure BSP block, a table the header or the globals name), so that the insertion moves it with them (FollowInsertion).
 struct MovedReference {
   FileOffset field = 0;     // where the offset is stored
   FileOffset position = 0;  // what it points at, in the map as read
   // Of a raw offset, its top bits as stored (they name its file, the map itself): its position
-  // must stay below 1 GiB. None: a file offset (a BSP block's).
+  // must stay below 1 GiB. None: a file offset (a BSP block's, a table's: MapTables).
   std::optional<std::uint32_t> locationBits;
   std::string what;         // in messages: "the raw data of bitmap ui\example, reflexive number 2"
 };
 
 // The proper method's checks of the map as read, and what it moves: nothing addressed in front of
 // the index whose address would move (a meta, a chunk table), no block of data that the index
-// would be inserted into, the header's tables in front of it, and the BSP metas where they are
-// known. A MapError names what it cannot follow, the block and its tag; the rest behind the index
+// would be inserted into, every table the map names by offset in front of it or followed (but
+// the tag names and the PC's tables, refused behind it), and the BSP metas where they are known. A MapError names what it cannot follow, the block and its tag; the rest behind the index
 // that the map points at by file offset is returned, to be moved with it.
 [[nodiscard]] std::vector<MovedReference> RequireProperMethodFits(const MapState& state);
 

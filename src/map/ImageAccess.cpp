@@ -29,6 +29,12 @@ void HexPair(std::string& text, std::uint8_t byte) {
   text.push_back(kDigits[byte & 0x0F]);
 }
 
+// Whether the 4 bytes at `offset` lie inside the image: then they are read at once (a field
+// that does not is read byte by byte, so that its error names the first byte outside).
+bool Inside4(const ByteImage& image, std::int64_t offset) {
+  return offset >= 0 && static_cast<std::uint64_t>(offset) + 4 <= image.size();
+}
+
 }  // namespace
 
 std::string Load4Hex(const ByteImage& mapBytes, std::int64_t sbyte, bool r, bool ToDec) {
@@ -40,6 +46,12 @@ std::string Load4Hex(const ByteImage& mapBytes, std::int64_t sbyte, bool r, bool
 
 std::string Load4Chars(const ByteImage& mapBytes, std::int64_t offset) {
   std::string text;
+  if (Inside4(mapBytes, offset)) {
+    mapBytes.Ensure(static_cast<std::size_t>(offset), 4);
+    const std::uint8_t* bytes = mapBytes.data() + offset;
+    for (int i = 3; i >= 0; --i) AppendLatin1(text, bytes[i]);
+    return text;
+  }
   for (int i = 3; i >= 0; --i) AppendLatin1(text, ByteAt(mapBytes, offset + i));
   return text;
 }
@@ -56,6 +68,12 @@ void Write4Hex(ByteImage& mapBytes, std::string_view text, std::int64_t offset) 
 
 std::uint32_t Load4Value(const ByteImage& mapBytes, std::int64_t offset) {
   std::uint32_t value = 0;
+  if (Inside4(mapBytes, offset)) {
+    mapBytes.Ensure(static_cast<std::size_t>(offset), 4);
+    const std::uint8_t* bytes = mapBytes.data() + offset;
+    for (int i = 3; i >= 0; --i) value = (value << 8) | bytes[i];
+    return value;
+  }
   for (int i = 3; i >= 0; --i) value = (value << 8) | ByteAt(mapBytes, offset + i);
   return value;
 }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <map>
 #include <optional>
+#include <string_view>
 
 #include "map/BitmapChunks.h"
 #include "map/ImageAccess.h"
@@ -11,6 +12,7 @@
 #include "map/MapFault.h"
 #include "map/MapKind.h"
 #include "map/MapLayout.h"
+#include "map/MapTables.h"
 #include "map/RawOffset.h"
 #include "map/RawReferences.h"
 #include "map/Signature.h"
@@ -87,15 +89,8 @@ class Checker {
                        ", past the map's file size " + HexOffset(bound));
     }
     Metas(layout, tags_ ? &*tags_ : nullptr);
-    for (const HeaderTable& table : layout.fields().ownTables) {
-      if (table.offsetField == 0) continue;
-      const std::int64_t at = Load4Value(image_, table.offsetField), size = Load4Value(image_, table.sizeField);
-      if (size > 0 && (at < MapHeader::kSize || at + size > bound)) {
-        Add("header", std::string(table.name) + " (" + std::to_string(size) + " bytes at " + HexOffset(at) +
-                          ") do not lie inside the map's " + std::to_string(bound) + " bytes past its header");
-      }
-    }
     if (tags_) {
+      Tables(layout, *tags_, bound);
       try {
         (void)ReadStructureBsps(image_, layout, *tags_, bound);
       } catch (const MapError& e) {
@@ -120,6 +115,25 @@ class Checker {
     const std::uint32_t version = Load4Value(image_, MapHeader::kVersion);
     if (version != MapHeader::kHaloVersion) {
       Add("header", "the version at offset 4 is " + std::to_string(version) + ", not 8");
+    }
+  }
+
+  // Every table the map names by its offset inside the map (the name table has its own finding).
+  void Tables(const MapLayout& layout, const TagTable& tags, std::int64_t bound) {
+    std::vector<MapTable> tables;
+    try {
+      tables = ReadMapTables(image_, layout, tags);
+    } catch (const MapError& e) {
+      Add("globals", e.what());
+      return;
+    }
+    for (const MapTable& table : tables) {
+      if (table.offsetField == layout.fields().namesOffset) continue;
+      if (table.begin < MapHeader::kSize || table.end() > bound) {
+        Add(std::string_view(table.namedBy) == "the header" ? "header" : "globals",
+            table.name + " (" + std::to_string(table.size) + " bytes at " + HexOffset(table.begin) + ") " +
+                (table.plural ? "do" : "does") + " not lie inside the map's " + std::to_string(bound) + " bytes past its header");
+      }
     }
   }
 

@@ -21,6 +21,7 @@ struct HeaderTable {
   std::int64_t offsetField = 0;  // 0: the kind's header names no such table
   std::int64_t sizeField = 0;
   const char* name = "";
+  bool languages = false;  // it holds the globals' nine language entries where a map has no globals tag
 };
 
 struct MapFields {
@@ -59,7 +60,7 @@ inline constexpr MapFields kXboxFields{
 
 inline constexpr MapFields kPcFields{
     MapKind::Pc, "PC", 0x14C, 0x1A4, 0x2CC, 0x2D0, 0x2D4, 0x2D8, 0x2F0, 0x164, 0x168, 0x16C, 0x170, 0x174, 0x178, 0x17C,
-    0x20, {HeaderTable{0x2DC, 0x2E0, "the locale globals"}, HeaderTable{0x2E8, 0x2EC, "the raw table"}},
+    0x20, {HeaderTable{0x2DC, 0x2E0, "the locale globals", true}, HeaderTable{0x2E8, 0x2EC, "the raw table"}},
     true, true, true, false, {0, 2, 1, 3, 4, 5}, 5};
 
 [[nodiscard]] const MapFields& FieldsOf(MapKind kind);

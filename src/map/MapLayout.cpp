@@ -37,6 +37,7 @@ MapLayout ReadMapLayout(const ByteImage& mapBytes) {
   m.tagIndexEnd = m.tagCount * MapIndex::kTagEntrySize + m.tagIndexStart;
   m.namesOffset = V(fields.namesOffset);
   m.scenarioDatum = Load4Value(mapBytes, m.indexOffset + MapIndex::kScenarioDatum);
+  m.globalsDatum = Load4Value(mapBytes, m.indexOffset + MapIndex::kGlobalsDatum);
   m.mapType = Load4Value(mapBytes, fields.mapType);
   m.self = SharedLocationOf(m.kind, m.mapType);
 

@@ -40,6 +40,7 @@ inline constexpr std::int64_t kBaseAddress = 0;  // the address of file offset i
 inline constexpr std::int64_t kClassCount = 4;
 inline constexpr std::int64_t kTagIndexAddress = 8;  // the tag table's address (PC: its offset from the index)
 inline constexpr std::int64_t kScenarioDatum = 12;  // the scenario tag's datum index; 0xFFFFFFFF: none
+inline constexpr std::int64_t kGlobalsDatum = 16;   // the globals (matg) tag's datum index; 0xFFFFFFFF: none
 inline constexpr std::int64_t kTagCount = 24;
 inline constexpr std::int64_t kTagsMagic = 28;  // "tags", stored last letter first
 inline constexpr std::int64_t kHeaderSize = 32;
@@ -110,6 +111,7 @@ struct MapLayout {
   FileOffset tagIndexEnd = 0;
   FileOffset namesOffset = 0;
   std::uint32_t scenarioDatum = 0;  // 0xFFFFFFFF: none
+  std::uint32_t globalsDatum = 0;   // 0xFFFFFFFF: none
   std::uint32_t mapType = 0;        // 0 campaign, 1 multiplayer, 2 main menu, 3 shared, 4 single-player shared
   RawLocation self = RawLocation::Internal;  // the location bits that name this map itself (SharedLocationOf)
 

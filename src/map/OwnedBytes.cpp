@@ -7,6 +7,7 @@
 #include "map/ImageAccess.h"
 #include "file/MapError.h"
 #include "map/MapFault.h"
+#include "map/MapTables.h"
 #include "map/RawReferences.h"
 #include "map/StructureBsps.h"
 
@@ -70,18 +71,12 @@ OwnedBytes OwnedBytes::Of(const ByteImage& mapBytes, const MapLayout& layout, co
   auto own = [&](FileOffset begin, std::int64_t size, std::string what, FileOffset chunk = -1) {
     if (size > 0) all.push_back({begin, begin + size, std::move(what), chunk});
   };
-  auto header = [&](FileOffset field) -> std::int64_t { return Load4Value(mapBytes, field); };
   own(0, MapHeader::kSize, "the map's header");
   own(layout.indexOffset, layout.tagIndexEnd - layout.indexOffset, "the tag index");
-  const MapFields& f = layout.fields();
-  own(layout.namesOffset, std::max(tags.namesEnd - layout.namesOffset, header(f.namesSize)), "the tag name table");
-  own(header(f.namesIndex), 4 * header(f.namesCount), "the tag name index");
-  own(header(f.stringIdsOffset), MapHeader::kStringIdBytes * header(f.stringIdCount), "the string ids");
-  own(header(f.stringIndexOffset), 4 * header(f.stringIdCount), "the string id index");
-  own(header(f.stringTableOffset), header(f.stringTableSize), "the string id table");
-  own(header(f.lowDetailOffset), header(f.lowDetailSize), "the low-detail bitmap data");
-  for (const HeaderTable& table : f.ownTables) {
-    if (table.offsetField != 0) own(header(table.offsetField), header(table.sizeField), table.name);
+  try {
+    for (MapTable& table : ReadMapTables(mapBytes, layout, tags)) own(table.begin, table.size, std::move(table.name));
+  } catch (const MapError&) {
+    o.unknown_ = "the tables the map names by their offsets, which may lie there, cannot be read";
   }
   for (std::int64_t k = 0; k < layout.tagCount; ++k) {
     const auto i = static_cast<std::size_t>(k);

@@ -9,15 +9,7 @@
 namespace sablewren {
 
 std::optional<std::size_t> ScenarioEntry(const ByteImage& mapBytes, const MapLayout& layout, const TagTable& tags) {
-  const std::uint32_t datum = layout.scenarioDatum;
-  if (datum == 0xFFFFFFFF) return std::nullopt;
-  const std::size_t k = datum & 0xFFFF;
-  if (static_cast<std::int64_t>(k) >= layout.tagCount || tags.tagClasses[k] != kScenarioClass || !tags.tagHasMeta[k]) {
-    return std::nullopt;
-  }
-  const FileOffset entry = layout.tagIndexStart + MapIndex::kTagEntrySize * static_cast<std::int64_t>(k);
-  if (Load4Value(mapBytes, entry + MapIndex::kEntryDatum) != datum) return std::nullopt;
-  return k;
+  return EntryWithMeta(mapBytes, layout, tags, layout.scenarioDatum, kScenarioClass);
 }
 
 std::vector<StructureBsp> ReadStructureBsps(const ByteImage& mapBytes, const MapLayout& layout, const TagTable& tags,

@@ -8,5 +8,7 @@
 namespace sablewren {
 
 void AppendLatin1(std::string& text, std::uint8_t byte);
+// The bytes [begin, end) one after another; a run of ASCII, the usual name, in one append.
+void AppendLatin1(std::string& text, const std::uint8_t* begin, const std::uint8_t* end);
 
 }  // namespace sablewren

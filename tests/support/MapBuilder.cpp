@@ -21,9 +21,11 @@ constexpr std::int64_t kBitmapMetaSize = 80;  // chunk count at 68, chunk addres
 // bytes later; its signature at 752.
 struct HeaderPlaces {
   std::int64_t mapType, mapName, namesCount, namesOffset, namesSize, namesIndex, signature;
+  std::int64_t lowDetail;  // count, offset, size
+  std::int64_t stringIds;  // block offset, count, table size, index offset, table offset
 };
-constexpr HeaderPlaces kXboxPlaces{320, 408, 0x2C0, 708, 0x2C8, 0x2CC, 720};
-constexpr HeaderPlaces kPcPlaces{0x14C, 420, 0x2CC, 0x2D0, 0x2D4, 0x2D8, 752};
+constexpr HeaderPlaces kXboxPlaces{320, 408, 0x2C0, 708, 0x2C8, 0x2CC, 720, 0x154, 0x160};
+constexpr HeaderPlaces kPcPlaces{0x14C, 420, 0x2CC, 0x2D0, 0x2D4, 0x2D8, 752, 0x160, 0x16C};
 
 // A PC chunk's raw data as its map stores it: a cube's faces from the Xbox's order (right, left,
 // back, front, top, bottom) into the PC's (right, back, left, front, top, bottom), all of it one
@@ -45,6 +47,67 @@ std::vector<std::uint8_t> PcStored(std::vector<std::uint8_t> raw, bool cube) {
 
 std::int64_t AlignUp(std::int64_t value, std::int64_t alignment) {
   return (value + alignment - 1) / alignment * alignment;
+}
+
+// The globals' nine language entries at +0x190, 0x1C bytes each: string count, table size, index
+// offset, table offset (file offsets); the index holds a string id and an offset a string.
+constexpr std::int64_t kLanguagesAt = 0x190, kLanguageCount = 9, kLanguageSize = 0x1C;
+constexpr std::int64_t kGlobalsMetaSize = kLanguagesAt + kLanguageCount * kLanguageSize;
+constexpr std::uint32_t kStringIdCount = 4, kLocalizedCount = 2, kLowDetailSize = 384;
+
+// The tables a retail map names by offset besides its tag names, their bytes made here: the string
+// ids (128-byte blocks, an index of offsets, the table of names), each language's localized string
+// index and table, the low-detail bitmap data. Sections: 0 the string ids, 1 the localized
+// strings, 2 the low-detail data.
+struct TableMade {
+  std::string what;
+  int section;
+  std::vector<std::uint8_t> bytes;
+};
+std::vector<TableMade> MakeTables(bool localized) {
+  std::vector<TableMade> tables;
+  auto text = [](const std::string& t) { return std::vector<std::uint8_t>(t.begin(), t.end()); };
+  std::vector<std::uint8_t> blocks(0x80 * kStringIdCount, 0), index, names;
+  for (std::uint32_t k = 0; k < kStringIdCount; ++k) {
+    const std::string name = "string_id_" + std::to_string(k);
+    std::copy(name.begin(), name.end(), blocks.begin() + 0x80 * k);
+    for (int i = 0; i < 4; ++i) index.push_back(static_cast<std::uint8_t>(names.size() >> (8 * i)));
+    names.insert(names.end(), name.begin(), name.end());
+    names.push_back(0);
+  }
+  tables.push_back({"string ids", 0, blocks});
+  tables.push_back({"string id index", 0, index});
+  tables.push_back({"string id table", 0, names});
+  for (std::int64_t n = 0; localized && n < kLanguageCount; ++n) {
+    std::vector<std::uint8_t> pairs, strings;
+    for (std::uint32_t k = 0; k < kLocalizedCount; ++k) {
+      const std::uint32_t id = k, at = static_cast<std::uint32_t>(strings.size());
+      for (const std::uint32_t v : {id, at}) {
+        for (int i = 0; i < 4; ++i) pairs.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+      }
+      const std::vector<std::uint8_t> t = text("language " + std::to_string(n + 1) + " string " + std::to_string(k));
+      strings.insert(strings.end(), t.begin(), t.end());
+      strings.push_back(0);
+    }
+    tables.push_back({"localized string index " + std::to_string(n + 1), 1, pairs});
+    tables.push_back({"localized string table " + std::to_string(n + 1), 1, strings});
+  }
+  std::vector<std::uint8_t> lowDetail(kLowDetailSize);
+  for (std::size_t i = 0; i < lowDetail.size(); ++i) lowDetail[i] = static_cast<std::uint8_t>(i * 7 + 3);
+  tables.push_back({"low-detail bitmap data", 2, lowDetail});
+  return tables;
+}
+
+// Places the tables from `cursor` on, each section at a 512-byte boundary; returns the end.
+std::int64_t PlaceTables(std::vector<BuiltTable>& built, const std::vector<TableMade>& made, std::int64_t cursor) {
+  int section = -1;
+  for (const TableMade& table : made) {
+    cursor = table.section != section ? AlignUp(cursor, 512) : AlignUp(cursor, 16);
+    section = table.section;
+    built.push_back({table.what, 0, cursor, table.bytes});
+    cursor += static_cast<std::int64_t>(table.bytes.size());
+  }
+  return cursor;
 }
 
 class Noise {
@@ -495,6 +558,12 @@ BuiltMap BuildOne(const MapSpec& spec, bool makeSharedMaps) {
     }
   }
 
+  // The tables the map names by offset, in front of the names as retail maps keep them.
+  const bool hasGlobals =
+      std::any_of(spec.tags.begin(), spec.tags.end(), [](const TagSpec& t) { return t.tagClass == "matg"; });
+  const std::vector<TableMade> tablesMade = MakeTables(hasGlobals || spec.pc);
+  if (!spec.tablesBehindIndex) internalEnd = PlaceTables(built.tables, tablesMade, internalEnd);
+
   // Every tag of the index: those asked for, then the scenario and each block's sbsp and ltmp.
   std::vector<TagSpec> tags = spec.tags;
   std::vector<bool> hasMeta(tags.size(), true);
@@ -554,6 +623,7 @@ BuiltMap BuildOne(const MapSpec& spec, bool makeSharedMaps) {
     if (!hasMeta[t]) return 0;
     const TagSpec& tag = tags[t];
     if (tag.tagClass == "bitm") return kBitmapMetaSize + kChunkSize * static_cast<std::int64_t>(tag.chunks.size());
+    if (tag.tagClass == "matg") return std::max<std::int64_t>(tag.metaSize, kGlobalsMetaSize);
     std::int64_t size = tag.metaSize;
     if (spec.pc) size = std::max(size, PcMetaSize(tag.tagClass));
     if (spec.pc && tag.tagClass == "jmad") size = std::max(size, kPcAnimationMeta);
@@ -584,6 +654,7 @@ BuiltMap BuildOne(const MapSpec& spec, bool makeSharedMaps) {
       built.fileSize = table + kPcTableSize;
     }
   }
+  if (spec.tablesBehindIndex) built.fileSize = AlignUp(PlaceTables(built.tables, tablesMade, built.fileSize), 512);
 
   ByteImage& map = built.map;
   map = ByteImage(static_cast<std::size_t>(built.fileSize + spec.tailBytes));
@@ -748,6 +819,42 @@ BuiltMap BuildOne(const MapSpec& spec, bool makeSharedMaps) {
   }
   for (const BuiltRawBlock& block : built.rawBlocks) {
     if (inTheMap(block.home)) std::copy(block.bytes.begin(), block.bytes.end(), map.begin() + block.position);
+  }
+
+  // The tables named by offset: the header's, and the nine language entries of the globals tag the
+  // index names (a PC map without one keeps them at its locale globals' start).
+  auto table = [&](const std::string& what) -> BuiltTable& {
+    return *std::find_if(built.tables.begin(), built.tables.end(), [&](const BuiltTable& t) { return t.what == what; });
+  };
+  auto name = [&](BuiltTable& t, std::int64_t field) {
+    t.offsetField = field;
+    Write32(map, field, static_cast<std::uint32_t>(t.position));
+  };
+  for (const BuiltTable& t : built.tables) std::copy(t.bytes.begin(), t.bytes.end(), map.begin() + t.position);
+  name(table("string ids"), places.stringIds);
+  Write32(map, places.stringIds + 4, kStringIdCount);
+  Write32(map, places.stringIds + 8, static_cast<std::uint32_t>(table("string id table").bytes.size()));
+  name(table("string id index"), places.stringIds + 12);
+  name(table("string id table"), places.stringIds + 16);
+  Write32(map, places.lowDetail, 1);
+  name(table("low-detail bitmap data"), places.lowDetail + 4);
+  Write32(map, places.lowDetail + 8, kLowDetailSize);
+  std::int64_t languages = -1;
+  for (std::size_t t = 0; t < spec.tags.size(); ++t) {
+    if (spec.tags[t].tagClass == "matg") languages = built.metaOffsets[t] + kLanguagesAt;
+  }
+  if (languages < 0 && spec.pc) languages = built.pcTables[0];
+  if (languages >= 0) {
+    std::fill(map.begin() + languages, map.begin() + languages + kLanguageCount * kLanguageSize, 0);
+    for (std::int64_t n = 0; n < kLanguageCount; ++n) {
+      const std::int64_t entry = languages + n * kLanguageSize;
+      BuiltTable& index = table("localized string index " + std::to_string(n + 1));
+      BuiltTable& strings = table("localized string table " + std::to_string(n + 1));
+      Write32(map, entry, kLocalizedCount);
+      Write32(map, entry + 4, static_cast<std::uint32_t>(strings.bytes.size()));
+      name(index, entry + 8);
+      name(strings, entry + 12);
+    }
   }
 
   if (spec.sign) {

@@ -101,6 +101,9 @@ struct MapSpec {
   std::uint32_t pcPlaceholders = 0;  // shared.map's bitmaps listed as entries at meta address 0, size 0
   std::uint32_t pcUnusedSlots = 0;   // entries of datum and class 0xFFFFFFFF
   bool pcTablesBehindIndex = false;  // the locale globals and the raw table behind the metas
+  // The string ids, the low-detail bitmap data and the globals' localized string tables (a matg
+  // tag's, or a PC map's without one in its locale globals) behind the metas, not in front.
+  bool tablesBehindIndex = false;
   // Damage, written over the finished map.
   std::optional<std::uint32_t> tagCount;
   std::optional<std::uint32_t> classCountStored;
@@ -152,6 +155,15 @@ struct BuiltRawRef {
   std::int64_t parentElement = -1, parentBlockField = -1;  // a two-block path's outer element and block
 };
 
+// A table the map names by offset (the string ids, their index and table, the low-detail bitmap
+// data, each language's localized string index and table) and where its offset is stored.
+struct BuiltTable {
+  std::string what;              // "string id table", "localized string index 3", "low-detail bitmap data"
+  std::int64_t offsetField = 0;  // in the header, or in a language entry of the globals (or PC locale globals)
+  std::int64_t position = 0;
+  std::vector<std::uint8_t> bytes;
+};
+
 struct BuiltMap {
   ByteImage map;
   // The shared maps beside it, each a full map of its type (SharedMapSpec): its own tags, then for
@@ -172,6 +184,7 @@ struct BuiltMap {
   std::int64_t metaMagic = 0;
   std::int64_t signatureAt = 720;
   std::array<std::int64_t, 2> pcTables{};  // the locale globals' and the raw table's offsets
+  std::vector<BuiltTable> tables;
 
   [[nodiscard]] const BuiltChunk& Chunk(std::size_t tag, std::uint32_t number) const;
   [[nodiscard]] const BuiltMap& SharedMap(RawHome home) const;
