@@ -246,9 +246,10 @@ TEST(CliFaults, AFilePast4GiBIsNotAMapAndTakesNoMemoryToSaySo) {
 #endif
     const ProgramResult r = RunProgram(SABLEWREN_CLI, args, options);
     EXPECT_EQ(r.status, 1) << verb << ": " << r.err;
-    EXPECT_NE(r.err.find("big.map\" is 68719476736 bytes long, more than the 4 GiB that a map's 32-bit offsets can "
-                         "reach: it is not a Halo 2 map. The map was not changed."),
-              std::string::npos)
+    // Only a verb that may change a map says that it did not.
+    const bool readOnly = std::string(verb) == "list" || std::string(verb) == "check";
+    EXPECT_TRUE(r.err.ends_with("big.map\" is 68719476736 bytes long, more than the 4 GiB that a map's 32-bit offsets can "
+                                "reach: it is not a Halo 2 map." + std::string(readOnly ? "" : " The map was not changed.") + "\n"))
         << verb << ": " << r.err;
   }
   EXPECT_EQ(fs::file_size(big), length);
@@ -295,7 +296,8 @@ TEST(CliFaults, TooLittleMemoryIsARefusalOfEveryVerbAndLosesNothing) {
     const ProgramResult r = RunProgram(SABLEWREN_CLI, args, options);
     EXPECT_EQ(r.status, 1) << args[0] << ": " << r.err;
     EXPECT_NE(r.err.find("not enough memory"), std::string::npos) << args[0] << ": " << r.err;
-    EXPECT_NE(r.err.find("The map was not changed."), std::string::npos) << r.err;
+    const bool readOnly = args[0] == "list" || args[0] == "check";
+    EXPECT_EQ(r.err.find("The map was not changed.") != std::string::npos, !readOnly) << r.err;
     EXPECT_EQ(r.out, "");
   }
   EXPECT_EQ(ReadWholeFile(map), before);

@@ -110,15 +110,28 @@ TEST(CliList, UnreadableOrDamagedMapIsARefusalWithExitStatus1) {
 }
 
 TEST(CliList, MalformedArgumentsAreUsageErrorsWithExitStatus2) {
-  // One line says what is wrong, the next where the help is; with no arguments, the whole help.
+  // One line says what is wrong in the program's words, the next where the help is; with no
+  // arguments, the whole help.
   const struct {
     std::vector<std::string> args;
     const char* says;
   } cases[] = {
-      {{"list"}, "MAP is required\nRun 'sablewren-cli list --help' for help.\n"},
-      {{"list", "a.map", "--bogus"}, "--bogus\nRun 'sablewren-cli list --help' for help.\n"},
+      {{"list"}, "sablewren-cli list: MAP is missing.\nRun 'sablewren-cli list --help' for help.\n"},
+      {{"list", "a.map", "--bogus"},
+       "sablewren-cli list: --bogus is not an option or argument of list.\nRun 'sablewren-cli list --help' for help.\n"},
+      {{"list", "a.map", "b.map", "c.map"}, "sablewren-cli list: b.map, c.map are not options or arguments of list.\n"},
       {{"extract", "a.map", "--bitmap", "b", "--chunk", "2x", "--output", "x.png"},
-       "\"2x\" is not a reflexive number: give it in decimal digits\nRun 'sablewren-cli extract --help' for help.\n"},
+       "sablewren-cli extract: --chunk: \"2x\" is not a reflexive number: give it in decimal digits.\n"
+       "Run 'sablewren-cli extract --help' for help.\n"},
+      {{"internalize", "a.map", "--chunk"}, "sablewren-cli internalize: --chunk needs a value.\n"},
+      {{"resign", "a.map", "--check", "--to", "1"}, "sablewren-cli resign: --check and --to cannot be given together.\n"},
+      {{"import", "a.map", "--import-uncompared", "--bitmap", "b", "b.png"},
+       "sablewren-cli import: --import-uncompared is given only with --all.\n"},
+      {{"internalize", "a.map", "--method", "best"},
+       "sablewren-cli internalize: --method: \"best\" is none of non-proper, proper.\n"},
+      {{"internalize", "a.map", "--all", "--lock-wait", "1e9"},
+       "sablewren-cli internalize: --lock-wait: \"1e9\" is not a number of seconds from 0 to 86400.\n"},
+      {{"import", "a.map"}, "sablewren-cli import: give --bitmap NAME and FILE, or --all and --input-dir DIR.\n"},
       {{"frobnicate"}, "\"frobnicate\" is not a verb.\nRun 'sablewren-cli --help' for help.\n"},
       {{}, "Usage: sablewren-cli"},
   };
@@ -127,6 +140,7 @@ TEST(CliList, MalformedArgumentsAreUsageErrorsWithExitStatus2) {
     SCOPED_TRACE(c.args.empty() ? "" : c.args[0]);
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("Error"), std::string::npos) << r.err;  // the parser's names for what went wrong
     if (!c.args.empty()) {
       EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 2) << r.err;
     }
@@ -134,6 +148,20 @@ TEST(CliList, MalformedArgumentsAreUsageErrorsWithExitStatus2) {
   const ProgramResult help = Cli({"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.out.find("list"), std::string::npos);
+  // Numbers are shown as numbers, with their units; no value as the parser's type names.
+  for (const char* verb : {"list", "internalize", "resign", "check", "extract", "import"}) {
+    const ProgramResult verbHelp = Cli({verb, "--help"});
+    EXPECT_EQ(verbHelp.status, 0);
+    for (const char* parserType : {"TEXT", "FLOAT", "INT", "PATH"}) {
+      EXPECT_EQ(verbHelp.out.find(parserType), std::string::npos) << verb << ": " << verbHelp.out;
+    }
+  }
+  const std::string internalizeHelp = Cli({"internalize", "--help"}).out;
+  EXPECT_NE(internalizeHelp.find("--chunk N "), std::string::npos) << internalizeHelp;
+  EXPECT_NE(internalizeHelp.find("--lock-wait SECONDS "), std::string::npos) << internalizeHelp;
+  const std::string extractHelp = Cli({"extract", "--help"}).out;
+  EXPECT_NE(extractHelp.find("--mip M "), std::string::npos) << extractHelp;
+  EXPECT_NE(extractHelp.find("--jobs N "), std::string::npos) << extractHelp;
   const ProgramResult version = Cli({"--version"});
   EXPECT_EQ(version.status, 0);
   EXPECT_NE(version.out.find("sablewren-cli "), std::string::npos);

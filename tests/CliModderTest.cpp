@@ -72,6 +72,58 @@ TEST(CliResign, InternalizeResignSignsInTheSameSaveAsResigningAfterwards) {
   EXPECT_EQ(Cli({"check", mapA.string()}).status, 0);
 }
 
+TEST(CliResign, ToTheValueTheMapHoldsLeavesItAloneAndEverySigningSaysSo) {
+  TempFolder folder;
+  const auto map = BuildMap(SampleSpec()).WriteTo(folder.path());
+  ASSERT_EQ(Cli({"resign", map.string(), "--to", "0x1234ABCD"}).status, 0);
+  const std::string signedOnce = ReadWholeFile(map);
+  const auto inode = Inode(map);
+
+  const ProgramResult again = Cli({"resign", map.string(), "--to", "305441741"});  // the same value in decimal
+  EXPECT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(again.out, "The signature of " + map.string() + " is already 0x1234ABCD, and the map's words XOR to it.\n");
+  EXPECT_EQ(Inode(map), inode);  // not saved again
+  EXPECT_TRUE(ReadWholeFile(map) == signedOnce);
+
+  const ProgramResult check = Cli({"check", map.string(), "--signature", "0x1234abcd"});
+  EXPECT_EQ(check.status, 0);
+  EXPECT_EQ(check.out, map.string() + " is sound, and its words XOR to 0x1234ABCD.\n");
+
+  // A command that signs the map in its save says so, with the value it stored.
+  const auto other = BuildMap(SampleSpec()).WriteTo(folder / "other");
+  const ProgramResult internalized = Cli({"internalize", other.string(), "--all", "--resign"});
+  ASSERT_EQ(internalized.status, 0) << internalized.err;
+  char line[128];
+  std::snprintf(line, sizeof line, ": its signature is now 0x%08X.\n", StoredSignature(other));
+  EXPECT_TRUE(internalized.out.ends_with(std::string("Signed the map") + line)) << internalized.out;
+  ASSERT_EQ(Cli({"extract", other.string(), "--all", "--output-dir", (folder / "pictures").string()}).status, 0);
+  fs::copy_file(folder / "pictures" / "ui" / "hud" / "crosshair_1.png",
+                folder / "pictures" / "effects" / "bitmaps" / "sparks_1.png", fs::copy_options::overwrite_existing);
+  const ProgramResult imported = Cli({"import", other.string(), "--all", "--input-dir", (folder / "pictures").string()});
+  ASSERT_EQ(imported.status, 0) << imported.err;
+  std::snprintf(line, sizeof line, ": its signature is now 0x%08X.\n", StoredSignature(other));
+  EXPECT_NE(imported.out.find(std::string("Signed the map") + line), std::string::npos) << imported.out;
+  EXPECT_EQ(Cli({"resign", "--check", other.string()}).status, 0);
+  const ProgramResult unsigned_ =
+      Cli({"import", other.string(), "--bitmap", "effects\\bitmaps\\sparks", "--no-resign",
+           (folder / "pictures" / "objects" / "weapons" / "rifle" / "bitmaps" / "rifle_3.png").string()});
+  ASSERT_EQ(unsigned_.status, 0) << unsigned_.err;
+  EXPECT_NE(unsigned_.out.find("Imported"), std::string::npos) << unsigned_.out;
+  EXPECT_EQ(unsigned_.out.find("Signed"), std::string::npos) << unsigned_.out;
+}
+
+TEST(CliReadOnly, ListAndCheckNeverSayTheyLeftTheMapAsItWas) {
+  TempFolder folder;
+  const fs::path missing = folder / "nothere.map";
+  for (const char* verb : {"list", "check"}) {
+    const ProgramResult r = Cli({verb, missing.string()});
+    EXPECT_EQ(r.status, 1) << verb;
+    EXPECT_EQ(r.err, "Could not read \"" + missing.string() + "\": it does not exist.\n") << verb;
+  }
+  // A verb that may change a map still says it did not.
+  EXPECT_NE(Cli({"resign", missing.string()}).err.find("The map was not changed."), std::string::npos);
+}
+
 TEST(CliCheck, ASoundMapIsSoundAndEachDamageIsFoundAndNamed) {
   const struct {
     const char* what;

@@ -91,9 +91,10 @@ TEST(CliOutput, StandardOutputThatCannotBeWrittenIsAFailure) {
     std::vector<std::string> args;
     const char* says;
   } cases[] = {
-      {{"list"}, "The map was not changed."},
-      {{"list", "--json"}, "The map was not changed."},
-      {{"check", "--json"}, "The map was not changed."},
+      // A verb that never changes a map says nothing of it.
+      {{"list"}, "\n"},
+      {{"list", "--json"}, "\n"},
+      {{"check", "--json"}, "\n"},
       {{"internalize", "--all", "--dry-run"}, "The map was not changed."},
       {{"internalize", "--all"}, "The map was changed and saved all the same."},
       // Its pictures are on the disk though their lines are lost ("@": a folder for them).
@@ -111,7 +112,8 @@ TEST(CliOutput, StandardOutputThatCannotBeWrittenIsAFailure) {
     options.stdoutTo = "/dev/full";
     const ProgramResult r = RunProgram(SABLEWREN_CLI, args, options);
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find(std::string("Could not write the output: the disk is full. ") + c.says), std::string::npos)
+    EXPECT_NE(r.err.find(std::string("Could not write the output: the disk is full.") + (c.says[0] == '\n' ? "" : " ") + c.says),
+              std::string::npos)
         << r.err;
   }
 }
@@ -201,4 +203,39 @@ TEST(CliNames, AnEmptyNameIsANameAndBitmapsANameDoesNotReachAreMarkedButInternal
   EXPECT_EQ(all.status, 0) << all.err;
   const auto after = nlohmann::json::parse(Cli({"list", map.string(), "--json"}).out);
   for (const auto& bitmap : after["bitmaps"]) EXPECT_EQ(bitmap["chunks"][0]["location"], "internal");
+}
+
+TEST(CliNames, ANameNoBitmapBearsIsAnsweredWithTheNamesItMayMean) {
+  Sample s;
+  const struct {
+    const char* typed;
+    const char* says;
+  } cases[] = {
+      {"ui/hud/crosshair", "has no bitmap named \"ui/hud/crosshair\"; did you mean \"ui\\hud\\crosshair\"?"},
+      {"UI\\HUD\\CrossHair", "; did you mean \"ui\\hud\\crosshair\"?"},
+      {"effects\\bitmaps\\spark", "; did you mean \"effects\\bitmaps\\sparks\"?"},
+      {"objects/weapons/rifle/bitmaps/rifle", "; did you mean \"objects\\weapons\\rifle\\bitmaps\\rifle\"?"},
+      {"nothing\\like\\it", "has no bitmap named \"nothing\\like\\it\". "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"internalize", s.map.string(), "--bitmap", c.typed, "--chunk", "1"},
+             {"extract", s.map.string(), "--bitmap", c.typed, "--output", (s.folder / "out.png").string()},
+             {"import", s.map.string(), "--bitmap", c.typed, (s.folder / "in.png").string()}}) {
+      const ProgramResult r = Cli(args);
+      EXPECT_EQ(r.status, 1) << args[0];
+      EXPECT_NE(r.err.find(c.says), std::string::npos) << args[0] << ": " << r.err;
+    }
+  }
+  EXPECT_EQ(ReadWholeFile(s.map), s.before);
+  // Bitmaps a few letters apart are offered together, nearest first, and never a tag of another class.
+  TempFolder folder;
+  MapSpec spec;
+  spec.tags = {Bitmap("fx\\glow", {Chunk(RawHome::Shared, 100)}), Bitmap("fx\\glows", {Chunk(RawHome::Shared, 100)}),
+               Bitmap("fx\\flow", {Chunk(RawHome::Shared, 100)}), OtherTag("fx\\glox", "shad")};
+  const fs::path map = BuildMap(spec).WriteTo(folder.path());
+  const ProgramResult near = Cli({"internalize", map.string(), "--bitmap", "fx\\glov", "--chunk", "1"});
+  EXPECT_NE(near.err.find("; did you mean \"fx\\glow\", \"fx\\glows\" or \"fx\\flow\"?"), std::string::npos) << near.err;
+  EXPECT_EQ(near.err.find("glox"), std::string::npos) << near.err;
 }

@@ -16,6 +16,8 @@ class CheckVerb : public Verb {
   void Define(CLI::App& command) override;
   void Validate() override;
   [[nodiscard]] int Run() override;
+  // It never changes a map, so a failure has nothing to say of it.
+  [[nodiscard]] std::string Unchanged() const override { return ""; }
 
  private:
   std::string map_;

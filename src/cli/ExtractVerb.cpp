@@ -25,18 +25,23 @@ bool EndsWith(const std::string& text, const std::string& ending) {
 }  // namespace
 
 void ExtractVerb::Define(CLI::App& command) {
-  command.add_option("MAP", map_, "The map file (only read)")->required()->check(NonEmptyPath());
-  bitmapOption_ = command.add_option("--bitmap", bitmap_, "The bitmap's name, as list shows it");
-  command.add_option("--chunk", chunkText_, "The chunk's (reflexive) number, from 1 (default 1)");
+  command.add_option("MAP", map_, "The map file (only read)")->required()->type_name("")->check(NonEmptyPath());
+  bitmapOption_ = command.add_option("--bitmap", bitmap_, "The bitmap's name, as list shows it")->type_name("NAME");
+  command.add_option("--chunk", chunkText_, "The chunk's (reflexive) number, from 1 (default 1)")->type_name("N");
   auto* all = command.add_flag("--all", all_, "Every chunk of every bitmap, as PNG files in --output-dir");
-  mipOption_ = command.add_option("--mip", mipText_, "The mipmap level of a PNG, 0 the full picture (default 0)");
+  mipOption_ = command.add_option("--mip", mipText_, "The mipmap level of a PNG, 0 the full picture (default 0)")->type_name("M");
   command.add_option("--shared-dir", sharedDir_, "The folder of the shared maps (default: the map's folder)")
+      ->type_name("DIR")
       ->check(NonEmptyPath());
-  auto* output = command.add_option("--output", output_, "The file to write: FILE.png or FILE.dds")->check(NonEmptyPath());
+  auto* output = command.add_option("--output", output_, "The file to write: FILE.png or FILE.dds")
+                     ->type_name("FILE")
+                     ->check(NonEmptyPath());
   auto* outputDir = command.add_option("--output-dir", outputDir_, "The folder to write into (made if missing)")
+                        ->type_name("DIR")
                         ->check(NonEmptyPath());
   command.add_flag("--force", force_, "Replace files that exist");
-  auto* jobs = command.add_option("--jobs", jobsText_, "With --all: threads that decode and write pictures (default: one a core)");
+  auto* jobs = command.add_option("--jobs", jobsText_, "With --all: threads that decode and write pictures (default: one a core)")
+                   ->type_name("N");
   all->excludes(bitmapOption_)->excludes(output)->excludes(mipOption_);
   jobs->needs(all);
   output->excludes(outputDir);

@@ -14,6 +14,7 @@
 #include "commands/PicturesInFolder.h"
 #include "cli/ConsoleHost.h"
 #include "cli/Json.h"
+#include "cli/SignatureText.h"
 #include "cli/TerminalText.h"
 #include "file/FileReason.h"
 #include "file/MapError.h"
@@ -75,6 +76,34 @@ std::string ReportJson(const std::string& map, const ImportReport& report, bool 
   return JsonText(out);
 }
 
+// The batch's last line: how many pictures were imported, already held and left as they are, and
+// how many chunks had no file.
+struct BatchCount {
+  std::size_t imported = 0, held = 0, left = 0, noFile = 0;
+};
+
+BatchCount CountResults(const std::vector<ChunkImported>& chunks) {
+  BatchCount count;
+  for (const ChunkImported& c : chunks) {
+    switch (c.result) {
+      case ChunkImported::Result::Imported: ++count.imported; break;
+      case ChunkImported::Result::AlreadyHeld: ++count.held; break;
+      case ChunkImported::Result::NoFile: ++count.noFile; break;
+      // Found and not imported: a chunk not compared, or one whose table an earlier bitmap shares.
+      case ChunkImported::Result::Uncompared:
+      case ChunkImported::Result::SharedChunk: ++count.left; break;
+    }
+  }
+  return count;
+}
+
+std::string SummaryLine(const BatchCount& count, bool dryRun) {
+  const auto pictures = [](std::size_t n) { return std::to_string(n) + (n == 1 ? " picture" : " pictures"); };
+  return pictures(count.imported) + (dryRun ? " would be imported, " : " imported, ") + std::to_string(count.held) +
+         " already held, " + std::to_string(count.left) + " left as " + (count.left == 1 ? "it is" : "they are") + "; " +
+         std::to_string(count.noFile) + (count.noFile == 1 ? " chunk had" : " chunks had") + " no file.";
+}
+
 // The names of every format a picture can be written in, from the table of formats.
 std::string WritableFormatNames() {
   std::string names;
@@ -89,33 +118,41 @@ std::string WritableFormatNames() {
 }  // namespace
 
 void ImportVerb::Define(CLI::App& command) {
-  command.add_option("MAP", map_, "The map file; it is changed in place")->required()->check(NonEmptyPath());
-  auto* file = command.add_option("FILE", file_, "The picture: a DDS, PNG or TGA file (told by its bytes)")->check(NonEmptyPath());
-  auto* bitmap = command.add_option("--bitmap", bitmap_, "The bitmap's name, as list shows it");
-  auto* chunk = command.add_option("--chunk", chunkText_, "The chunk's (reflexive) number, from 1 (default 1)");
+  command.add_option("MAP", map_, "The map file; it is changed in place")->required()->type_name("")->check(NonEmptyPath());
+  auto* file = command.add_option("FILE", file_, "The picture: a DDS, PNG or TGA file (told by its bytes)")->type_name("")->check(NonEmptyPath());
+  auto* bitmap = command.add_option("--bitmap", bitmap_, "The bitmap's name, as list shows it")->type_name("NAME");
+  auto* chunk = command.add_option("--chunk", chunkText_, "The chunk's (reflexive) number, from 1 (default 1)")->type_name("N");
   auto* all = command.add_flag("--all", all_, "Every chunk that has a picture in --input-dir, named as extract --all names them");
-  command.add_option("--input-dir", inputDir_, "The folder of pictures for --all (NAME_N.png, NAME_N.dds or NAME_N.tga)")->check(NonEmptyPath());
+  command.add_option("--input-dir", inputDir_, "The folder of pictures for --all (NAME_N.png, NAME_N.dds or NAME_N.tga)")
+      ->type_name("DIR")
+      ->check(NonEmptyPath());
   command.add_option("--shared-dir", sharedDir_, "The folder of the shared maps, read only to leave a chunk alone whose "
                                                 "picture is unchanged (default: the map's folder)")
+      ->type_name("DIR")
       ->check(NonEmptyPath());
   auto* uncompared = command.add_flag("--import-uncompared", importUncompared_,
                                       "With --all: import into a chunk whose shared map is not found, though whether its "
                                       "picture changed cannot be told (left as it is otherwise)");
-  command.add_option("--format", format_, "The format to write (default: the chunk's): " + WritableFormatNames());
-  command.add_option("--mipmaps", mipmaps_, "Mip levels below the picture: a number, all, none or keep (default keep)");
+  command.add_option("--format", format_, "The format to write (default: the chunk's): " + WritableFormatNames())->type_name("FORMAT");
+  command.add_option("--mipmaps", mipmaps_, "Mip levels below the picture: a number, all, none or keep (default keep)")
+      ->type_name("N|all|none|keep");
   command.add_option("--quality", quality_, "DXT encoding: fast, normal or best (default normal)")
-      ->check(CLI::IsMember({"fast", "normal", "best"}));
+      ->type_name("fast|normal|best")
+      ->check(OneOf({"fast", "normal", "best"}));
   command.add_flag("--resize", resize_, std::string("Resize a picture whose sides must be powers of two (a swizzled chunk, a cube map) "
                                                     "to the nearest ones: ") + kResizeFilter);
-  command.add_option("--jobs", jobsText_, "Threads that read and encode pictures (default: one a core)");
+  command.add_option("--jobs", jobsText_, "Threads that read and encode pictures (default: one a core)")->type_name("N");
   command.add_option("--method", method_, "Where new data goes when it does not fit in place: appended (non-proper) or "
                                           "in front of the index (proper)")
-      ->check(CLI::IsMember({"non-proper", "proper"}));
+      ->type_name("non-proper|proper")
+      ->check(OneOf({"non-proper", "proper"}));
   command.add_flag("--yes", yes_, "Answer Yes to the proper method's question");
   command.add_flag("--no-resign", noResign_, "Leave the signature as it is (a map with a wrong one may not load)");
   command.add_flag("--dry-run", dryRun_, "Do every check and print what would be done; write nothing");
   command.add_flag("--json", json_, "Print one JSON object: what became of each chunk");
-  command.add_option("--backup", backup_, "Copy the untouched map to this new file before saving")->check(NonEmptyPath());
+  command.add_option("--backup", backup_, "Copy the untouched map to this new file before saving")
+      ->type_name("FILE")
+      ->check(NonEmptyPath());
   AddLockWait(command, lockWait_);
   all->excludes(bitmap)->excludes(chunk)->excludes(file);
   uncompared->needs(all);
@@ -180,6 +217,13 @@ int ImportVerb::Run() {
     std::fputs(ReportJson(map_, report, dryRun_).c_str(), stdout);
   } else {
     status = ReportOutcome(report.outcome, messages, dryRun_);
+    if (saved_ && !noResign_) PrintLine(stdout, SignedLine(state));
+  }
+  if (all_ && (report.outcome == CommandOutcome::Done || report.outcome == CommandOutcome::NothingChanged)) {
+    const BatchCount count = CountResults(report.chunks);
+    if (!json_) PrintLine(stdout, SummaryLine(count, dryRun_));
+    // What was imported is saved, but a script must be able to tell that a picture was left.
+    if (status == kExitDone && count.left > 0) status = kExitPicturesLeft;
   }
   PrintLines(stderr, unused);
   return status;

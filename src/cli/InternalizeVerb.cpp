@@ -4,6 +4,8 @@
 
 #include "map/BitmapChunks.h"
 #include "cli/ConsoleHost.h"
+#include "cli/SignatureText.h"
+#include "cli/TerminalText.h"
 #include "file/FileReason.h"
 #include "commands/InternalizeClasses.h"
 #include "file/MapError.h"
@@ -16,29 +18,34 @@ namespace sablewren {
 
 
 void InternalizeVerb::Define(CLI::App& command) {
-  command.add_option("MAP", map_, "The map file; it is changed in place")->required()->check(NonEmptyPath());
-  bitmapOption_ = command.add_option("--bitmap", bitmap_, "The bitmap's name, as list shows it");
-  chunkOption_ = command.add_option("--chunk", chunkText_, "The chunk's (reflexive) number, from 1, in decimal");
+  command.add_option("MAP", map_, "The map file; it is changed in place")->required()->type_name("")->check(NonEmptyPath());
+  bitmapOption_ = command.add_option("--bitmap", bitmap_, "The bitmap's name, as list shows it")->type_name("NAME");
+  chunkOption_ = command.add_option("--chunk", chunkText_, "The chunk's (reflexive) number, from 1, in decimal")->type_name("N");
   allOption_ = command.add_flag("--all", all_, "Every chunk of every bitmap whose raw data lies in a shared map");
   auto* shared = command.add_option("--shared", shared_, "The shared map that holds the chunk's raw data")
+                     ->type_name("FILE")
                      ->check(NonEmptyPath());
   auto* dir = command.add_option("--shared-dir", sharedDir_,
                                  "The folder of the shared maps, found there by name (default: the map's folder)")
+                  ->type_name("DIR")
                   ->check(NonEmptyPath());
   shared->excludes(dir);
   allOption_->excludes(bitmapOption_)->excludes(chunkOption_)->excludes(shared);
   classOption_ = command.add_option("--class", classText_,
                                     "The classes whose raw data to internalize, with --all or --tag: bitmap, model, bsp, "
-                                    "lightmap, particle-model, decorator, weather, sound-extra, animation, or all");
-  tagOption_ = command.add_option("--tag", tag_, "Only the tags of this name (with --class)");
+                                    "lightmap, particle-model, decorator, weather, sound-extra, animation, or all")
+                     ->type_name("CLASS[,CLASS...]");
+  tagOption_ = command.add_option("--tag", tag_, "Only the tags of this name (with --class)")->type_name("NAME");
   classOption_->excludes(bitmapOption_)->excludes(chunkOption_)->excludes(shared);
   tagOption_->excludes(allOption_)->excludes(bitmapOption_)->excludes(chunkOption_)->excludes(shared);
   command.add_option("--method", method_, "Where the data goes: appended (non-proper) or in front of the index (proper)")
-      ->check(CLI::IsMember({"non-proper", "proper"}));
+      ->type_name("non-proper|proper")
+      ->check(OneOf({"non-proper", "proper"}));
   command.add_flag("--yes", yes_, "Answer Yes to the proper method's question");
   command.add_flag("--resign", resign_, "Sign the map in the same save (the window does not)");
   command.add_flag("--dry-run", dryRun_, "Do every check and print what would be done; write nothing");
   command.add_option("--backup", backup_, "Copy the untouched map to this new file before saving")
+      ->type_name("FILE")
       ->check(NonEmptyPath());
   AddLockWait(command, lockWait_);
 }
@@ -109,7 +116,9 @@ int InternalizeVerb::Run() {
                               method, steps);
   const auto messages = host.TakeMessages();
   saved_ = outcome == CommandOutcome::Done && !dryRun_;
-  return ReportOutcome(outcome, messages, dryRun_);
+  const int status = ReportOutcome(outcome, messages, dryRun_);
+  if (saved_ && resign_) PrintLine(stdout, SignedLine(state));
+  return status;
 }
 
 ChunkRef InternalizeVerb::ChosenChunk(const MapState& state) const {

@@ -171,7 +171,7 @@ void PrintRawText(const RawListing& listing) {
 }  // namespace
 
 void ListVerb::Define(CLI::App& command) {
-  command.add_option("MAP", map_, "The map file")->required()->check(NonEmptyPath());
+  command.add_option("MAP", map_, "The map file")->required()->type_name("")->check(NonEmptyPath());
   command.add_flag("--raw", raw_, "Every raw reference of every class, and what the map reads from each shared map");
   command.add_flag("--json", json_, "Print one JSON object");
 }

@@ -15,6 +15,8 @@ class ListVerb : public Verb {
   [[nodiscard]] const char* Summary() const override { return "List the map's bitmaps and their chunks"; }
   void Define(CLI::App& command) override;
   [[nodiscard]] int Run() override;
+  // It never changes a map, so a failure has nothing to say of it.
+  [[nodiscard]] std::string Unchanged() const override { return ""; }
 
  private:
   std::string map_;

@@ -3,28 +3,20 @@
 
 #include <cstdio>
 
+#include "cli/SignatureText.h"
 #include "cli/TerminalText.h"
 #include "cli/ConsoleHost.h"
 #include "commands/ResignMap.h"
 
 namespace sablewren {
 
-namespace {
-
-std::string Hex32(std::uint32_t value) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%08X", value);
-  return text;
-}
-
-}  // namespace
-
 void ResignVerb::Define(CLI::App& command) {
-  command.add_option("MAP", map_, "The map file")->required()->check(NonEmptyPath());
+  command.add_option("MAP", map_, "The map file")->required()->type_name("")->check(NonEmptyPath());
   auto* check = command.add_flag("--check", check_, "Only report; exit status 1 when the signature is wrong");
   toOption_ = command.add_option("--to", toText_, "Make the map's words XOR to this value and store it as the signature (0x and hex "
                                       "digits, or decimal), by one word of a 512-byte block appended to the map, which a "
                                       "second --to reuses")
+      ->type_name("VALUE")
       ->excludes(check);
   AddLockWait(command, lockWait_);
 }
@@ -48,6 +40,10 @@ int ResignVerb::Run() {
     ConsoleHost host;
     const SignatureReport s = ResignMapTo(map_, LockWait(lockWait_), *to_, host);
     saved_ = s.saved;
+    if (!s.saved) {
+      PrintLine(stdout, "The signature of " + map_ + " is already " + Hex32(*to_) + ", and the map's words XOR to it.");
+      return kExitDone;
+    }
     PrintLine(stdout, "Signed " + map_ + " to " + Hex32(*to_) + ": the signature was " + Hex32(s.stored) +
                           ", and the map's words now give " + Hex32(s.computed) + ".");
     return kExitDone;

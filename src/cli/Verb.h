@@ -16,10 +16,12 @@
 
 namespace sablewren {
 
-// Exit statuses: done; refused (the map untouched); the arguments are malformed.
+// Exit statuses: done; refused (the map untouched); the arguments are malformed; import --all
+// done, but a picture it found was left as it is.
 inline constexpr int kExitDone = 0;
 inline constexpr int kExitRefused = 1;
 inline constexpr int kExitUsage = 2;
+inline constexpr int kExitPicturesLeft = 3;
 
 class Verb {
  public:
@@ -56,6 +58,9 @@ inline constexpr std::int64_t kLargestChunkCount = 0xFFFFFFFF;
 
 // An option or argument that names a file or folder: an empty text is a usage error.
 [[nodiscard]] const CLI::Validator& NonEmptyPath();
+
+// An option that takes one of `words`: anything else is a usage error that lists them.
+[[nodiscard]] CLI::Validator OneOf(const std::vector<std::string>& words);
 
 // Every verb, in the order the help lists them.
 [[nodiscard]] std::vector<std::unique_ptr<Verb>> MakeVerbs();

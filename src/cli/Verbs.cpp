@@ -11,6 +11,7 @@
 #include <cmath>
 #include <string>
 
+#include "commands/NearestNames.h"
 #include "file/FileReason.h"
 #include "file/MapError.h"
 #include "map/BitmapChunks.h"
@@ -18,19 +19,19 @@
 namespace sablewren {
 
 void AddLockWait(CLI::App& command, double& seconds) {
-  // A range lets NaN through (every comparison with it is false): a finite number first.
-  const CLI::Validator finite(
+  // NaN passes any range (every comparison with it is false): a finite number, then its range.
+  const CLI::Validator inRange(
       [](std::string& text) -> std::string {
         double value = 0;
-        if (CLI::detail::lexical_cast(text, value) && !std::isfinite(value)) {
-          return "\"" + text + "\" is not a number of seconds";
+        if (!CLI::detail::lexical_cast(text, value) || !std::isfinite(value) || value < 0 || value > 86400) {
+          return "\"" + text + "\" is not a number of seconds from 0 to 86400";
         }
         return "";
       },
-      "SECONDS");
+      "");
   command.add_option("--lock-wait", seconds, "Seconds to wait while another program saves the map (default 30)")
-      ->check(finite)
-      ->check(CLI::Range(0.0, 86400.0));
+      ->type_name("SECONDS")
+      ->check(inRange);
 }
 
 std::chrono::milliseconds LockWait(double seconds) {
@@ -68,42 +69,49 @@ std::uint32_t ValueArgument(const char* option, const std::string& text) {
 
 const CLI::Validator& NonEmptyPath() {
   static const CLI::Validator validator(
-      [](const std::string& text) { return text.empty() ? std::string("the path is empty") : std::string(); }, "PATH");
+      [](const std::string& text) { return text.empty() ? std::string("the path is empty") : std::string(); }, "");
   return validator;
+}
+
+CLI::Validator OneOf(const std::vector<std::string>& words) {
+  std::string list;
+  for (const auto& word : words) list += (list.empty() ? "" : ", ") + word;
+  return CLI::Validator(
+      [words, list](const std::string& text) {
+        return std::find(words.begin(), words.end(), text) != words.end() ? std::string()
+                                                                           : "\"" + text + "\" is none of " + list;
+      },
+      "");
+}
+
+std::string NearestVerb(const std::string& typed, const std::vector<std::unique_ptr<Verb>>& verbs) {
+  std::vector<std::string_view> names;
+  for (const auto& verb : verbs) names.emplace_back(verb->Name());
+  // More than two letters off is no longer a slip.
+  const auto nearest = NearestNames(typed, names, 2, 1);
+  return nearest.empty() ? std::string() : nearest.front();
 }
 
 namespace {
 
-// The number of letters to insert, delete or change to make one text the other.
-std::size_t EditDistance(const std::string& a, const std::string& b) {
-  std::vector<std::size_t> row(b.size() + 1);
-  for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
-  for (std::size_t i = 1; i <= a.size(); ++i) {
-    std::size_t diagonal = row[0];
-    row[0] = i;
-    for (std::size_t j = 1; j <= b.size(); ++j) {
-      const std::size_t above = row[j];
-      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
-      diagonal = above;
-    }
+// "; did you mean "a"?", or "; did you mean "a", "b" or "c"?": the bitmaps the name may mean.
+std::string BitmapsMeant(const TagTable& tags, const std::string& typed) {
+  std::vector<std::string_view> names;
+  for (std::size_t i = 0; i < tags.tagClasses.size() && i + 1 < tags.tagNames.size(); ++i) {
+    if (IsBitmap(tags, i)) names.emplace_back(tags.NameOf(i));
   }
-  return row[b.size()];
+  // A slip of a letter or two, or a quarter of a long name's letters.
+  const auto meant = NearestNames(typed, names, std::max<std::size_t>(2, typed.size() / 4), 3);
+  if (meant.empty()) return ".";
+  std::string text = "; did you mean ";
+  for (std::size_t i = 0; i < meant.size(); ++i) {
+    if (i > 0) text += i + 1 == meant.size() ? " or " : ", ";
+    text += "\"" + meant[i] + "\"";
+  }
+  return text + "?";
 }
 
 }  // namespace
-
-std::string NearestVerb(const std::string& typed, const std::vector<std::unique_ptr<Verb>>& verbs) {
-  std::string nearest;
-  std::size_t best = 3;  // more than two letters off is no longer a slip
-  for (const auto& verb : verbs) {
-    const std::size_t distance = EditDistance(typed, verb->Name());
-    if (distance < best) {
-      best = distance;
-      nearest = verb->Name();
-    }
-  }
-  return nearest;
-}
 
 std::vector<std::unique_ptr<Verb>> MakeVerbs() {
   std::vector<std::unique_ptr<Verb>> verbs;
@@ -119,7 +127,7 @@ std::vector<std::unique_ptr<Verb>> MakeVerbs() {
 std::size_t BitmapWithChunk(const std::string& map, const ByteImage& mapBytes, const MapLayout& layout,
                             const TagTable& tags, const std::string& bitmap, std::int64_t number) {
   const auto entry = LastBitmapNamed(tags, bitmap);
-  if (!entry) throw MapError(map + " has no bitmap named \"" + bitmap + "\".");
+  if (!entry) throw MapError(map + " has no bitmap named \"" + bitmap + "\"" + BitmapsMeant(tags, bitmap));
   const std::int64_t count = ReadCheckedChunkCount(mapBytes, tags.tagMetaOffsets[*entry], layout.metaMagic);
   if (number < 1 || number > count) {
     throw MapError("The bitmap \"" + bitmap + "\" has reflexive numbers 1 to " + std::to_string(count) +

@@ -9,6 +9,7 @@
 #include "file/FileReason.h"
 #include "cli/Terminal.h"
 #include "cli/TerminalText.h"
+#include "cli/UsageText.h"
 #include "cli/ProgramStart.h"
 #include "commands/Refusal.h"
 #include "cli/Verb.h"
@@ -28,8 +29,8 @@ std::string HelpPointer(const CLI::App& app) {
 // A usage error is its one line and where the help is: the whole help after it buries the line.
 // With no arguments at all nothing was mistyped, and the whole help is what is wanted.
 std::string UsageFailure(const CLI::App* app, const CLI::Error& e, bool noArguments) {
-  if (noArguments) return CLI::FailureMessage::help(app, e);
-  return std::string("ERROR: ") + e.get_name() + ": " + e.what() + "\n" + HelpPointer(*app);
+  if (noArguments) return app->help();
+  return UsageText(*app, e) + "\n" + HelpPointer(*app);
 }
 
 // A first argument that is neither an option nor a verb: say so, and which verb was meant.

@@ -66,6 +66,8 @@ SignatureReport ResignMapTo(const std::string& path, std::chrono::milliseconds l
   MapState state;
   state.map = MapFile::Open(path, lockWait);
   const FileSignature before = ReadSignature(state.mapBytes());
+  // Already signed to the value: saving it again would only replace the file with the same bytes.
+  if (before.stored == value && before.computed == value) return {before.stored, before.computed, false};
   RequireSoundStructure(state.mapBytes());
   StoreMapView(state, ReadMapView(state.mapBytes()));
   MapChange change(state, host, SaveSteps{});
