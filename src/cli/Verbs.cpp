@@ -96,10 +96,11 @@ namespace {
 
 // "; did you mean "a"?", or "; did you mean "a", "b" or "c"?": the bitmaps the name may mean.
 std::string BitmapsMeant(const TagTable& tags, const std::string& typed) {
-  std::vector<std::string_view> names;
-  for (std::size_t i = 0; i < tags.tagClasses.size() && i + 1 < tags.tagNames.size(); ++i) {
-    if (IsBitmap(tags, i)) names.emplace_back(tags.NameOf(i));
+  std::vector<std::string> bitmaps;  // as typed: UTF-8
+  for (std::size_t i = 0; i < tags.tagClasses.size(); ++i) {
+    if (IsBitmap(tags, i)) bitmaps.push_back(tags.NameOf(i));
   }
+  const std::vector<std::string_view> names(bitmaps.begin(), bitmaps.end());
   // A slip of a letter or two, or a quarter of a long name's letters.
   const auto meant = NearestNames(typed, names, std::max<std::size_t>(2, typed.size() / 4), 3);
   if (meant.empty()) return ".";
