@@ -35,7 +35,6 @@ GameFolder BuildGameFolder(bool pc) {
   MapSpec& first = folder.specs[0];
   first.mapName = "level1";
   first.pc = pc;
-  if (pc) first.structureBsps = 0;  // where a PC scenario lists its BSP blocks is not known
   const std::size_t mainMenu = static_cast<std::size_t>(RawHome::MainMenu);
   first.sharedTags[mainMenu] = {Bitmap("ui\\level_previews\\ascension", {Chunk(RawHome::MainMenu, preview)}),
                                 Bitmap("ui\\main_menu\\background", {Chunk(RawHome::MainMenu, background)})};
@@ -48,7 +47,8 @@ GameFolder BuildGameFolder(bool pc) {
                 Bitmap("levels\\level1\\glow", {Chunk(RawHome::SinglePlayerShared, MakePicture(DXT3, 16, 16))})};
   // The first level reads mainmenu.map's own preview: placed once the shared maps are built.
   folder.levels[0] = BuildMap(first);
-  const BuiltChunk& previewThere = folder.Shared(RawHome::MainMenu).Chunk(0, 1);
+  // A copy: the level is built again below, and its shared maps with it.
+  const BuiltChunk previewThere = folder.Shared(RawHome::MainMenu).Chunk(0, 1);
   first.tags.push_back(Bitmap("ui\\level_previews\\ascension", {PointingAt(RawHome::MainMenu, previewThere, preview)}));
   folder.levels[0] = BuildMap(first);
 
@@ -57,7 +57,6 @@ GameFolder BuildGameFolder(bool pc) {
   second.pc = pc;
   second.seed = 2;
   second.makeSharedMaps = false;
-  if (pc) second.structureBsps = 0;
   const BuiltMap& level1 = folder.levels[0];
   second.tags = {
       Bitmap("levels\\level2\\water", {Chunk(RawHome::Internal, MakePicture(DXT1, 16, 16))}),
