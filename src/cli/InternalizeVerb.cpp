@@ -7,6 +7,7 @@
 #include "cli/SignatureText.h"
 #include "cli/TerminalText.h"
 #include "file/FileReason.h"
+#include "commands/NamedChunk.h"
 #include "commands/InternalizeClasses.h"
 #include "file/MapError.h"
 #include "map/MapView.h"
