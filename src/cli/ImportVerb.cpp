@@ -9,6 +9,7 @@
 #include <set>
 #include <utility>
 
+#include "commands/NamedChunk.h"
 #include "commands/ImportChunk.h"
 #include "commands/Refusal.h"
 #include "commands/PicturesInFolder.h"

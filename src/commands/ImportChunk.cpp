@@ -30,27 +30,6 @@ namespace sablewren {
 
 namespace {
 
-// A picture file is at most this long: no chunk's data can be more, since it must lie within the
-// first 1 GiB of the file its raw offset names.
-constexpr std::int64_t kLargestPictureFile = RawOffset::kFirstShared;
-
-}  // namespace
-
-std::vector<std::uint8_t> ReadPictureBytes(const std::string& path) {
-  RequireRegularFile(path);
-  std::error_code ec;
-  const auto length = std::filesystem::file_size(PathFromUtf8(path), ec);
-  if (!ec && length > static_cast<std::uintmax_t>(kLargestPictureFile)) {
-    ThrowCannotRead(path, "it is larger than any picture a chunk can hold");
-  }
-  const auto source = FileSource::Open(path);  // refuses an empty file too
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(source->length()));
-  source->Read(0, bytes.data(), source->length());
-  return bytes;
-}
-
-namespace {
-
 bool SamePicture(const ChunkPicture& a, const ChunkPicture& b) {
   return a.width == b.width && a.height == b.height && a.depth == b.depth && a.type == b.type && a.format == b.format &&
          a.flags == b.flags && a.mipmaps == b.mipmaps;

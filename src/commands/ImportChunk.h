@@ -76,10 +76,6 @@ struct ImportItem {
   std::string missing;  // not empty: no file was found, and this says what was looked for
 };
 
-// The bytes of the picture file at `path`. MapError: it is no file, empty, or larger than any
-// picture a chunk can hold.
-[[nodiscard]] std::vector<std::uint8_t> ReadPictureBytes(const std::string& path);
-
 // Where the chunk's new data goes: "appended at 0x00012000" and the like.
 [[nodiscard]] std::string WhereItGoes(const ChunkImported& chunk);
 

@@ -31,6 +31,8 @@ void* StbRealloc(void* old, std::size_t size) {
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 #include <limits>
 #include <memory>
 #include <new>
@@ -38,7 +40,9 @@ void* StbRealloc(void* old, std::size_t size) {
 #include <type_traits>
 
 #include "file/FileReason.h"
+#include "file/FileSource.h"
 #include "file/MapError.h"
+#include "map/RawOffset.h"
 #include "pictures/ChunkPicture.h"
 #include "pictures/DdsHeader.h"
 #include "pictures/PictureData.h"
@@ -326,6 +330,27 @@ InputPicture ReadWithStb(std::span<const std::uint8_t> bytes, const std::string&
 InputPicture ReadPictureFile(std::span<const std::uint8_t> bytes, const std::string& shown) {
   if (bytes.size() >= 4 && std::memcmp(bytes.data(), "DDS ", 4) == 0) return ReadDds(bytes, shown);
   return ReadWithStb(bytes, shown);
+}
+
+namespace {
+
+// A picture file is at most this long: no chunk's data can be more, since it must lie within the
+// first 1 GiB of the file its raw offset names.
+constexpr std::int64_t kLargestPictureFile = RawOffset::kFirstShared;
+
+}  // namespace
+
+std::vector<std::uint8_t> ReadPictureBytes(const std::string& path) {
+  RequireRegularFile(path);
+  std::error_code ec;
+  const auto length = std::filesystem::file_size(PathFromUtf8(path), ec);
+  if (!ec && length > static_cast<std::uintmax_t>(kLargestPictureFile)) {
+    ThrowCannotRead(path, "it is larger than any picture a chunk can hold");
+  }
+  const auto source = FileSource::Open(path);  // refuses an empty file too
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(source->length()));
+  source->Read(0, bytes.data(), source->length());
+  return bytes;
 }
 
 }  // namespace sablewren

@@ -41,4 +41,8 @@ void RequireSides(const std::string& shown, const std::string& what, std::int64_
 // side) would take more than kLargestDecoded decoded, as extract refuses to decode it.
 void RequireDecodable(const std::string& shown, std::int64_t width, std::int64_t height);
 
+// The bytes of the picture file at `path`. MapError: it is no file, empty, or larger than any
+// picture a chunk can hold.
+[[nodiscard]] std::vector<std::uint8_t> ReadPictureBytes(const std::string& path);
+
 }  // namespace sablewren
