@@ -11,6 +11,7 @@
 #include "PictureMaker.h"
 #include "RunProgram.h"
 #include "TempFolder.h"
+#include "pictures/PictureFiles.h"
 
 using namespace sablewren;
 
@@ -52,6 +53,21 @@ std::vector<std::uint8_t> Extracted(const Folder& f, const char* map, const char
   return PngTexels(png);
 }
 
+// A PNG of TestPicture(width, height, seed) at `file`; its texels.
+std::vector<std::uint8_t> WritePng(const fs::path& file, int width, int height, int seed) {
+  const KnownPicture picture = TestPicture(width, height, seed);
+  const std::vector<std::uint8_t> png = EncodePng(picture.rgba, width, height);
+  WriteWholeFile(file, std::string(png.begin(), png.end()));
+  return picture.rgba;
+}
+
+ProgramResult Import(const Folder& f, const char* map, const char* bitmap, const fs::path& png,
+                     std::vector<std::string> more = {}) {
+  std::vector<std::string> args = {"import", f.Map(map), "--bitmap", bitmap, png.string()};
+  args.insert(args.end(), more.begin(), more.end());
+  return Cli(args);
+}
+
 }  // namespace
 
 TEST(GameFolder, EveryVerbOpensTheSharedMapsAsMapsAndReadsTheirOwnChunksFromTheirOwnBytes) {
@@ -84,4 +100,114 @@ TEST(GameFolder, EveryVerbOpensTheSharedMapsAsMapsAndReadsTheirOwnChunksFromThei
   EXPECT_EQ(Extracted(f, "mainmenu.map", kPreview), PictureOf(preview, 0, 0).rgba);
   EXPECT_EQ(Extracted(f, "level1.map", kPreview), PictureOf(preview, 0, 0).rgba);
   EXPECT_EQ(Extracted(f, "level2.map", kPreview), PictureOf(preview, 0, 0).rgba);
+}
+
+TEST(GameFolder, AnImportIntoASharedMapsChunkIsReadByEveryMapThatPointsThere) {
+  // The same layout, into shared.map's chunk that both levels read: written over its old data,
+  // every map reading the new picture.
+  Folder f;
+  const fs::path png = f.folder / "decal.png";
+  const std::vector<std::uint8_t> picture = WritePng(png, 32, 32, 7);
+  const std::string levels = ReadWholeFile(f.folder / "level1.map") + ReadWholeFile(f.folder / "level2.map");
+  const ProgramResult r = Import(f, "shared.map", kDecal, png);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("in place of its old data"), std::string::npos) << r.out;
+  for (const char* map : {"shared.map", "level1.map", "level2.map"}) {
+    SCOPED_TRACE(map);
+    EXPECT_EQ(Extracted(f, map, kDecal), picture);
+  }
+  EXPECT_EQ(ReadWholeFile(f.folder / "level1.map") + ReadWholeFile(f.folder / "level2.map"), levels);
+  EXPECT_EQ(Cli({"check", f.Map("shared.map")}).status, 0);
+}
+
+TEST(GameFolder, APictureOfAnotherSizeForASharedMapsChunkIsResizedToItOrRefusedNamingItsReaders) {
+  Folder f;
+  const fs::path png = f.folder / "small.png";
+  WritePng(png, 32, 32, 4);
+  const std::string before = ReadWholeFile(f.folder / "mainmenu.map");
+  // Refused: the 64x64 chunk is read as 64x64 by both levels.
+  const ProgramResult refused = Import(f, "mainmenu.map", kPreview, png);
+  EXPECT_EQ(refused.status, 1);
+  for (const char* says : {"its picture is 32x32, and the chunk's 64x64 is kept", "mainmenu.map is a shared map",
+                           "level1.map (bitmap ui\\level_previews\\ascension, reflexive number 1) and level2.map",
+                           "--resize makes the picture 64x64", "The map was not changed."}) {
+    EXPECT_NE(refused.err.find(says), std::string::npos) << says << "\n" << refused.err;
+  }
+  EXPECT_EQ(ReadWholeFile(f.folder / "mainmenu.map"), before);
+  // Nor another format or count of levels.
+  for (const std::vector<std::string>& asked : {std::vector<std::string>{"--format", "DXT1"}, {"--mipmaps", "all"}}) {
+    const ProgramResult other = Import(f, "mainmenu.map", kPreview, f.folder / "small.png", asked);
+    EXPECT_EQ(other.status, 1) << asked[0];
+    EXPECT_NE(other.err.find(" kept: mainmenu.map is a shared map"), std::string::npos) << other.err;
+  }
+  EXPECT_EQ(ReadWholeFile(f.folder / "mainmenu.map"), before);
+  // --resize makes it the chunk's size, and what both levels read is the new picture.
+  const ProgramResult resized = Import(f, "mainmenu.map", kPreview, png, {"--resize"});
+  ASSERT_EQ(resized.status, 0) << resized.err;
+  EXPECT_NE(resized.out.find("64x64 A8R8G8B8 0 mips, 16384 bytes encoded, in place of its old data"), std::string::npos)
+      << resized.out;
+  const std::vector<std::uint8_t> shown = Extracted(f, "mainmenu.map", kPreview);
+  EXPECT_EQ(shown.size(), 64u * 64 * 4);
+  EXPECT_NE(shown, PictureOf(MakePicture(11, 64, 64), 0, 0).rgba);
+  EXPECT_EQ(Extracted(f, "level1.map", kPreview), shown);
+  EXPECT_EQ(Extracted(f, "level2.map", kPreview), shown);
+}
+
+TEST(GameFolder, ASharedMapsChunkIsWrittenOnlyOverItsOwnDataAndItsReadersAreLookedForWhereTold) {
+  Folder f;
+  const fs::path png = f.folder / "rock.png";
+  WritePng(png, 64, 64, 2);
+  // shared.map's decal pointed at the rock's bytes: neither is the other's alone, and a shared
+  // map's chunk is never moved elsewhere.
+  std::string shared = ReadWholeFile(f.folder / "shared.map");
+  const BuiltMap& built = f.built.Shared(RawHome::Shared);
+  const std::int64_t decal = built.Chunk(1, 1).offset + 28;
+  for (int i = 0; i < 4; ++i) shared[static_cast<std::size_t>(decal + i)] = static_cast<char>(built.Chunk(0, 1).rawOffset >> (8 * i));
+  WriteWholeFile(f.folder / "shared.map", shared);
+  const ProgramResult r = Import(f, "shared.map", "shared\\bitmaps\\rock", png, {"--yes", "--method", "proper"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("its new data cannot go over its old data (it overlaps the raw data of bitmap levels\\shared\\decal"),
+            std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("it may be written nowhere else: shared.map is a shared map, and level2.map (bitmap shared\\bitmaps\\rock"),
+            std::string::npos) << r.err;
+  EXPECT_EQ(ReadWholeFile(f.folder / "shared.map"), shared);
+  // Alone in a folder of its own, its readers are those of --maps-dir.
+  TempFolder alone;
+  fs::copy_file(f.folder / "mainmenu.map", alone / "mainmenu.map");
+  WritePng(alone / "small.png", 32, 32, 4);
+  const std::vector<std::string> args = {"import", (alone / "mainmenu.map").string(), "--bitmap", kPreview,
+                                         (alone / "small.png").string()};
+  EXPECT_NE(Cli(args).err.find("no map in"), std::string::npos);
+  std::vector<std::string> withReaders = args;
+  withReaders.insert(withReaders.end(), {"--maps-dir", f.folder.path().string()});
+  EXPECT_NE(Cli(withReaders).err.find("level1.map (bitmap"), std::string::npos);
+}
+
+TEST(GameFolder, TheProperMethodNeverMovesASharedMapsRawDataThatLiesBehindItsIndex) {
+  // shared.map's two bitmaps made to read mainmenu.map's pictures: the first internalized by
+  // appending, so that its data lies behind shared.map's index, where the proper method would move it.
+  Folder f;
+  std::string shared = ReadWholeFile(f.folder / "shared.map");
+  const BuiltMap& built = f.built.Shared(RawHome::Shared);
+  const BuiltMap& menu = f.built.Shared(RawHome::MainMenu);
+  auto put = [&](std::int64_t at, std::uint32_t value) {
+    for (int i = 0; i < 4; ++i) shared[static_cast<std::size_t>(at + i)] = static_cast<char>(value >> (8 * i));
+  };
+  for (std::size_t tag : {0u, 1u}) {
+    put(built.Chunk(tag, 1).offset + 28, menu.Chunk(tag, 1).rawOffset);
+    put(built.Chunk(tag, 1).offset + 52, menu.Chunk(tag, 1).rawSize);
+  }
+  WriteWholeFile(f.folder / "shared.map", shared);
+  ASSERT_EQ(Cli({"internalize", f.Map("shared.map"), "--bitmap", kDecal, "--chunk", "1"}).status, 0);
+  const std::string appended = ReadWholeFile(f.folder / "shared.map");
+  const ProgramResult proper = Cli({"internalize", f.Map("shared.map"), "--bitmap", "shared\\bitmaps\\rock", "--chunk", "1",
+                                    "--method", "proper", "--yes"});
+  EXPECT_EQ(proper.status, 1);
+  EXPECT_NE(proper.err.find("The proper method would move the raw data of bitmap levels\\shared\\decal"), std::string::npos)
+      << proper.err;
+  EXPECT_NE(proper.err.find("of shared.map, a shared map: the maps that read it point at it where it lies"), std::string::npos)
+      << proper.err;
+  EXPECT_EQ(ReadWholeFile(f.folder / "shared.map"), appended);
+  // Appended, nothing moves.
+  EXPECT_EQ(Cli({"internalize", f.Map("shared.map"), "--bitmap", "shared\\bitmaps\\rock", "--chunk", "1"}).status, 0);
 }

@@ -130,6 +130,10 @@ void ImportVerb::Define(CLI::App& command) {
                                                 "picture is unchanged (default: the map's folder)")
       ->type_name("DIR")
       ->check(NonEmptyPath());
+  command.add_option("--maps-dir", mapsDir_, "Where the maps that read a shared map are, to name those an import into "
+                                            "one of its chunks would break (default: the map's folder)")
+      ->type_name("DIR")
+      ->check(NonEmptyPath());
   auto* uncompared = command.add_flag("--import-uncompared", importUncompared_,
                                       "With --all: import into a chunk whose shared map is not found, though whether its "
                                       "picture changed cannot be told (left as it is otherwise)");
@@ -190,6 +194,7 @@ int ImportVerb::Run() {
   settings.threads = CommandLineThreads();
   settings.sharedFolder = SharedMapFolder(map_, sharedDir_);
   settings.importUncompared = importUncompared_;
+  settings.mapsFolder = mapsDir_;
   settings.uncomparedHint = " (--shared-dir names the folder of the shared maps; --import-uncompared imports it all the same)";
   SaveSteps steps;
   steps.resign = !noResign_;

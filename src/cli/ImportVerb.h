@@ -30,6 +30,7 @@ class ImportVerb : public Verb {
   bool all_ = false;
   std::string inputDir_;
   std::string sharedDir_;
+  std::string mapsDir_;
   bool importUncompared_ = false;
   std::string format_;
   std::string mipmaps_ = "keep";

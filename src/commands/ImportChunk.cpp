@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "commands/OrderedWork.h"
+#include "commands/SharedChunkRule.h"
 #include "file/AtomicFile.h"
 #include "internalize/Placer.h"
 #include "file/FileReason.h"
@@ -94,6 +95,8 @@ std::string Message(const ChunkImported& c, bool dryRun, const std::string& unco
 struct Target {
   ChunkImported report;
   LocatedChunk located;
+  // Not empty: the chunk's data is a shared map's own, and this says why its layout is kept.
+  std::string keptFor;
   // A picture to read and encode: neither left out for want of a file nor for a shared chunk.
   [[nodiscard]] bool HasPicture() const { return report.result == ChunkImported::Result::Imported; }
 };
@@ -186,6 +189,7 @@ class Batch {
     const FileOffset position = target.located.rawOffset.position();
     // Written over the chunk's old data only where it has room for the new and nothing else
     // points at those bytes (data appended by this batch lies past the map as it was).
+    if (!target.keptFor.empty()) return TakeKept(target, imported);
     if (target.located.rawOffset.internal()) {
       if (c.newSize > c.oldSize) {
         c.notInPlace = "it is " + std::to_string(c.newSize) + " bytes, more than the " + std::to_string(c.oldSize) + " it held";
@@ -216,6 +220,34 @@ class Batch {
     placer_.Repoint(plan, chunkOffset + BitmapChunk::kRawOffset, chunkOffset);
     WriteFields(chunkOffset, c);
     (void)Keep(imported);
+  }
+
+  // A shared map's own chunk: its new data, which keeps the chunk's layout, over its old data
+  // alone, its raw size as the maps that read it hold it (the new data's zero padding past it
+  // dropped, the rest of the old data zeroed).
+  void TakeKept(Target& target, ImportedPicture& imported) {
+    ChunkImported& c = target.report;
+    const FileOffset chunkOffset = target.located.offset;
+    const FileOffset position = target.located.rawOffset.position();
+    std::string whyNot;
+    if (c.newSize > c.oldSize) {
+      if (std::any_of(imported.raw.begin() + c.oldSize, imported.raw.end(), [](std::uint8_t b) { return b != 0; })) {
+        whyNot = "it is " + std::to_string(c.newSize) + " bytes, more than the " + std::to_string(c.oldSize) + " it held";
+      } else {
+        imported.raw.resize(static_cast<std::size_t>(c.oldSize));
+        c.newSize = c.oldSize;
+      }
+    }
+    if (whyNot.empty()) {
+      if (auto why = owners_.WhyNotItsAlone(chunkOffset, position, c.oldSize)) whyNot = std::move(*why);
+    }
+    if (!whyNot.empty()) throw MapError(ChunkName(c) + ": " + SharedChunkRule::NotInPlace(whyNot, target.keptFor) + ".");
+    c.place = ChunkImported::Place::InPlace;
+    c.at = position;
+    Confirm(c);
+    change_.Begin();
+    WriteChunkPicture(edit_, chunkOffset, c.before, c.after);
+    placer_.KeepInPlace(chunkOffset, position, c.newSize, c.oldSize, FromScratch(Keep(imported)));
   }
 
   // The new data placed; false when nothing changed. A dry run places nothing: it wrote nothing
@@ -316,6 +348,11 @@ ImportReport ImportInto(MapState& state, CommandHost& host, const std::vector<Im
                         const ImportSettings& settings, const SaveSteps& steps, bool batch) {
   MapChange change(state, host, steps);
   std::vector<Target> targets = FindTargets(state, items, batch);
+  if (auto rule = SharedChunkRule::For(state, settings.mapsFolder)) {
+    for (Target& t : targets) {
+      if (t.HasPicture() && t.located.rawOffset.internal()) t.keptFor = rule->WhyKept(t.report.oldPosition, t.report.oldSize);
+    }
+  }
   // The map file as a reader of its own, for the workers: the one this state read, else a refusal.
   const auto mapSource = FileSource::Open(state.mapPath());
   if (mapSource->stamp() != state.mapStamp()) throw MapChangedOnDisk();
@@ -338,6 +375,8 @@ ImportReport ImportInto(MapState& state, CommandHost& host, const std::vector<Im
           if (!t.HasPicture()) return prepared;
           NamingTheChunk(t, batch, [&] {
             const InputPicture input = ReadPictureFile(ReadPictureBytes(t.report.file), t.report.file);
+            const ImportOptions mine =
+                t.keptFor.empty() ? options : SharedChunkRule::Keeping(options, t.report.before, t.keptFor, t.report.file);
             std::optional<HeldPicture> held;
             // Whether the held picture, once read, shows the chunk holds this one already, or
             // (a batch's chunk whose shared map is missing) leaves it to be told.
@@ -347,10 +386,10 @@ ImportReport ImportInto(MapState& state, CommandHost& host, const std::vector<Im
               prepared.uncompared = held->missing && batch && !settings.importUncompared;
               return prepared.holdsAlready || prepared.uncompared;
             };
-            if (ComparesWithHeld(input, t, options) && settled([&](const ByteImage& raw) { return ShowsHeld(input, t, raw); })) {
+            if (ComparesWithHeld(input, t, mine) && settled([&](const ByteImage& raw) { return ShowsHeld(input, t, raw); })) {
               return;
             }
-            ImportedPicture picture = PrepareImport(input, t.report.before, options, t.report.file);
+            ImportedPicture picture = PrepareImport(input, t.report.before, mine, t.report.file);
             if (SamePicture(t.report.before, picture.picture) &&
                 settled([&](const ByteImage& raw) { return SamePictureData(picture.picture, raw.bytes(), picture.raw); })) {
               return;

@@ -2,7 +2,8 @@
 // in the map once every check has passed: over the old data where the chunk's own data is in
 // this map and its room holds the new, else appended (or inserted in front of the tag index with
 // the proper method), the chunk repointed; a chunk whose data lies in a shared map gets it in the
-// map, the shared map never read nor written. The map is saved once, signed unless told not to.
+// map, the shared map never read nor written. A shared map's own chunk keeps its layout and is
+// written over its old data only (SharedChunkRule). The map is saved once, signed unless told not to.
 #pragma once
 
 #include <cstdint>
@@ -54,6 +55,9 @@ struct ImportSettings {
   // says to import it all the same; a single import always takes the picture.
   bool importUncompared = false;
   std::string uncomparedHint;  // added to an Uncompared chunk's message: how to give the shared maps
+  // Where the maps that read a shared map's chunks are looked for, to name them where an import
+  // into one would change what they read; empty: the map's own folder.
+  std::string mapsFolder;
   // Asked before a chunk's new data is written, with what will be written and where: false
   // leaves the map as it was (Declined). None: not asked.
   std::function<bool(const ChunkImported& chunk)> confirm;

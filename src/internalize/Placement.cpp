@@ -249,6 +249,17 @@ ChunkPlan PlanCopy(const MapLayout& planned, const ChunkSource& source, std::int
 std::vector<MovedReference> RequireProperMethodFits(const MapState& state) {
   std::vector<MovedReference> moved = ProperMethodReach(state).Run();
   RequireBspMetasKnown(state);
+  // Other maps point into a shared map's raw data by its place, and their references cannot be
+  // moved with it: a shared map keeps all of it in front of the index.
+  if (state.layout.shared()) {
+    for (const MovedReference& r : moved) {
+      if (!r.locationBits) continue;  // a BSP block, which only the map's own scenario points at
+      throw MapError("The proper method would move " + r.what + ", which lies at " + HexOffset(r.position) +
+                     ", behind the tag index at " + HexOffset(state.layout.indexOffset) + " of " +
+                     SharedMapName(state.layout.self) + ", a shared map: the maps that read it point at it where it lies. "
+                     "Use the non-proper method for this map.");
+    }
+  }
   return moved;
 }
 

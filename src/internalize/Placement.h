@@ -62,8 +62,10 @@ struct MovedReference {
 // The proper method's checks of the map as read, and what it moves: nothing addressed in front of
 // the index whose address would move (a meta, a chunk table), no block of data that the index
 // would be inserted into, every table the map names by offset in front of it or followed (but
-// the tag names and the PC's tables, refused behind it), and the BSP metas where they are known. A MapError names what it cannot follow, the block and its tag; the rest behind the index
-// that the map points at by file offset is returned, to be moved with it.
+// the tag names and the PC's tables, refused behind it), and the BSP metas where they are known. A
+// MapError names what it cannot follow, the block and its tag, and on a shared map any raw data
+// behind the index (other maps point at it where it lies); the rest behind the index that the map
+// points at by file offset is returned, to be moved with it.
 [[nodiscard]] std::vector<MovedReference> RequireProperMethodFits(const MapState& state);
 
 // Reads the chunk's raw size and checks everything the placement needs, planned against `planned`

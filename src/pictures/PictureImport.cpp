@@ -136,7 +136,19 @@ ImportedPicture PrepareImport(const InputPicture& input, const ChunkPicture& old
   }
   const bool swizzled = old.swizzled() && !info->blocks;
   const int givenWidth = width, givenHeight = height;  // of one face or slice of the input
-  if (const auto resize = NeededResize(input, old, p.format)) {
+  if (!options.keepLayout.empty()) {
+    if (volume && depth != old.depth) {
+      Refuse(shown, "it has " + std::to_string(depth) + " slices, and the chunk's " + std::to_string(old.depth) +
+                        " are kept: " + options.keepLayout);
+    }
+    const std::string size = std::to_string(old.width) + "x" + std::to_string(old.height);
+    if ((width != old.width || height != old.height) && !options.resize) {
+      Refuse(shown, "its picture is " + std::to_string(width) + "x" + std::to_string(height) + ", and the chunk's " + size +
+                        " is kept: " + options.keepLayout + " (--resize makes the picture " + size + ")");
+    }
+    width = old.width;
+    height = old.height;
+  } else if (const auto resize = NeededResize(input, old, p.format)) {
     if (!options.resize) {
       Refuse(shown, "its picture is " + std::to_string(width) + "x" + std::to_string(height) + ", and a " +
                         (cube ? "cube map's" : "swizzled chunk's") + " sides must be powers of two (--resize resizes it)");

@@ -24,6 +24,9 @@ struct ImportOptions {
   // A picture whose sides must be powers of two (a swizzled chunk, a cube map) and are not is
   // resized to the nearest ones (kResizeFilter) instead of refused.
   bool resize = false;
+  // Not empty: the chunk's layout (its size, depth, format and levels) is kept, and this says why.
+  // A picture of another size is resized to the chunk's with `resize`, refused otherwise.
+  std::string keepLayout;
   unsigned encodeWorkers = 1;  // threads one level's DXT blocks are encoded on
 };
 
@@ -54,7 +57,8 @@ struct PictureResize {
 // The chunk's new data from `input` for a chunk whose picture is `old`. MapError naming `shown`:
 // a picture of another type than the chunk's (a cube DDS for a 2D chunk, a PNG of a cube map that
 // is not six faces side by side), a format that cannot be written, a side that is not a power of
-// two where the chunk is swizzled or a cube map (unless resized).
+// two where the chunk is swizzled or a cube map (unless resized), a picture of another size or
+// depth than a chunk whose layout is kept (unless resized to it).
 [[nodiscard]] ImportedPicture PrepareImport(const InputPicture& input, const ChunkPicture& old,
                                             const ImportOptions& options, const std::string& shown);
 

@@ -7,6 +7,9 @@
 #include <QStringList>
 
 #include <cstdio>
+#include <cstdlib>
+#include <utility>
+#include <vector>
 
 #include "window/Form1.h"
 #include "Version.h"
@@ -41,6 +44,47 @@ void AnswerWithoutWindow(int argc, char** argv) {
   arguments.showHelp();
 }
 
+// Qt ends a program whose window system cannot start (no display to connect to) with a fatal
+// message and abort(). While the window's application starts, its messages are held: a start that
+// fails is said in the program's words, with an exit status of 1; one that succeeds passes them on.
+struct HeldMessage {
+  QtMsgType type;
+  QByteArray category;
+  QString text;
+};
+std::vector<HeldMessage> heldMessages;
+QtMessageHandler passOn = nullptr;
+
+void HoldWhileTheWindowStarts(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+  if (type != QtFatalMsg) {
+    heldMessages.push_back({type, QByteArray(context.category), text});
+    return;
+  }
+  bool noDisplay = false;
+  for (const HeldMessage& m : heldMessages) {
+    noDisplay = noDisplay || m.text.contains(QStringLiteral("could not connect to display")) ||
+                m.text.contains(QStringLiteral("Failed to create wl_display"));
+  }
+  if (noDisplay) {
+    std::fputs("sablewren: no display was found, so the window cannot open. sablewren-cli does the same work without "
+               "one (sablewren-cli --help lists its verbs).\n",
+               stderr);
+  } else {
+    for (const HeldMessage& m : heldMessages) std::fprintf(stderr, "%s\n", m.text.toLocal8Bit().constData());
+    std::fprintf(stderr, "%s\nsablewren: the window could not start. sablewren-cli does the same work without one.\n",
+                 text.toLocal8Bit().constData());
+  }
+  std::fflush(stderr);
+  std::_Exit(1);
+}
+
+void PassOnHeldMessages() {
+  qInstallMessageHandler(passOn);
+  for (const HeldMessage& m : std::exchange(heldMessages, {})) {
+    passOn(m.type, QMessageLogContext(nullptr, 0, nullptr, m.category.constData()), m.text);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -48,7 +92,9 @@ int main(int argc, char** argv) {
   QCoreApplication::setApplicationVersion(QString::fromLatin1(kSablewrenVersion));
   AnswerWithoutWindow(argc, argv);
 
+  passOn = qInstallMessageHandler(HoldWhileTheWindowStarts);
   QApplication app(argc, argv);
+  PassOnHeldMessages();
   QCommandLineParser arguments;
   DescribeArguments(arguments);
   arguments.process(app);
