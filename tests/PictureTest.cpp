@@ -26,9 +26,11 @@
 #include "pictures/PictureFiles.h"
 #include "pictures/PictureImport.h"
 #include "pictures/PictureInput.h"
+#include "pictures/StoredRaw.h"
 #include "pictures/Swizzle.h"
 #include "RunProgram.h"
 #include "TempFolder.h"
+#include "WriterLayouts.h"
 
 using namespace sablewren;
 
@@ -250,6 +252,72 @@ TEST(ChunkPicture, DdsCarriesTheDataAsStoredUnderAStandardHeader) {
   EXPECT_EQ(Le32(compressed, 84), 0x35545844u);  // "DXT5"
   EXPECT_EQ(Le32(compressed, 20), 64u);          // the full level's size
   EXPECT_EQ(std::vector<std::uint8_t>(compressed.begin() + 128, compressed.end()), dxt.packed);
+}
+
+TEST(ChunkPicture, ALinearPictureKeepsItsRowsAtASixteenTexelPitchInEveryDirection) {
+  using namespace PictureFormatCode;
+  // Each made twice, linear and packed: the same texels, so every reading of the two must agree.
+  const struct {
+    std::uint16_t format, width, height, mipmaps, type;
+    std::uint8_t depth;
+  } cases[] = {
+      {kA8R8G8B8, 24, 8, 0, PictureTypeCode::kFlat, 1},   // stored at a 32-texel pitch
+      {kA8, 17, 3, 2, PictureTypeCode::kFlat, 1},         // every level at its own pitch: 32, 16, 16
+      {kR5G6B5, 40, 24, 0, PictureTypeCode::kFlat, 1},
+      {kA8Y8, 1, 5, 0, PictureTypeCode::kFlat, 1},
+      {kX8R8G8B8, 8, 8, 1, PictureTypeCode::kCube, 1},    // each face's rows, its chain then padded
+      {kA4R4G4B4, 20, 2, 0, PictureTypeCode::kVolume, 3},  // each slice's rows
+      {kA8R8G8B8, 32, 4, 0, PictureTypeCode::kFlat, 1},   // a multiple of 16: as packed
+  };
+  for (const auto& c : cases) {
+    const PictureSpec linear = MakeLinearPicture(c.format, c.width, c.height, c.mipmaps, c.type, c.depth);
+    const PictureSpec packed = MakePicture(c.format, c.width, c.height, c.mipmaps, false, c.type, c.depth);
+    const ChunkPicture chunk = PictureFor(linear);
+    SCOPED_TRACE(DescribePicture(chunk));
+    ASSERT_TRUE(chunk.linear());
+    for (int mip = 0; mip <= c.mipmaps; ++mip) {
+      EXPECT_EQ(DecodeChunkPicture(chunk, linear.raw, mip).rgba, DecodeChunkPicture(PictureFor(packed), packed.raw, mip).rgba) << mip;
+    }
+    EXPECT_EQ(ChunkPreview(chunk, linear.raw, 4).rgba, ChunkPreview(PictureFor(packed), packed.raw, 4).rgba);
+    const std::vector<std::uint8_t> dds = ChunkDds(chunk, linear.raw);
+    EXPECT_EQ(std::vector<std::uint8_t>(dds.begin() + 128, dds.end()), linear.packed);  // a DDS holds the rows packed
+    // Imported again, from the DDS and from a PNG: its rows where the pitch puts them, and the
+    // picture the chunk already holds, whatever lies between its rows.
+    const ImportedPicture fromDds = PrepareImport(ReadPictureFile(dds, "in.dds"), chunk, {}, "in.dds");
+    EXPECT_TRUE(fromDds.asStored);
+    EXPECT_EQ(fromDds.raw.size(), linear.raw.size());
+    EXPECT_TRUE(SamePictureData(chunk, fromDds.raw, linear.raw));
+    EXPECT_EQ(DecodeChunkPicture(chunk, fromDds.raw, 0).rgba, DecodeChunkPicture(chunk, linear.raw, 0).rgba);
+    if (c.format == kA8R8G8B8 && c.type == PictureTypeCode::kFlat) {  // eight bits a channel: a PNG gives its bytes
+      const ImportedPicture fromPng = PrepareImport(ReadPictureFile(ChunkPng(chunk, linear.raw, 0), "in.png"), chunk, {}, "in.png");
+      EXPECT_TRUE(SamePictureData(chunk, fromPng.raw, linear.raw));
+    }
+    std::vector<std::uint8_t> edited = linear.raw;
+    edited[0] ^= 0x01;  // the first texel's first byte
+    EXPECT_FALSE(SamePictureData(chunk, edited, linear.raw));
+  }
+  // Worked out by hand: a 24x8 A8R8G8B8 picture's rows lie 128 bytes apart, what lies between them
+  // written as zero bytes, the whole padded to 128 bytes.
+  const PictureSpec wide = MakeLinearPicture(kA8R8G8B8, 24, 8);
+  ASSERT_EQ(wide.raw.size(), 8u * 128);
+  const std::vector<std::uint8_t>& input = wide.packed;
+  const ChunkPicture chunk = PictureFor(wide);
+  const ImportedPicture out = PrepareImport(ReadPictureFile(ChunkDds(chunk, wide.raw), "in.dds"), chunk, {}, "in.dds");
+  ASSERT_EQ(out.raw.size(), 8u * 128);
+  for (std::size_t row = 0; row < 8; ++row) {
+    EXPECT_TRUE(std::equal(out.raw.begin() + row * 128, out.raw.begin() + row * 128 + 96, input.begin() + row * 96)) << row;
+    EXPECT_TRUE(std::all_of(out.raw.begin() + row * 128 + 96, out.raw.begin() + (row + 1) * 128, [](auto b) { return b == 0; })) << row;
+  }
+  std::vector<std::uint8_t> between = wide.raw;
+  between[100] ^= 0xFF;  // past row 0's texels: no part of the picture
+  EXPECT_TRUE(SamePictureData(chunk, between, wide.raw));
+  // Swizzled data and DXT's blocks keep no pitch, whatever the flag says.
+  for (PictureSpec spec : {MakePicture(kA8R8G8B8, 8, 8, 0, true), MakePicture(kDXT1, 24, 8)}) {
+    ChunkPicture flagged = PictureFor(spec);
+    flagged.flags |= 0x10;
+    EXPECT_FALSE(flagged.linear());
+    EXPECT_EQ(DecodeChunkPicture(flagged, spec.raw, 0).rgba, DecodeChunkPicture(PictureFor(spec), spec.raw, 0).rgba);
+  }
 }
 
 TEST(ChunkPicture, ACubeWhoseFacesArePaddedIsReadAtEqualStridesAndTrailingBytesAreAllowed) {
@@ -492,7 +560,10 @@ TEST(PictureInput, ADdsThatExtractWritesReadsBackAsItsFormatLevelsFacesAndData) 
     EXPECT_EQ(read.type, spec.type);
     EXPECT_EQ(read.depth, spec.type == PictureTypeCode::kVolume ? spec.depth : 1);
     EXPECT_EQ(read.levels, LayoutOf(chunk).levels);
-    EXPECT_EQ(read.data, LinearData(chunk, LayoutOf(chunk, static_cast<std::int64_t>(spec.raw.size())), spec.raw));
+    std::vector<std::uint8_t> scratch;
+    const std::span<const std::uint8_t> data = StoredAs(read, spec.format, scratch);
+    EXPECT_EQ(std::vector<std::uint8_t>(data.begin(), data.end()),
+              LinearData(chunk, LayoutOf(chunk, static_cast<std::int64_t>(spec.raw.size())), spec.raw));
   }
 }
 
@@ -532,7 +603,7 @@ TEST(PictureInput, BadFilesAreRefusedNamingTheFileAndWhatIsWrong) {
   Put32At(huge, 4 + 8, 16385);  // height
   std::vector<std::uint8_t> unknown = good;
   Put32At(unknown, 4 + 76, 0x4);         // FourCC
-  Put32At(unknown, 4 + 80, 0x32495441);  // "ATI2", which no chunk holds
+  Put32At(unknown, 4 + 80, 0x32545844);  // "DXT2", which no chunk holds nor is read
   // A PNG header claiming 100000 x 100000: refused before anything is decoded.
   std::vector<std::uint8_t> bigPng = EncodePng(std::vector<std::uint8_t>(4, 0), 1, 1);
   Put32At(bigPng, 16, 0xA0860100);  // 100000 big-endian, in IHDR
@@ -560,7 +631,7 @@ TEST(PictureInput, BadFilesAreRefusedNamingTheFileAndWhatIsWrong) {
       {"too few cube faces", fewFaces, "its cube map lacks some of its six faces"},
       {"no texels", noTexels, "its picture is 0x4, with no texels"},
       {"too large", huge, "its picture is 4x16385, and a picture may be at most 16384 texels a side"},
-      {"a format no chunk holds", unknown, "its DDS pixel format is none a bitmap chunk holds"},
+      {"a format no chunk holds", unknown, "its format, DXT2, is none a bitmap chunk holds or Sablewren can read"},
       {"a PNG claiming 100000 x 100000", bigPng, "its picture is 100000x100000, and a picture may be at most 16384"},
       {"a PNG claiming 16384 x 16384", deepPng,
        "its picture would take 1073741824 bytes decoded (16384x16384 RGBA texels), more than the 536870912 one picture may take"},
@@ -660,7 +731,7 @@ TEST(PictureInput, ADamagedPngIsRefusedForItsOwnDataNeverForMemory) {
   auto withBlock = [&](std::initializer_list<std::uint8_t> bytes) {
     std::vector<std::uint8_t> file = png;
     std::copy(bytes.begin(), bytes.end(), file.begin() + static_cast<std::ptrdiff_t>(deflate));
-    return file;
+    return WithPngCrcs(std::move(file));  // damaged as written, so its CRC still matches
   };
   const struct {
     const char* what;
@@ -773,11 +844,10 @@ TEST(PictureInput, ADx10HeaderOfAnArrayOrADimensionNoChunkHoldsIsRefused) {
   } cases[] = {
       {"an array of two", WithDx10(flatDds, 71, kTexture2D, 0, 2), "its DX10 header gives an array of 2 pictures, and a chunk holds one"},
       {"an array of two cube maps", WithDx10(cubeDds, 71, kTexture2D, kCubeFlag, 2), "gives an array of 2 cube maps"},
-      {"an array of none", WithDx10(flatDds, 71, kTexture2D, 0, 0), "gives an array of 0 pictures"},
       {"a 1D texture", WithDx10(flatDds, 71, kTexture1D), "its DX10 header makes it a 1D texture, and a chunk holds 2D, cube"},
       {"a buffer", WithDx10(flatDds, 71, 1), "its DX10 header makes it a buffer"},
       {"no dimension", WithDx10(flatDds, 71, 0), "its DX10 header gives its dimension as 0, which no chunk holds"},
-      {"BC7, which no chunk holds", WithDx10(flatDds, 98, kTexture2D), "its DXGI format, 98, is none a bitmap chunk holds"},
+      {"BC6H, which no chunk holds nor is read", WithDx10(flatDds, 95, kTexture2D), "its format, BC6H_UF16, is none"},
   };
   for (const auto& c : cases) {
     const std::string refusal = RefusalOf(c.file);

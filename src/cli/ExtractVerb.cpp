@@ -8,6 +8,7 @@
 
 #include "cli/ConsoleHost.h"
 #include "cli/TerminalText.h"
+#include "commands/NamedChunk.h"
 #include "commands/ExtractPictures.h"
 #include "map/MapView.h"
 #include "map/SharedMap.h"

@@ -10,9 +10,6 @@
 #include <vector>
 
 #include "commands/Refusal.h"
-#include "file/ByteImage.h"
-#include "map/MapLayout.h"
-#include "map/TagTable.h"
 
 namespace sablewren {
 
@@ -68,10 +65,5 @@ inline constexpr std::int64_t kLargestChunkCount = 0xFFFFFFFF;
 // The verb whose name is nearest to what was typed (a mistyped "lst" is "list"); empty when none
 // is near.
 [[nodiscard]] std::string NearestVerb(const std::string& typed, const std::vector<std::unique_ptr<Verb>>& verbs);
-
-// The chunk `number` of the last bitmap named `bitmap` in the map at `map` (its chunk table
-// checked): the tag index entry. MapError when no bitmap bears the name or it has no such chunk.
-[[nodiscard]] std::size_t BitmapWithChunk(const std::string& map, const ByteImage& mapBytes, const MapLayout& layout,
-                                          const TagTable& tags, const std::string& bitmap, std::int64_t number);
 
 }  // namespace sablewren

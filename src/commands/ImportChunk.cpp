@@ -30,27 +30,6 @@ namespace sablewren {
 
 namespace {
 
-// A picture file is at most this long: no chunk's data can be more, since it must lie within the
-// first 1 GiB of the file its raw offset names.
-constexpr std::int64_t kLargestPictureFile = RawOffset::kFirstShared;
-
-}  // namespace
-
-std::vector<std::uint8_t> ReadPictureBytes(const std::string& path) {
-  RequireRegularFile(path);
-  std::error_code ec;
-  const auto length = std::filesystem::file_size(PathFromUtf8(path), ec);
-  if (!ec && length > static_cast<std::uintmax_t>(kLargestPictureFile)) {
-    ThrowCannotRead(path, "it is larger than any picture a chunk can hold");
-  }
-  const auto source = FileSource::Open(path);  // refuses an empty file too
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(source->length()));
-  source->Read(0, bytes.data(), source->length());
-  return bytes;
-}
-
-namespace {
-
 bool SamePicture(const ChunkPicture& a, const ChunkPicture& b) {
   return a.width == b.width && a.height == b.height && a.depth == b.depth && a.type == b.type && a.format == b.format &&
          a.flags == b.flags && a.mipmaps == b.mipmaps;
@@ -71,6 +50,11 @@ std::string WhereItGoes(const ChunkImported& c) {
   return where;
 }
 
+std::string HowItIsMade(const ChunkImported& c) {
+  if (c.asStored) return "as the file stores them";
+  return c.decodedFrom.empty() ? "encoded" : "decoded from " + c.decodedFrom + " and encoded";
+}
+
 namespace {
 
 // The message for one chunk once the batch is saved (or would be).
@@ -88,7 +72,7 @@ std::string Message(const ChunkImported& c, bool dryRun, const std::string& unco
   }
   return std::string(dryRun ? "Would import " : "Imported ") + c.file + " into " + ChunkName(c) + ": " +
          DescribePicture(c.after) + ", " + std::to_string(c.newSize) + " bytes " +
-         (c.asStored ? "as the file stores them" : "encoded") + ", " + WhereItGoes(c) + ".";
+         HowItIsMade(c) + ", " + WhereItGoes(c) + ".";
 }
 
 // A chunk of the batch as found before any change.
@@ -184,6 +168,7 @@ class Batch {
     ChunkImported& c = target.report;
     c.after = imported.picture;
     c.asStored = imported.asStored;
+    c.decodedFrom = imported.decodedFrom;
     c.newSize = static_cast<std::int64_t>(imported.raw.size());
     const FileOffset chunkOffset = target.located.offset;
     const FileOffset position = target.located.rawOffset.position();

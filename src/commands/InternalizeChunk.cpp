@@ -33,6 +33,15 @@ CommandOutcome ReportInternal(CommandHost& host) {
 
 }  // namespace
 
+SharedSource SharedSource::File(const std::string& path) {
+  return {[path](const std::string&) { return std::optional<std::string>(path); }, false};
+}
+
+SharedSource SharedSource::InFolder(const std::string& folder) {
+  return {[folder](const std::string& sharedName) { return std::optional<std::string>(SharedMapPath(folder, sharedName)); },
+          false};
+}
+
 CommandOutcome InternalizeChunk(MapState& state, CommandHost& host, const ChunkRef& chunk,
                                 const SharedSource& shared, PlacementMethod method, const SaveSteps& steps) {
   MapChange change(state, host, steps);

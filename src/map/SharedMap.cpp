@@ -106,15 +106,4 @@ SharedMapFile& SharedMaps::For(RawLocation location) {
 
 std::string SharedMapFilter(const std::string& sharedName) { return "Shared Halo 2 Map(" + sharedName + ")|*.map"; }
 
-SharedSource SharedSource::File(const std::string& path) {
-  return {[path](const std::string&) { return std::optional<std::string>(path); }, false};
-}
-
-SharedSource SharedSource::InFolder(const std::string& folder) {
-  return {[folder](const std::string& sharedName) {
-            return std::optional<std::string>(SharedMapPath(folder, sharedName));
-          },
-          false};
-}
-
 }  // namespace sablewren

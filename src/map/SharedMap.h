@@ -73,18 +73,4 @@ class SharedMaps {
 // "Shared Halo 2 Map(<sharedName>)|*.map": the filter of the dialog that asks for a shared map.
 [[nodiscard]] std::string SharedMapFilter(const std::string& sharedName);
 
-// Where a command's shared map comes from, asked once the chunk's location is known.
-struct SharedSource {
-  // The file of the shared map named `sharedName`; nullopt when the user cancelled.
-  std::function<std::optional<std::string>(const std::string& sharedName)> choose;
-  // The window asks for a file, and reads it, for a chunk of this map too, before it reports the
-  // chunk internal; the command line does not.
-  bool askedForInternal = false;
-
-  // The given file, whatever the chunk names.
-  [[nodiscard]] static SharedSource File(const std::string& path);
-  // The file the chunk names, in `folder`.
-  [[nodiscard]] static SharedSource InFolder(const std::string& folder);
-};
-
 }  // namespace sablewren
