@@ -309,6 +309,21 @@ TEST(BitmapPreview, APictureIsPaintedWholeItsShapeKeptOverACheckerboardWhereItLe
   EXPECT_EQ(pixel(half, 0, 0), (std::vector<int>{102, 102, 102, 255}));  // over grey
   EXPECT_EQ(pixel(half, 12, 0), (std::vector<int>{127, 127, 127, 255}));  // squares of 12 at 384 a side
   EXPECT_EQ(PaintedPicture({}, 256).rgba.size(), 0u);
+  // A light picture (the crosshair: white, alpha 64; a pale yellow) goes over dark squares it
+  // stands out from, a dark one over the light ones.
+  const struct {
+    std::vector<std::uint8_t> texel;
+    std::vector<int> squares;  // the pixels over the first two squares
+  } cases[] = {
+      {{255, 255, 255, 64}, {102, 128}},
+      {{0, 0, 0, 64}, {153, 191}},
+      {{250, 240, 200, 128}, {146, 163}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.texel[3]);
+    const DecodedPicture painted = PaintedPicture(picture(1, 1, c.texel), 256);
+    EXPECT_EQ((std::vector<int>{pixel(painted, 0, 0)[1], pixel(painted, 8, 0)[1]}), c.squares);
+  }
 }
 
 TEST(BitmapPreview, ReplaceAsksThenImportsSignsAndTheReloadedPreviewShowsWhatTheMapHolds) {
