@@ -411,6 +411,46 @@ TEST(BitmapPreview, ReplaceAsksThenImportsSignsAndTheReloadedPreviewShowsWhatThe
   EXPECT_TRUE(s.w.window.messages.back().starts_with("Done ")) << s.w.window.messages.back();
 }
 
+TEST(BitmapPreview, ReplaceNeverWritesOverASoundsBytesThatLieInsideThePicturesOldData) {
+  // A sound's permutation chunk points 128 bytes into the sparks' old data: its length is not
+  // known, so the bytes from there on are the sound's, and the new picture goes elsewhere.
+  MapSpec spec = SampleSpec();
+  spec.rawBlocks.push_back({RawHome::Internal, 4096});
+  TagSpec sound = OtherTag("sound\\snow", "ugh!");
+  sound.raw = {{"Permutation Chunks", spec.rawBlocks.size() - 1}};
+  spec.tags.push_back(sound);
+  const BuiltRawBlock owned = BuildMap(spec).rawBlocks.back();
+  spec.tags[3].chunks[0].rawOffset = static_cast<std::uint32_t>(owned.position - 128);  // the sparks' only chunk
+  Session s(spec);
+  const std::string before = s.w.MapFileBytes();
+  s.WritePng("edited.png", 64, 32);
+  ScriptedPrompts prompts;
+  std::string lastPicture;
+  BitmapPreview preview = s.Preview(kSparks);
+
+  prompts.pictures.push_back(s.Path("edited.png"));
+  s.w.window.WillAnswer(MessageAnswer::No);
+  EXPECT_TRUE(ReplaceInPreview(s.w.state, s.w.window, preview, 1, prompts, lastPicture));
+  const std::string& question = s.w.window.messages.back();
+  EXPECT_NE(question.find("It will be written as 64x32 DXT3 0 mips (2048 bytes, encoded), appended at 0x"), std::string::npos)
+      << question;
+  char old[16];
+  std::snprintf(old, sizeof old, "0x%08llX", static_cast<unsigned long long>(owned.position - 128));
+  EXPECT_NE(question.find(std::string("(not over its old data at ") + old +
+                          ": it overlaps the raw data of sound sound\\snow, Permutation Chunks 1, whose length is not known ("),
+            std::string::npos)
+      << question;
+  EXPECT_EQ(s.w.MapFileBytes(), before);
+
+  prompts.pictures.push_back(s.Path("edited.png"));
+  s.w.window.WillAnswer(MessageAnswer::Yes);
+  EXPECT_TRUE(ReplaceInPreview(s.w.state, s.w.window, preview, 1, prompts, lastPicture));
+  const std::string after = s.w.MapFileBytes();
+  EXPECT_GT(after.size(), before.size());
+  EXPECT_TRUE(after.substr(static_cast<std::size_t>(owned.position), owned.bytes.size()) ==
+              std::string(owned.bytes.begin(), owned.bytes.end()));
+}
+
 TEST(BitmapPreview, ReplaceOffersTheResizeTheChunkNeedsAndSaysWhereTheOldDataStays) {
   Session s;
   s.MoveAway("shared.map");

@@ -250,7 +250,7 @@ class Batch {
   std::size_t Keep(ImportedPicture& imported) {
     std::int64_t from = 0;
     if (!change_.dryRun()) {  // a dry run writes nothing, not even aside
-      if (!scratch_) scratch_ = ScratchFile::Make(PathFromUtf8(state_.mapPath()).parent_path(), state_.mapPath());
+      if (!scratch_) scratch_ = ScratchFile::Make(PathFromUtf8(state_.mapPath()), state_.mapPath());
       from = scratch_->Append(imported.raw);
     }
     std::vector<std::uint8_t>().swap(imported.raw);
