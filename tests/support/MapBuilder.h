@@ -125,6 +125,7 @@ struct BuiltChunk {
   std::uint32_t rawSize = 0;
   std::optional<std::uint32_t> storedSize;
   RawHome home = RawHome::Shared;
+  std::int64_t sharedChunk = -1;     // the chunk of its shared map whose bytes it reads (its fields copied), if one
   std::vector<std::uint8_t> raw;     // the raw data, wherever it lies
   std::vector<std::uint8_t> stored;  // as the map or shared map stores it: `raw`, or on a PC map its zlib stream
 };
