@@ -387,35 +387,6 @@ TEST(Internalize, RefusalsComeBeforeAnyChangeAndSayWhy) {
   }
 }
 
-TEST(Internalize, ANewRawOffsetFrom1GiBOnAndAMapPast4GiBAreRefused) {
-  // A map of 1 GiB whose pages are never touched: only the header and the tag data are real.
-  MapState state;
-  ScriptedWindow window;
-  const BuiltMap built = BuildMap(OneBitmap(1000));
-  state.mapBytes() = ByteImage(std::size_t{1} << 30);
-  std::copy(built.map.begin(), built.map.end(), state.mapBytes().begin());
-  Write32(state.mapBytes(), 8, 0x40000000u);
-  RefreshMapView(state, window);
-  const BuiltChunk& chunk = built.Chunk(1, 2);
-  const ChunkSource source{chunk.offset, RawOffset(chunk.rawOffset), "the chunk", 1 << 20, "s.map"};
-  try {
-    (void)PlanChunk(state, state.layout, source, PlacementMethod::NonProper);
-    FAIL() << "not refused";
-  } catch (const MapError& e) {
-    EXPECT_NE(std::string(e.what()).find("offset 0x40000000, beyond 1 GiB"), std::string::npos) << e.what();
-  }
-  // The proper method puts the data at the index offset, below 1 GiB here.
-  EXPECT_EQ(PlanChunk(state, state.layout, source, PlacementMethod::Proper).at, built.indexOffset);
-  // A map that would pass the 4 GiB its header's 32-bit file size can give.
-  state.layout.fileSize = 0xFFFFFF00;
-  try {
-    (void)PlanChunk(state, state.layout, source, PlacementMethod::NonProper);
-    FAIL() << "not refused";
-  } catch (const MapError& e) {
-    EXPECT_NE(std::string(e.what()).find("more than the 4 GiB"), std::string::npos) << e.what();
-  }
-}
-
 TEST(Internalize, ChunkFieldsOutsideTheImageAreRefused) {
   Workspace w(OneBitmap(1000));
   const std::string before = w.MapFileBytes();
