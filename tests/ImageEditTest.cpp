@@ -1,7 +1,9 @@
 // Undoable changes to the map image, and the throttled progress of long copies.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
+#include <vector>
 
 #include "map/ImageEdit.h"
 #include "commands/ThrottledProgress.h"
@@ -84,4 +86,39 @@ TEST(Progress, ShowsAValueAtMostEveryThirtiethOfASecondAndAlwaysTheLast) {
   EXPECT_LE(bar.values.size(), 32u);
   EXPECT_EQ(bar.values.back(), 999);
   EXPECT_EQ(bar.maxima, std::vector<std::int64_t>{1000});
+}
+
+// A batch's many stores (runs of neighbouring fields, stores over stores, keeps larger than the
+// log's blocks): undone, the image is as it was; before, the changed ranges are exactly the bytes
+// stored.
+TEST(ImageEdit, ManyStoresNextToAndOverEachOtherAreUndoneWholeAndRecordedExactly) {
+  ByteImage image(1 << 20);
+  for (std::size_t i = 0; i < image.size(); ++i) image.data()[i] = static_cast<std::uint8_t>(i * 7 + 3);
+  const ByteImage before = image;
+  std::vector<bool> stored(image.size(), false);
+  {
+    ImageEdit edit(image);
+    std::uint32_t seed = 5;
+    auto next = [&](std::uint32_t below) {
+      seed = seed * 1664525u + 1013904223u;
+      return static_cast<std::int64_t>((seed >> 8) % below);
+    };
+    std::int64_t at = 0;
+    for (int n = 0; n < 30000; ++n) {
+      if (next(4) != 0) at = next(static_cast<std::uint32_t>(image.size()) - 200000);  // else next to the one before
+      const std::int64_t count = next(50) == 0 ? 70000 + next(100000) : 4;
+      if (count == 4) {
+        edit.Store4Value(at, next(1u << 30));
+      } else {
+        edit.Keep(at, count);
+        std::fill(image.data() + at, image.data() + at + count, static_cast<std::uint8_t>(n));
+      }
+      std::fill(stored.begin() + at, stored.begin() + at + count, true);
+      at += count;
+    }
+    std::vector<bool> recorded(image.size(), false);
+    for (const ByteRange& r : edit.Changed()) std::fill(recorded.begin() + r.begin, recorded.begin() + r.end, true);
+    EXPECT_TRUE(recorded == stored);
+  }  // undone unless committed
+  EXPECT_TRUE(image == before);
 }

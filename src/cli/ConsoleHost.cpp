@@ -71,7 +71,14 @@ std::vector<std::string> ConsoleHost::TakeMessages() {
 
 std::unique_ptr<PlacementProgress> ConsoleHost::NewProgress() { return std::make_unique<TerminalProgress>(bar_); }
 
-void ConsoleHost::Tell(const std::string& text) { messages_.push_back(text); }
+void ConsoleHost::Tell(const std::string& text) {
+  if (!printAsTold_) {
+    messages_.push_back(text);
+    return;
+  }
+  bar_.End();
+  PrintLine(stdout, text);
+}
 
 CommandAnswer ConsoleHost::Ask(const std::string& question) {
   bar_.End();  // the question may be asked on the terminal

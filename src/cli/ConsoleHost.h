@@ -50,6 +50,9 @@ class ConsoleHost : public CommandHost {
   // The texts of the OK messages told so far, taken by the caller to print them: the bar is ended
   // first.
   std::vector<std::string> TakeMessages();
+  // From now on each message is printed on stdout as it is told, none kept: for a command whose
+  // every message is an OK one (a batch's lines, told once its map is saved).
+  void PrintAsTold() { printAsTold_ = true; }
   [[nodiscard]] const TerminalBar& bar() const { return bar_; }
 
   void Tell(const std::string& text) override;
@@ -59,6 +62,7 @@ class ConsoleHost : public CommandHost {
 
  private:
   std::vector<std::string> messages_;
+  bool printAsTold_ = false;
   TerminalBar bar_;
 };
 

@@ -108,6 +108,9 @@ int InternalizeVerb::Run() {
   steps.resign = resign_;
   steps.backup = backup_;
   steps.dryRun = dryRun_;
+  // A batch's lines (one a chunk or block, tens of thousands in a large map) go out as they are
+  // told, after its save, rather than all kept to its end.
+  if (all_ || classOption_->count() != 0) host.PrintAsTold();
 
   const CommandOutcome outcome =
       classOption_->count() != 0 ? InternalizeClasses(state, host, SharedMapFolder(map_, sharedDir_), method, choice_, steps)

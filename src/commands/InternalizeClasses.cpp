@@ -124,7 +124,13 @@ CommandOutcome InternalizeClasses(MapState& state, CommandHost& host, const std:
   }
 
   SharedMaps sharedMaps(sharedFolder, state.mapStamp(), state.layout.kind);
-  std::vector<std::string> lines;
+  // What each block's line says, kept until the save: its plan and its references.
+  struct Said {
+    ChunkPlan plan;
+    std::size_t first;
+    std::size_t references;
+  };
+  std::vector<Said> said;
   const RawReference* current = nullptr;
   change.Begin();
   try {
@@ -138,9 +144,7 @@ CommandOutcome InternalizeClasses(MapState& state, CommandHost& host, const std:
         return RawSource(shared.AsOtherFile(), from);
       });
       for (const std::size_t i : block.references) placer.Repoint(plan, todo[i].offsetField, todo[i].ChunkOffset());
-      const std::string more = AndMore(block.references.size());
-      lines.push_back(steps.dryRun ? DryRunMessageOf(plan, DryRunOf(state, first) + more)
-                                   : CompletionMessageOf(plan, state.layout.mapName, RawOf(state, first) + more));
+      said.push_back({plan, block.references.front(), block.references.size()});
     }
     current = nullptr;
     placer.Place([&host] { return host.NewProgress(); }, [&host] { host.Reached(CommandStage::ChunkPlaced); });
@@ -149,12 +153,18 @@ CommandOutcome InternalizeClasses(MapState& state, CommandHost& host, const std:
     // The message still says what stays, if it did ("nothing was saved").
     throw MapError("Could not internalize " + FailedAt(state, *current) + ": " + e.what(), e.saysWhatStays());
   }
-  lines.insert(lines.end(), skipped.begin(), skipped.end());
-  if (sounds) lines.push_back(*sounds);
+  std::vector<std::string> after = std::move(skipped);
+  if (sounds) after.push_back(*sounds);
   if (!steps.dryRun) {
-    if (const auto line = standing()) lines.push_back(*line);
+    if (const auto line = standing()) after.push_back(*line);
   }
-  change.Save(lines);
+  change.Save(said.size() + after.size(), [&](std::size_t i) {
+    if (i >= said.size()) return after[i - said.size()];
+    const Said& s = said[i];
+    const std::string more = AndMore(s.references);
+    return steps.dryRun ? DryRunMessageOf(s.plan, DryRunOf(state, todo[s.first]) + more)
+                        : CompletionMessageOf(s.plan, state.layout.mapName, RawOf(state, todo[s.first]) + more);
+  });
   return CommandOutcome::Done;
 }
 

@@ -45,12 +45,16 @@ void MapChange::Begin() {
 }
 
 void MapChange::Save(const std::vector<std::string>& lines) {
+  Save(lines.size(), [&lines](std::size_t i) { return lines[i]; });
+}
+
+void MapChange::Save(std::size_t count, const std::function<std::string(std::size_t)>& line) {
   Begin();
   if (!steps_.dryRun) {
     state_.map.Save(edit_, {layout_.fileSize, steps_.resign ? std::optional<std::int64_t>(layout_.fileSize) : std::nullopt,
                             state_.layout.fields().signature, steps_.backup});
   }
-  for (const std::string& line : lines) host_.Tell(line);
+  for (std::size_t i = 0; i < count; ++i) host_.Tell(line(i));
   End(steps_.dryRun ? ChangeEnd::DryRun : ChangeEnd::Saved);
 }
 

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,9 @@ class MapChange {
   // a dry run saves nothing and undoes the edit), each of `lines` told, the view read again from
   // the new image and the host told the end's stages.
   void Save(const std::vector<std::string>& lines = {});
+  // The same with `count` lines made one at a time as they are told (`line(i)`), so that a batch
+  // of many keeps what its lines say, not their texts.
+  void Save(std::size_t count, const std::function<std::string(std::size_t)>& line);
 
  private:
   void End(ChangeEnd end);

@@ -93,6 +93,9 @@ void Placer::Place(const std::function<std::unique_ptr<PlacementProgress>()>& ne
     FollowInsertion(edit_, *moved_, shifts_, repointed_);
     placed();
   }
+  // Placed: nothing of the batch is held up to its save.
+  std::vector<Kept>().swap(kept_);
+  std::vector<FileOffset>().swap(repointed_);
 }
 
 }  // namespace sablewren

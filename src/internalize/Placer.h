@@ -52,7 +52,7 @@ class Placer {
                    std::function<RawSource()> raw);
 
   // Every kept block's data placed, each with a progress of its own (`placed` called after each
-  // placement), and what the insertion moved followed.
+  // placement), and what the insertion moved followed; then the batch holds nothing more.
   void Place(const std::function<std::unique_ptr<PlacementProgress>()>& newProgress, const std::function<void()>& placed);
 
  private:

@@ -8,17 +8,50 @@
 
 namespace sablewren {
 
+namespace {
+
+// Old bytes are kept in blocks of this size (a larger keep in a block of its own).
+constexpr std::size_t kBlock = std::size_t{64} << 10;
+
+}  // namespace
+
+std::uint8_t* ImageEdit::Hold(std::size_t size, std::size_t& block, std::size_t& held) {
+  if (blocks_.empty() || blocks_.back().capacity() - blocks_.back().size() < size) {
+    blocks_.emplace_back().reserve(std::max(kBlock, size));
+  }
+  std::vector<std::uint8_t>& last = blocks_.back();
+  block = blocks_.size() - 1;
+  held = last.size();
+  last.resize(last.size() + size);  // within its capacity: the bytes held before never move
+  return last.data() + held;
+}
+
 void ImageEdit::Keep(std::int64_t offset, std::int64_t count) {
   if (count <= 0) return;
-  changed_.push_back({offset, offset + count});
+  if (!changed_.empty() && changed_.back().end == offset) {
+    changed_.back().end = offset + count;
+  } else {
+    changed_.push_back({offset, offset + count});
+  }
   // Bytes grown by this edit need no keeping: undoing cuts them off.
   const auto old = static_cast<std::int64_t>(grownFrom_.value_or(image_.size()));
   const std::int64_t begin = std::max<std::int64_t>(offset, 0);
   const std::int64_t end = std::min(offset + count, old);
   if (begin >= end) return;
-  image_.Ensure(static_cast<std::size_t>(begin), static_cast<std::size_t>(end - begin));
-  const auto* first = image_.data() + begin;
-  saved_.push_back(Saved{begin, std::vector<std::uint8_t>(first, first + (end - begin))});
+  const auto size = static_cast<std::size_t>(end - begin);
+  image_.Ensure(static_cast<std::size_t>(begin), size);
+  std::size_t block = 0, held = 0;
+  std::uint8_t* into = Hold(size, block, held);
+  std::memcpy(into, image_.data() + begin, size);
+  // Next to the bytes kept last, and held right after them: one piece to undo.
+  if (!saved_.empty()) {
+    Saved& last = saved_.back();
+    if (last.offset + static_cast<std::int64_t>(last.size) == begin && last.block == block && last.held + last.size == held) {
+      last.size += size;
+      return;
+    }
+  }
+  saved_.push_back(Saved{begin, block, held, size});
 }
 
 void ImageEdit::Grow(std::size_t size) {
@@ -50,7 +83,7 @@ void ImageEdit::StoreValue(std::int64_t offset, std::uint32_t value, int bytes) 
 }
 
 std::vector<ByteRange> ImageEdit::Changed() const {
-  std::vector<ByteRange> ranges = changed_;
+  std::vector<ByteRange> ranges(changed_.begin(), changed_.end());
   std::sort(ranges.begin(), ranges.end(), [](const ByteRange& a, const ByteRange& b) { return a.begin < b.begin; });
   std::vector<ByteRange> merged;
   for (const ByteRange& r : ranges) {
@@ -90,6 +123,7 @@ void ImageEdit::Record(const FileCopy& copy) {
 
 void ImageEdit::Commit() {
   saved_.clear();
+  blocks_.clear();
   grownFrom_.reset();
   changed_.clear();
   insertion_.reset();
@@ -99,7 +133,7 @@ void ImageEdit::Commit() {
 
 void ImageEdit::Undo() {
   for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
-    std::memcpy(image_.data() + it->offset, it->bytes.data(), it->bytes.size());
+    std::memcpy(image_.data() + it->offset, blocks_[it->block].data() + it->held, it->size);
   }
   if (grownFrom_) image_.resize(*grownFrom_);
   Commit();

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -64,7 +65,7 @@ class ImageEdit {
   };
   void CopyIn(std::int64_t at, std::int64_t count, const OtherFile& file, std::int64_t from);
   void ZerosAt(std::int64_t at, std::int64_t count);
-  [[nodiscard]] const std::vector<FileCopy>& copies() const { return copies_; }
+  [[nodiscard]] const std::deque<FileCopy>& copies() const { return copies_; }
   [[nodiscard]] const std::vector<OtherFile>& files() const { return files_; }
 
   // The changes stay: nothing is undone any more.
@@ -72,19 +73,27 @@ class ImageEdit {
   void Undo();
 
  private:
+  // Old bytes kept: `size` of them at `offset` of the image, held at `held` of block `block`.
   struct Saved {
     std::int64_t offset;
-    std::vector<std::uint8_t> bytes;
+    std::size_t block;
+    std::size_t held;
+    std::size_t size;
   };
 
   void Record(const FileCopy& copy);
+  // Room for `size` old bytes at the end of the last block, or in a new one.
+  std::uint8_t* Hold(std::size_t size, std::size_t& block, std::size_t& held);
 
+  // The log grows by the edits in pieces of its own (deques, blocks of old bytes), never by
+  // doubling one array: a batch of a hundred thousand 4-byte stores takes what they keep.
   ByteImage& image_;
-  std::vector<Saved> saved_;  // in the order saved; undone in reverse
+  std::deque<Saved> saved_;  // in the order saved, a store next to the one before kept with it; undone in reverse
+  std::vector<std::vector<std::uint8_t>> blocks_;  // the old bytes
   std::optional<std::size_t> grownFrom_;  // the image's size before it first grew
-  std::vector<ByteRange> changed_;
+  std::deque<ByteRange> changed_;
   std::optional<Insertion> insertion_;
-  std::vector<FileCopy> copies_;
+  std::deque<FileCopy> copies_;
   std::vector<OtherFile> files_;
 };
 
