@@ -193,6 +193,9 @@ TEST(InternalizeClasses, EveryClassEitherMethodCopiesEachBlockOnceAndLeavesOnlyS
                            std::string(proper ? "Proper" : "Non Proper") + " Method!!!\n"),
                 std::string::npos)
           << r.out;
+      // A field that begins with the class's title names it once: "Lightmap Groups", not "Lightmap Lightmap Groups".
+      EXPECT_NE(r.out.find("_lightmap Lightmap Groups 1 Geometry Buckets 1 And 1 More Reference Using"), std::string::npos) << r.out;
+      EXPECT_EQ(r.out.find("Lightmap Lightmap"), std::string::npos) << r.out;
       EXPECT_NE(r.out.find("Sounds' permutation chunks are not moved: 2 are still read from shared maps (1 from mainmenu.map, 1 "
                            "from shared.map).\n" + name + " stands alone but for its sounds, which are not moved.\n"),
                 std::string::npos)

@@ -6,20 +6,24 @@
 #include <vector>
 
 #include "commands/InternalizeChunk.h"
+#include "commands/MapReports.h"
 #include "file/MapError.h"
 #include "internalize/Placer.h"
 #include "map/SharedMap.h"
+#include "map/StructureBsps.h"
 
 namespace sablewren {
 
 namespace {
 
 // "objects\rifle Model Sections 1", as the completion message names it (a bitmap's as ever:
-// "ui\hud\crosshair Reflexive Number 1").
+// "ui\hud\crosshair Reflexive Number 1"); a field whose first word is the class's title names the
+// class itself ("scenarios\a Lightmap Groups 1 Geometry Buckets 2").
 std::string RawOf(const MapState& state, const RawReference& r) {
   const std::string& tag = state.tags.NameOf(r.entry);
-  if (r.rawClass() == RawClass::Bitmap) return tag + " " + r.Field();
-  return tag + " " + TitleOf(r.rawClass()) + " " + r.Field();
+  const std::string field = r.Field();
+  if (r.rawClass() == RawClass::Bitmap || field.starts_with(std::string(TitleOf(r.rawClass())) + " ")) return tag + " " + field;
+  return tag + " " + TitleOf(r.rawClass()) + " " + field;
 }
 
 // "the model objects\rifle, Sections 1", in refusals; a bitmap's chunk as every bitmap command
@@ -99,10 +103,14 @@ CommandOutcome InternalizeClasses(MapState& state, CommandHost& host, const std:
   }
   const bool soundsToo = choice.everyClass || Has(classes, RawClass::SoundExtra);
   const std::optional<std::string> sounds = soundsToo ? SoundsLine(all) : std::nullopt;
+  // An sbsp or ltmp that no structure BSP names keeps raw references nobody knows of.
+  const std::vector<std::size_t> unnamed =
+      choice.everyClass ? UnnamedBspEntries(state.mapBytes(), state.layout, state.tags) : std::vector<std::size_t>{};
   // Said when every class now lies in the map.
   auto standing = [&]() -> std::optional<std::string> {
     if (!choice.everyClass || choice.tag) return std::nullopt;
     const std::string& map = state.layout.mapName;
+    if (!unnamed.empty()) return UnnamedBspsStanding(map, state.tags, unnamed);
     return sounds ? map + " stands alone but for its sounds, which are not moved."
                   : map + " stands alone: it reads no raw data from a shared map.";
   };

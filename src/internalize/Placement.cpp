@@ -175,14 +175,22 @@ class ProperMethodReach {
   std::set<FileOffset> seen_;  // a chunk table two bitmaps share is one
 };
 
-// Where this map keeps its BSP metas must be known: a map whose scenario's list cannot be read may
-// keep them anywhere, in front of the index among them.
+// Where this map keeps its BSP metas must be known: a map whose scenario's list cannot be read, or
+// an sbsp or ltmp entry that no structure BSP names, may keep them anywhere, in front of the index
+// among them.
 void RequireBspMetasKnown(const MapState& state) {
   const std::string index = "the tag index at " + HexOffset(state.layout.indexOffset);
   // A map whose BSP metas may lie anywhere (its scenario's list unknown) cannot be said to keep them in front.
   if (BspMetasUnknown(state.mapBytes(), state.layout, state.tags)) {
     throw MapError("The proper method would move everything behind " + index +
                    ", and where this map keeps its structure BSP's metas is not known. Use the non-proper method for this map.");
+  }
+  const std::vector<std::size_t> unnamed = UnnamedBspEntries(state.mapBytes(), state.layout, state.tags);
+  if (!unnamed.empty()) {
+    const bool one = unnamed.size() == 1;
+    throw MapError("The proper method would move everything behind " + index + ", and where " + BspTagsNamed(state.tags, unnamed) +
+                   (one ? " keeps its meta" : " keep their metas") + " is not known: no structure BSP of the scenario names " +
+                   (one ? "it" : "them") + ". Use the non-proper method for this map.");
   }
 }
 

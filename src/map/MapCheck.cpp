@@ -45,6 +45,7 @@ class Checker {
     if (tags_) {
       Bitmaps(*layout, *tags_);
       OtherRaw(*layout, *tags_);
+      UnnamedBsps(*layout, *tags_);
     }
     Signature(*layout);
     return findings_;
@@ -112,6 +113,21 @@ class Checker {
     const std::uint32_t version = Load4Value(image_, MapHeader::kVersion);
     if (version != MapHeader::kHaloVersion) {
       Add("header", "the version at offset 4 is " + std::to_string(version) + ", not 8");
+    }
+  }
+
+  // An sbsp or ltmp entry without a meta that no structure BSP names: its raw references are not
+  // known (a list that cannot be read is reported as such).
+  void UnnamedBsps(const MapLayout& layout, const TagTable& tags) {
+    std::vector<std::size_t> unnamed;
+    try {
+      unnamed = UnnamedBspEntries(image_, layout, tags);
+    } catch (const MapError&) {
+      return;
+    }
+    for (const std::size_t k : unnamed) {
+      Add("bsp", TagLabel(&tags, k) + ": it holds no meta of its own, and no structure BSP of the scenario names it, so where "
+                                      "its meta and its raw references lie is not known");
     }
   }
 

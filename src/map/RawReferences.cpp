@@ -106,7 +106,10 @@ constexpr ClassName kNames[] = {
 
 std::string Hex(std::int64_t value) { return "0x" + DecToHex(static_cast<double>(value)); }
 
-// A field the walk read: a block's count and address (level 0 or 1), or a reference's fields (-1).
+// A field the walk read: a block's count and address (level 0 or 1), a reference's fields
+// (kReferenceFields), or one of the scenario's structure BSP list (its count and address, an
+// element's fields, a block's header, element[0] then the block's number).
+constexpr int kReferenceFields = -1, kBspListField = -2, kBspElementFields = -3, kBspHeaderFields = -4;
 struct FieldUse {
   FileOffset begin = 0;
   FileOffset end = 0;
@@ -129,25 +132,28 @@ class Walker {
   std::vector<RawReference> Run() {
     std::vector<std::pair<std::size_t, std::size_t>> bspMetas;  // entry, block
     std::vector<StructureBsp> blocks;
-    if (Wanted("sbsp") || Wanted("ltmp")) {
+    scenario_ = ScenarioEntry(image_, layout_, tags_);
+    // The scenario's list is read where its blocks' metas are walked or the scenario itself is: its
+    // fields are fields read, which no move may write over.
+    if (Wanted("sbsp") || Wanted("ltmp") || (scenario_ && Walks(*scenario_))) {
       try {
         blocks = ReadStructureBsps(image_, layout_, tags_, std::min<std::int64_t>(layout_.fileSize, Length()));
       } catch (const MapError& e) {
         if (faults_ == nullptr) throw;
         faults_->push_back(e.what());
       }
+      if (scenario_ && !blocks.empty()) BspListFields(*scenario_, blocks);
       for (std::size_t b = 0; b < blocks.size(); ++b) {
         for (const std::uint32_t datum : {blocks[b].bspDatum, blocks[b].lightmapDatum}) {
           if (datum != 0xFFFFFFFF) bspMetas.emplace_back(datum & 0xFFFF, b);
         }
       }
       std::sort(bspMetas.begin(), bspMetas.end());
-      if (BspMetasUnknown(image_, layout_, tags_)) {
+      if ((Wanted("sbsp") || Wanted("ltmp")) && BspMetasUnknown(image_, layout_, tags_)) {
         Fault("the map has sbsp or ltmp tags without a meta of their own, and no scenario that lists its structure BSP "
               "blocks, so where their raw references lie is not known");
       }
     }
-    scenario_ = ScenarioEntry(image_, layout_, tags_);
     auto nextBsp = bspMetas.begin();
     for (std::int64_t k = 0; k < layout_.tagCount; ++k) {
       const auto entry = static_cast<std::size_t>(k);
@@ -156,11 +162,6 @@ class Walker {
         Tag(entry, meta, meta, meta + tags_.tagMetaSizes[entry], layout_.metaMagic, "meta");
       }
       for (; nextBsp != bspMetas.end() && nextBsp->first == entry; ++nextBsp) BspTag(entry, blocks[nextBsp->second]);
-    }
-    for (; nextBsp != bspMetas.end(); ++nextBsp) {
-      Fault("the scenario's structure BSP block " + std::to_string(blocks[nextBsp->second].number) + " names tag " +
-            std::to_string(nextBsp->first) + ", which the tag index of " + std::to_string(layout_.tagCount) +
-            " tags does not hold");
     }
     Overlaps();
     return std::move(references_);
@@ -195,27 +196,28 @@ class Walker {
   // block's end.
   void BspTag(std::size_t entry, const StructureBsp& block) {
     const std::string& tagClass = tags_.tagClasses[entry];
-    const bool bsp = tagClass == "sbsp";
-    const std::string where = "the scenario's structure BSP block " + std::to_string(block.number);
-    if (!bsp && tagClass != "ltmp") {
-      Fault(where + " names tag " + std::to_string(entry) + " (" + tags_.NameOf(entry) + ") as its sbsp or ltmp, but it is of class " +
-            tagClass);
-      return;
-    }
     if (!Wanted(tagClass) || tags_.tagHasMeta[entry]) return;
-    const FileOffset end = block.offset + block.size;
-    if (block.size < BspBlockHeader::kSize) {
-      Fault(where + " is " + std::to_string(block.size) + " bytes long, too short for its header");
-      return;
+    // The list was checked as it was read: the slot names a tag of its own class, whose meta the
+    // block's header puts inside the block.
+    const FileOffset meta = tagClass == "sbsp" ? block.bspMeta : block.lightmapMeta;
+    Tag(entry, meta, block.offset, block.offset + block.size, block.bias(), "BSP block");
+  }
+
+  // The scenario's list of structure BSPs as fields read: its count and address, each element's
+  // block and tag fields, and each block's header.
+  void BspListFields(std::size_t scenario, const std::vector<StructureBsp>& blocks) {
+    const std::array<std::int64_t, 2> none{};
+    Use(tags_.tagMetaOffsets[scenario] + ScenarioMeta::kStructureBsps, 8, nullptr, scenario, kBspListField, none);
+    for (const StructureBsp& block : blocks) {
+      const std::array<std::int64_t, 2> number{block.number, 0};
+      Use(block.element + ScenarioMeta::kBspOffset, ScenarioMeta::kBspAddress + 4, nullptr, scenario, kBspElementFields, number);
+      // The two tag references: the sbsp's class (4 bytes in front of its datum) to the ltmp's datum.
+      Use(block.element + ScenarioMeta::kBspTag - 4, ScenarioMeta::kLightmapTag + 4 - (ScenarioMeta::kBspTag - 4), nullptr,
+          scenario, kBspElementFields, number);
+      if (block.bspMeta >= 0 || block.lightmapMeta >= 0) {
+        Use(block.offset + BspBlockHeader::kBspMeta, 8, nullptr, scenario, kBspHeaderFields, number);
+      }
     }
-    const std::int64_t field = bsp ? BspBlockHeader::kBspMeta : BspBlockHeader::kLightmapMeta;
-    const FileOffset meta = OffsetOf(MetaAddressAt(image_, block.offset + field), block.bias());
-    if (meta < block.offset + BspBlockHeader::kSize || meta >= end) {
-      Fault(Label(entry) + ": " + where + "'s header gives its meta at " + HexOffset(meta) + ", outside the block (" +
-            HexOffset(block.offset) + " to " + HexOffset(end) + ")");
-      return;
-    }
-    Tag(entry, meta, block.offset, end, block.bias(), "BSP block");
   }
 
   // The references of one tag whose meta begins at `meta` and whose elements must lie in
@@ -262,9 +264,9 @@ class Walker {
     return name + path.steps[level].name;
   }
 
-  void Use(FileOffset at, std::int64_t size, const RawPath& path, std::size_t entry, int level,
+  void Use(FileOffset at, std::int64_t size, const RawPath* path, std::size_t entry, int level,
            const std::array<std::int64_t, 2>& element) {
-    fields_.push_back({at, at + size, &path, static_cast<std::uint32_t>(entry), level, element});
+    fields_.push_back({at, at + size, path, static_cast<std::uint32_t>(entry), level, element});
   }
 
   // Level `level` of the path, read from the element (or meta) at `container`; `ancestors` are the
@@ -284,7 +286,7 @@ class Walker {
       throw MapDamaged(label() + ": its " + b.name + " (" + std::to_string(b.end - b.meta) + " bytes from " +
                        HexOffset(b.meta) + ") is too short to hold its block " + name() + " at +" + Hex(field - b.meta));
     }
-    Use(field, 8, path, b.entry, level, element);
+    Use(field, 8, &path, b.entry, level, element);
     const std::int64_t count = Load4Value(image_, field);
     if (count == 0) return;
     const FileOffset first = OffsetOf(MetaAddressAt(image_, field + 4), b.bias);
@@ -332,7 +334,7 @@ class Walker {
                        Hex(offsetField - b.meta));
     }
     const std::int64_t first = container + std::min(path.offsetField, path.sizeField < 0 ? path.offsetField : path.sizeField);
-    Use(first, end - first, path, b.entry, -1, element);
+    Use(first, end - first, &path, b.entry, kReferenceFields, element);
     const std::uint32_t stored = Load4Value(image_, offsetField);
     if (stored == 0xFFFFFFFF) return;  // no data
     RawReference r;
@@ -347,6 +349,10 @@ class Walker {
 
   [[nodiscard]] std::string UseName(const FieldUse& use) const {
     const std::string label = Label(use.entry);
+    const std::string block = std::to_string(use.element[0]);
+    if (use.level == kBspListField) return label + "'s block Structure BSPs";
+    if (use.level == kBspElementFields) return label + "'s Structure BSPs " + block + " fields";
+    if (use.level == kBspHeaderFields) return label + "'s structure BSP block " + block + "'s header";
     if (use.level >= 0) return label + "'s block " + BlockName(*use.path, use.level, use.element);
     RawReference r;
     r.path = use.path;
@@ -354,11 +360,10 @@ class Walker {
     return label + "'s " + r.Field() + " raw data fields";
   }
 
-  // The same field read twice: one block that two paths step through (an ltmp's lightmap groups),
-  // or one block the scenario lists twice.
+  // The same field read twice: one block that two paths step through (an ltmp's lightmap groups).
   [[nodiscard]] static bool SameField(const FieldUse& a, const FieldUse& b) {
     if (a.begin != b.begin || a.end != b.end || a.entry != b.entry || a.level != b.level) return false;
-    if (a.level < 0) return a.path == b.path && a.element == b.element;
+    if (a.level < 0) return a.path == b.path && a.element == b.element;  // a reference's, or of the BSP list
     for (int l = 0; l <= a.level; ++l) {
       const BlockStep &x = a.path->steps[static_cast<std::size_t>(l)], &y = b.path->steps[static_cast<std::size_t>(l)];
       if (x.field != y.field || x.elementSize != y.elementSize) return false;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "file/ByteImage.h"
@@ -40,6 +41,10 @@ struct StructureBsp {
   FileOffset element = 0;  // the scenario's element that lists it
   std::uint32_t bspDatum = 0xFFFFFFFF;
   std::uint32_t lightmapDatum = 0xFFFFFFFF;
+  // The metas of the tags it names that hold none of their own, where its header puts them inside
+  // it (file offsets); -1: it names no such tag.
+  FileOffset bspMeta = -1;
+  FileOffset lightmapMeta = -1;
 
   // What an address inside the block is less its file offset.
   [[nodiscard]] std::int64_t bias() const { return std::int64_t{address.value} - offset; }
@@ -50,13 +55,24 @@ struct StructureBsp {
                                                        const TagTable& tags);
 
 // Every block the scenario lists that is in the file; none without a scenario. MapDamaged when the
-// scenario's list does not lie inside its meta or a block does not lie inside the map's first
-// `bound` bytes (past its header).
+// scenario's list does not lie inside its meta, a block does not lie inside the map's first `bound`
+// bytes (past its header), an element's slot names a tag the index does not hold or one of
+// another class than the slot's (sbsp, ltmp), two slots name one tag, or a block's header puts the
+// meta of a tag its element names (one without a meta of its own) outside the block.
 [[nodiscard]] std::vector<StructureBsp> ReadStructureBsps(const ByteImage& mapBytes, const MapLayout& layout,
                                                           const TagTable& tags, std::int64_t bound);
 
 // Whether the map has sbsp or ltmp entries without a meta while no scenario can be read that would
 // hold theirs: then where their metas lie is not known.
 [[nodiscard]] bool BspMetasUnknown(const ByteImage& mapBytes, const MapLayout& layout, const TagTable& tags);
+
+// The sbsp and ltmp entries without a meta of their own that no slot of the scenario's list names
+// (the map has a scenario; BspMetasUnknown says the rest): where their metas, and so their raw
+// references, lie is not known. MapDamaged as ReadStructureBsps.
+[[nodiscard]] std::vector<std::size_t> UnnamedBspEntries(const ByteImage& mapBytes, const MapLayout& layout,
+                                                         const TagTable& tags);
+
+// "the sbsp tag scenarios\a\a and the ltmp tag scenarios\a\a_lightmap", in messages.
+[[nodiscard]] std::string BspTagsNamed(const TagTable& tags, const std::vector<std::size_t>& entries);
 
 }  // namespace sablewren
