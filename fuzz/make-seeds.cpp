@@ -78,7 +78,7 @@ int main(int argc, char** argv) {
   pcRaw.bspMetasInIndex = true;
   specs.push_back(pcRaw);
   MapSpec damaged = SampleSpec();
-  damaged.tagCount = 0xFFFF;
+  damaged.damage.tagCount = 0xFFFF;
   specs.push_back(damaged);
   damaged = SampleSpec();
   damaged.tags[0].chunkCount = 0xFFFFFFFF;

@@ -360,11 +360,11 @@ TEST(Internalize, RefusalsComeBeforeAnyChangeAndSayWhy) {
        Control::Option2, "which is only"},
       {"raw size that cannot be rounded", [](MapSpec& s) { s.tags[1].chunks[1].rawSizeStored = 0x7FFFFFFFu; },
        Control::Option2, "cannot be rounded to whole blocks of 512 bytes (Error 6"},
-      {"a header file size of almost 4 GiB", [](MapSpec& s) { s.fileSize = 0xFFFFFF00u; }, Control::Option2,
+      {"a header file size of almost 4 GiB", [](MapSpec& s) { s.damage.fileSize = 0xFFFFFF00u; }, Control::Option2,
        "but its header gives its size as 4294967040: it has been cut short"},
-      {"a file shorter than its header says", [](MapSpec& s) { s.fileSize = 0x40000000u; }, Control::Option2,
+      {"a file shorter than its header says", [](MapSpec& s) { s.damage.fileSize = 0x40000000u; }, Control::Option2,
        "but its header gives its size as 1073741824: it has been cut short"},
-      {"a file size inside the index", [](MapSpec& s) { s.fileSize = 0x900u; }, Control::Option1,
+      {"a file size inside the index", [](MapSpec& s) { s.damage.fileSize = 0x900u; }, Control::Option1,
        "the tag index ends at"},
   };
   for (const auto& c : cases) {
