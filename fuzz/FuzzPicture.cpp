@@ -28,7 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::uint16_t type, format, flags;
     std::uint8_t depth;
   } chunks[] = {{PictureTypeCode::kFlat, kDXT5, 0x2, 1}, {PictureTypeCode::kFlat, kA8R8G8B8, 0x8, 1},
-                {PictureTypeCode::kCube, kR5G6B5, 0x8, 1}, {PictureTypeCode::kVolume, kA8Y8, 0, 2}};
+                {PictureTypeCode::kCube, kR5G6B5, 0x8, 1}, {PictureTypeCode::kVolume, kA8Y8, 0, 2},
+                {PictureTypeCode::kFlat, kA8, 0x10, 1}};  // linear: rows at their pitch
   for (const auto& c : chunks) {
     ChunkPicture old;
     old.width = 8;

@@ -1,7 +1,7 @@
 // make-seeds FOLDER: the map fuzzer's seed corpus, maps from the map builder: the sample (Xbox and
 // PC), the raw sample with every class (Xbox and PC; its BSP block in front of the index or behind
-// it, a PC map's BSP metas of their own), small maps with each location and raw size, and damaged
-// ones.
+// it, a PC map's BSP metas of their own), small maps with each location and raw size, a linear
+// picture short of its pitch, and damaged ones.
 // make-seeds --pictures FOLDER: the picture fuzzer's, the DDS and PNG files extract writes of
 // pictures of several formats and types.
 #include <algorithm>
@@ -29,7 +29,8 @@ void Write(const std::filesystem::path& file, const std::vector<std::uint8_t>& b
 int PictureSeeds(const std::filesystem::path& folder) {
   using namespace PictureFormatCode;
   const PictureSpec specs[] = {MakePicture(kDXT1, 8, 8, 3), MakePicture(kDXT5, 16, 8, 1), MakePicture(kA8R8G8B8, 4, 4, 2, true, PictureTypeCode::kCube),
-                               MakePicture(kR5G6B5, 8, 4), MakePicture(kA8, 4, 2, 1, false, PictureTypeCode::kVolume, 2)};
+                               MakePicture(kR5G6B5, 8, 4), MakePicture(kA8, 4, 2, 1, false, PictureTypeCode::kVolume, 2),
+                               MakeLinearPicture(kA8R8G8B8, 24, 8), MakeLinearPicture(kA8Y8, 17, 5, 2)};
   int n = 0;
   for (const PictureSpec& spec : specs) {
     const ChunkPicture picture = PictureFor(spec);
@@ -59,6 +60,11 @@ int main(int argc, char** argv) {
       specs.push_back(spec);
     }
   }
+  // A linear picture whose raw size holds its texels packed, short of the rows at their pitch.
+  MapSpec linear;
+  linear.tags = {Bitmap("linear", {Chunk(RawHome::Internal, MakeLinearPicture(11, 24, 8))})};
+  linear.tags[0].chunks[0].rawSizeStored = 24 * 8 * 4;
+  specs.push_back(linear);
   // PC maps: the sample, a cube's faces in the PC's order and placeholders among its entries.
   specs.push_back(PcSampleSpec());
   MapSpec pc = PcSampleSpec();

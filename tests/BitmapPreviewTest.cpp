@@ -138,14 +138,14 @@ TEST(BitmapPreview, APcMapsPanelsShowThePicturesTheXboxMapsShow) {
       ++panels;
     }
   }
-  EXPECT_EQ(panels, 9u);  // the cube among them
+  EXPECT_EQ(panels, 10u);  // the cube and the linear picture among them
 }
 
 TEST(BitmapPreview, DataInASharedMapOutsideTheMapsFolderWaitsUntilTheUserChoosesIt) {
   Session s;
   s.MoveAway("mainmenu.map");
   BitmapPreview preview = s.Preview(kBackground);
-  ASSERT_EQ(preview.Panels().size(), 2u);
+  ASSERT_EQ(preview.Panels().size(), 3u);
   for (const PreviewPanel& panel : preview.Panels()) {
     EXPECT_FALSE(panel.shown());
     EXPECT_EQ(panel.reason, "Its data lies in mainmenu.map, which is not in the map's folder: choose it to see the picture.");

@@ -316,7 +316,7 @@ TEST(CliExtract, AllOnOneThreadOrManyWritesTheSameFilesAndMessages) {
     const std::string folder = out.string();
     for (std::size_t at; (at = runs.back().out.find(folder)) != std::string::npos;) runs.back().out.replace(at, folder.size(), "OUT");
   }
-  EXPECT_EQ(files[0].size(), 9u);
+  EXPECT_EQ(files[0].size(), 10u);
   EXPECT_EQ(files[1], files[0]);
   EXPECT_EQ(runs[1].out, runs[0].out);
   EXPECT_EQ(Cli({"extract", s.map.string(), "--bitmap", kRifle, "--output", (s.folder / "x.png").string(), "--jobs", "2"}).status, 2);
@@ -329,7 +329,7 @@ TEST(CliExtract, AllSaysSoWhenNoneOfItsChunksWasWritten) {
   spec.tags = {Bitmap("ui\\alone", {Chunk(RawHome::Internal, MakePicture(kA8R8G8B8, 4, 4))})};
   const fs::path oneChunk = BuildMap(spec).WriteTo(one.path());
   WriteWholeFile(s.folder / "a file", "");  // no folder can be made inside it
-  for (const auto& [map, says] : {std::pair{s.map, "\nNone of the 9 chunks was written.\n"},
+  for (const auto& [map, says] : {std::pair{s.map, "\nNone of the 10 chunks was written.\n"},
                                   std::pair{oneChunk, "\nThe chunk was not written.\n"}}) {
     const ProgramResult r = Cli({"extract", map.string(), "--all", "--output-dir", (s.folder / "a file").string()});
     EXPECT_EQ(r.status, 1);

@@ -267,7 +267,7 @@ TEST(CliImport, AllTakesTheFolderExtractWroteAndChangesOnlyWhatWasEdited) {
   ASSERT_EQ(r.status, 0) << r.err;
   const auto report = nlohmann::json::parse(r.out);
   EXPECT_TRUE(report["saved"].get<bool>());
-  ASSERT_EQ(report["chunks"].size(), 9u);
+  ASSERT_EQ(report["chunks"].size(), 10u);
   for (const auto& c : report["chunks"]) {
     const std::string which = c["bitmap"].get<std::string>() + " " + std::to_string(c["chunk"].get<int>());
     SCOPED_TRACE(which);
@@ -612,7 +612,7 @@ TEST(CliThreads, UnderAProcessLimitExtractAndImportGoOnWithTheThreadsTheyGet) {
     EXPECT_TRUE(ReadWholeFile(entry.path()) == ReadWholeFile(freePictures / fs::relative(entry.path(), limitedPictures)))
         << entry.path();
   }
-  EXPECT_EQ(files, 9u);
+  EXPECT_EQ(files, 10u);
 
   // One picture edited and imported, with and without the limit.
   for (const fs::path& pictures : {freePictures, limitedPictures}) WritePng(pictures / "ui" / "main_menu" / "background_2.png", 64, 64, 5);

@@ -115,7 +115,7 @@ TEST(CliInternalize, AllInternalizesEveryChunkInASharedMapAndSavesOnce) {
     ASSERT_EQ(r.status, 0) << r.err;
     std::size_t lines = 0;
     for (char c : r.out) lines += c == '\n';
-    EXPECT_EQ(lines, 7u) << r.out;
+    EXPECT_EQ(lines, 8u) << r.out;
     const ProgramResult list = Cli({"list", s.map, "--json"});
     EXPECT_EQ(list.out.find("shared.map\""), std::string::npos) << list.out;
 

@@ -215,7 +215,7 @@ TEST(CliDryRun, WritesNothingAndReportsWhatTheRealRunThenDoes) {
           << p << "\n" << d;
       ++lines;
     }
-    EXPECT_EQ(lines, 7);
+    EXPECT_EQ(lines, 8);
     EXPECT_NE(plan.out.find("Dry run: nothing was written."), std::string::npos);
   }
 }

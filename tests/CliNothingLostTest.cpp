@@ -74,7 +74,7 @@ bool IsRoot() { return ::geteuid() == 0; }
 TEST(CliTogether, RunsOnOneMapAtOnceEachKeepTheirChange) {
   Sample s;
   const std::vector<std::pair<std::string, std::string>> chunks{
-      {"ui\\main_menu\\background", "1"}, {"ui\\main_menu\\background", "2"},
+      {"ui\\main_menu\\background", "1"}, {"ui\\main_menu\\background", "2"}, {"ui\\main_menu\\background", "3"},
       {"objects\\weapons\\rifle\\bitmaps\\rifle", "1"}, {"objects\\weapons\\rifle\\bitmaps\\rifle", "2"},
       {"objects\\weapons\\rifle\\bitmaps\\rifle", "3"}, {"scenarios\\bitmaps\\sky", "1"}, {"ui\\hud\\crosshair", "1"}};
   std::vector<ProgramResult> results(chunks.size());

@@ -103,6 +103,60 @@ TEST(PcMaps, EveryVerbReadsAndChangesAPcMapAsItsLayoutSays) {
   EXPECT_EQ(Cli({"check", map.string()}).status, 0);
 }
 
+TEST(MapKinds, TheBuildStringTellsTheKindAndCheckSaysWhatTheOtherSignsSayAgainstIt) {
+  struct Case {
+    const char* what;
+    bool pc;
+    std::int64_t at;
+    std::uint32_t value;
+    const char* said;
+  };
+  const Case cases[] = {
+      {"a PC map without 0xFFFFFFFF at 0x24", true, 0x24, 0,
+       "kind: its PC build string at 0x12C makes it a PC map, but its word at 0x24 is 0x00000000, not the 0xFFFFFFFF that "
+       "one source gives PC maps"},
+      {"a PC map with another word at 0x24", true, 0x24, 0x12345678, "its word at 0x24 is 0x12345678, not the 0xFFFFFFFF"},
+      {"an Xbox map with 0xFFFFFFFF at 0x24", false, 0x24, 0xFFFFFFFFu,
+       "kind: it has no PC build string at 0x12C, so it is read as an Xbox map, but its word at 0x24 is 0xFFFFFFFF, which "
+       "one source gives PC maps"},
+      {"an Xbox map with a word at 0x2F0", false, 0x2F0, 0x0BADF00D,
+       "kind: it has no PC build string at 0x12C, so it is read as an Xbox map, but its word at 0x2F0 is 0x0BADF00D, which "
+       "one source takes for the sign of a PC map"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    BuiltMap built = BuildMap(c.pc ? PcSampleSpec() : SampleSpec());
+    Write32(built.map, c.at, c.value);
+    TempFolder folder;
+    const fs::path map = built.WriteTo(folder.path(), "kind.map");
+
+    const ProgramResult listed = Cli({"list", map.string()});
+    ASSERT_EQ(listed.status, 0) << listed.err;
+    EXPECT_NE(listed.out.find(c.pc ? ": a PC map, " : ": an Xbox map, "), std::string::npos) << listed.out;
+    const ProgramResult checked = Cli({"check", map.string()});
+    EXPECT_EQ(checked.status, 1);
+    EXPECT_NE(checked.out.find(c.said), std::string::npos) << checked.out;
+    EXPECT_NE(checked.out.find("has 1 problem."), std::string::npos) << checked.out;
+    // No reason to refuse: every verb reads and changes it as its build string says.
+    const ProgramResult internalized = Cli({"internalize", map.string(), "--all", "--resign"});
+    ASSERT_EQ(internalized.status, 0) << internalized.err;
+    const ProgramResult after = Cli({"check", map.string()});
+    EXPECT_NE(after.out.find("has 1 problem."), std::string::npos) << after.out;
+  }
+  // An unsigned PC map's word at 0x2F0 is 0: said beside its signature.
+  MapSpec unsignedPc = PcSampleSpec();
+  unsignedPc.sign = false;
+  TempFolder folder;
+  const fs::path map = BuildMap(unsignedPc).WriteTo(folder.path(), "unsigned.map");
+  const ProgramResult checked = Cli({"check", map.string()});
+  EXPECT_NE(checked.out.find("kind: its PC build string at 0x12C makes it a PC map, but its word at 0x2F0 is 0x00000000, where "
+                             "one source takes a non-zero word (the signature) for the sign of a PC map"),
+            std::string::npos)
+      << checked.out;
+  EXPECT_EQ(Cli({"resign", map.string()}).status, 0);
+  EXPECT_EQ(Cli({"check", map.string()}).status, 0);
+}
+
 TEST(PcMaps, TheProperMethodMovesNothingTheHeaderPointsAtAndRefusesWhereItWould) {
   for (const bool behind : {false, true}) {
     SCOPED_TRACE(behind ? "tables behind the index" : "tables in front of the index");

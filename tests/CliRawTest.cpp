@@ -100,17 +100,17 @@ TEST(ListRaw, EveryReferenceByClassAndTagAndWhatEachSharedMapIsStillReadFor) {
     std::vector<std::string> lines;
   } maps[] = {
       {"Xbox", RawSampleSpec(),
-       {{"bitmap", 9}, {"model", 5}, {"particle-model", 1}, {"decorator", 2}, {"weather", 1}, {"sound-extra", 1}, {"sound", 3},
+       {{"bitmap", 10}, {"model", 5}, {"particle-model", 1}, {"decorator", 2}, {"weather", 1}, {"sound-extra", 1}, {"sound", 3},
         {"animation", 2}, {"bsp", 4}, {"lightmap", 3}},
-       {"rawsample: an Xbox map, 31 raw references", "  sound  sound\\sound_gestalt  Permutation Chunks 2  mainmenu.map  raw offset ",
+       {"rawsample: an Xbox map, 32 raw references", "  sound  sound\\sound_gestalt  Permutation Chunks 2  mainmenu.map  raw offset ",
         "  lightmap  scenarios\\multi\\rawsample\\rawsample_lightmap  Lightmap Groups 2 Geometry Buckets 1  single_player_shared.map",
         "sounds: permutation chunks 1 in mainmenu.map, 1 in shared.map (listed, not moved)\n",
         "rawsample does not stand alone: it reads raw data from a shared map.\n"}},
       // A decorator set's three cache blocks besides the DECR's and the scenario's; no animation's.
       {"PC", PcRawSampleSpec(),
-       {{"bitmap", 9}, {"model", 5}, {"particle-model", 1}, {"decorator", 5}, {"weather", 1}, {"sound-extra", 1}, {"sound", 3},
+       {{"bitmap", 10}, {"model", 5}, {"particle-model", 1}, {"decorator", 5}, {"weather", 1}, {"sound-extra", 1}, {"sound", 3},
         {"bsp", 4}, {"lightmap", 3}},
-       {"pcrawsample: a PC map, 32 raw references",
+       {"pcrawsample: a PC map, 33 raw references",
         "  decorator  scenery\\decorators\\flowers  Decorators 1 Cache Blocks 2  mainmenu.map  raw offset ",
         "  bsp  scenarios\\multi\\pcrawsample\\pcrawsample  Decorators 2 Cache Blocks 1  shared.map",
         "pcrawsample does not stand alone: it reads raw data from a shared map.\n"}},

@@ -345,7 +345,7 @@ TEST(ImportAll, AChunkWhoseSharedMapIsMissingIsLeftAsItIsUnlessAskedAndTheSingle
 
   // Found and not imported: a script is told so by the status, a reader by the last line.
   EXPECT_EQ(left.status, 3) << left.err;
-  EXPECT_TRUE(left.out.ends_with("\n0 pictures imported, 2 already held, 7 left as they are; 0 chunks had no file.\n"))
+  EXPECT_TRUE(left.out.ends_with("\n0 pictures imported, 2 already held, 8 left as they are; 0 chunks had no file.\n"))
       << left.out;
   EXPECT_TRUE(ReadWholeFile(map) == before);
   EXPECT_NE(left.out.find("Bitmap " + std::string(kRifle) + " reflexive number 2 was left as it is: whether "),
@@ -365,7 +365,7 @@ TEST(ImportAll, AChunkWhoseSharedMapIsMissingIsLeftAsItIsUnlessAskedAndTheSingle
   EXPECT_NE(anyway.out.find("Would import " + (pictures / "objects" / "weapons" / "rifle" / "bitmaps" / "rifle_2.png").string()),
             std::string::npos)
       << anyway.out;
-  EXPECT_NE(anyway.out.find("\n7 pictures would be imported, 2 already held, 0 left as they are; 0 chunks had no file.\n"),
+  EXPECT_NE(anyway.out.find("\n8 pictures would be imported, 2 already held, 0 left as they are; 0 chunks had no file.\n"),
             std::string::npos)
       << anyway.out;
   const ProgramResult single = Cli({"import", map.string(), "--bitmap", kRifle, "--chunk", "2",

@@ -98,7 +98,7 @@ TEST(CliOutput, StandardOutputThatCannotBeWrittenIsAFailure) {
       {{"internalize", "--all", "--dry-run"}, "The map was not changed."},
       {{"internalize", "--all"}, "The map was changed and saved all the same."},
       // Its pictures are on the disk though their lines are lost ("@": a folder for them).
-      {{"extract", "--all", "--output-dir", "@"}, "9 pictures were written all the same."},
+      {{"extract", "--all", "--output-dir", "@"}, "10 pictures were written all the same."},
       {{"extract", "--bitmap", "effects\\bitmaps\\sparks", "--output", "@.png"}, "The picture was written all the same."},
   };
   for (const auto& c : cases) {

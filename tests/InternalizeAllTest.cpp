@@ -76,7 +76,7 @@ TEST(InternalizeAll, LeavesTheBytesTheCommandLeavesRunOnEachChunkInTurn) {
     // One completion message a chunk, naming it; the question asked once.
     std::size_t done = 0;
     for (const auto& m : w.window.messages) done += m.rfind("Done 0x", 0) == 0;
-    EXPECT_EQ(done, 8u);
+    EXPECT_EQ(done, 9u);
     EXPECT_EQ(w.window.CallsStartingWith("ShowMessage(YesNo").size(), proper ? 1u : 0u);
   }
 }

@@ -2,6 +2,7 @@
 // damaged maps that leaves the open one as it was.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -248,26 +249,30 @@ TEST(OpenCommand, DamagedMapIsRefusedClearlyAndTheOpenMapStaysAsItWas) {
   }
 }
 
-TEST(OpenCommand, OpensAPcMapAsItsLayoutSaysAndAMapOfNoKnownKindIsRefused) {
+TEST(OpenCommand, OpensAPcMapAsItsLayoutSaysAndTellsTheKindByTheBuildStringAlone) {
   TempFolder folder;
   Opened s;
   ASSERT_EQ(Open(s, BuildMap(PcSampleSpec()).WriteTo(folder.path(), "pcsample.map")), CommandOutcome::Done);
   EXPECT_EQ(s.window.caption, "Sablewren - pcsample - Kestrune");
   // Its placeholders of shared.map's bitmaps, at meta address 0 and size 0, are no bitmaps of it.
-  EXPECT_EQ(s.window.list1, (std::vector<std::string>{"effects\\bitmaps\\sparks", "objects\\weapons\\rifle\\bitmaps\\rifle",
-                                                      "scenarios\\bitmaps\\sky", "ui\\hud\\crosshair",
-                                                      "ui\\main_menu\\background"}));
-  ByteImage oneSign = BuildMap(SampleSpec()).map;
-  Write32(oneSign, 0x24, 0xFFFFFFFFu);
-  const auto path = folder.path() / "onesign.map";
-  WriteWholeFile(path, std::string(oneSign.begin(), oneSign.end()));
+  const std::vector<std::string> pcBitmaps{"effects\\bitmaps\\sparks", "objects\\weapons\\rifle\\bitmaps\\rifle",
+                                           "scenarios\\bitmaps\\sky", "ui\\hud\\crosshair", "ui\\main_menu\\background"};
+  EXPECT_EQ(s.window.list1, pcBitmaps);
+  // The word at 0x24 only corroborates the build string: an Xbox map holding the PC's 0xFFFFFFFF
+  // there, or a PC map holding anything else, opens as its build string says.
+  ByteImage xbox = BuildMap(SampleSpec()).map;
+  Write32(xbox, 0x24, 0xFFFFFFFFu);
+  WriteWholeFile(folder.path() / "xbox.map", std::string(xbox.begin(), xbox.end()));
+  ByteImage pc = BuildMap(PcSampleSpec()).map;
+  Write32(pc, 0x24, 0);
+  WriteWholeFile(folder.path() / "pc.map", std::string(pc.begin(), pc.end()));
 
-  EXPECT_EQ(Open(s, path), CommandOutcome::Refused);
-
-  ASSERT_EQ(s.window.messages.size(), 1u);
-  EXPECT_EQ(s.window.messages[0], "The map is neither an Xbox nor a PC Halo 2 map this program knows: its header has 0xFFFFFFFF at "
-                                  "0x24 but no PC build string at 0x12C. The map that was open stays open.");
-  EXPECT_EQ(s.window.caption, "Sablewren - pcsample - Kestrune");
+  ASSERT_EQ(Open(s, folder.path() / "xbox.map"), CommandOutcome::Done) << (s.window.messages.empty() ? "" : s.window.messages[0]);
+  EXPECT_EQ(s.window.caption, "Sablewren - sample - Kestrune");
+  EXPECT_NE(std::find(s.window.list1.begin(), s.window.list1.end(), "ui\\hud\\crosshair"), s.window.list1.end());
+  ASSERT_EQ(Open(s, folder.path() / "pc.map"), CommandOutcome::Done) << (s.window.messages.empty() ? "" : s.window.messages[0]);
+  EXPECT_EQ(s.window.list1, pcBitmaps);
+  EXPECT_TRUE(s.window.messages.empty());
 }
 
 TEST(OpenCommand, TruncatedAnywhereIsRefusedNeverACrash) {

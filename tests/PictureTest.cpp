@@ -26,6 +26,7 @@
 #include "pictures/PictureFiles.h"
 #include "pictures/PictureImport.h"
 #include "pictures/PictureInput.h"
+#include "pictures/StoredRaw.h"
 #include "pictures/Swizzle.h"
 #include "RunProgram.h"
 #include "TempFolder.h"
@@ -250,6 +251,72 @@ TEST(ChunkPicture, DdsCarriesTheDataAsStoredUnderAStandardHeader) {
   EXPECT_EQ(Le32(compressed, 84), 0x35545844u);  // "DXT5"
   EXPECT_EQ(Le32(compressed, 20), 64u);          // the full level's size
   EXPECT_EQ(std::vector<std::uint8_t>(compressed.begin() + 128, compressed.end()), dxt.packed);
+}
+
+TEST(ChunkPicture, ALinearPictureKeepsItsRowsAtASixteenTexelPitchInEveryDirection) {
+  using namespace PictureFormatCode;
+  // Each made twice, linear and packed: the same texels, so every reading of the two must agree.
+  const struct {
+    std::uint16_t format, width, height, mipmaps, type;
+    std::uint8_t depth;
+  } cases[] = {
+      {kA8R8G8B8, 24, 8, 0, PictureTypeCode::kFlat, 1},   // stored at a 32-texel pitch
+      {kA8, 17, 3, 2, PictureTypeCode::kFlat, 1},         // every level at its own pitch: 32, 16, 16
+      {kR5G6B5, 40, 24, 0, PictureTypeCode::kFlat, 1},
+      {kA8Y8, 1, 5, 0, PictureTypeCode::kFlat, 1},
+      {kX8R8G8B8, 8, 8, 1, PictureTypeCode::kCube, 1},    // each face's rows, its chain then padded
+      {kA4R4G4B4, 20, 2, 0, PictureTypeCode::kVolume, 3},  // each slice's rows
+      {kA8R8G8B8, 32, 4, 0, PictureTypeCode::kFlat, 1},   // a multiple of 16: as packed
+  };
+  for (const auto& c : cases) {
+    const PictureSpec linear = MakeLinearPicture(c.format, c.width, c.height, c.mipmaps, c.type, c.depth);
+    const PictureSpec packed = MakePicture(c.format, c.width, c.height, c.mipmaps, false, c.type, c.depth);
+    const ChunkPicture chunk = PictureFor(linear);
+    SCOPED_TRACE(DescribePicture(chunk));
+    ASSERT_TRUE(chunk.linear());
+    for (int mip = 0; mip <= c.mipmaps; ++mip) {
+      EXPECT_EQ(DecodeChunkPicture(chunk, linear.raw, mip).rgba, DecodeChunkPicture(PictureFor(packed), packed.raw, mip).rgba) << mip;
+    }
+    EXPECT_EQ(ChunkPreview(chunk, linear.raw, 4).rgba, ChunkPreview(PictureFor(packed), packed.raw, 4).rgba);
+    const std::vector<std::uint8_t> dds = ChunkDds(chunk, linear.raw);
+    EXPECT_EQ(std::vector<std::uint8_t>(dds.begin() + 128, dds.end()), linear.packed);  // a DDS holds the rows packed
+    // Imported again, from the DDS and from a PNG: its rows where the pitch puts them, and the
+    // picture the chunk already holds, whatever lies between its rows.
+    const ImportedPicture fromDds = PrepareImport(ReadPictureFile(dds, "in.dds"), chunk, {}, "in.dds");
+    EXPECT_TRUE(fromDds.asStored);
+    EXPECT_EQ(fromDds.raw.size(), linear.raw.size());
+    EXPECT_TRUE(SamePictureData(chunk, fromDds.raw, linear.raw));
+    EXPECT_EQ(DecodeChunkPicture(chunk, fromDds.raw, 0).rgba, DecodeChunkPicture(chunk, linear.raw, 0).rgba);
+    if (c.format == kA8R8G8B8 && c.type == PictureTypeCode::kFlat) {  // eight bits a channel: a PNG gives its bytes
+      const ImportedPicture fromPng = PrepareImport(ReadPictureFile(ChunkPng(chunk, linear.raw, 0), "in.png"), chunk, {}, "in.png");
+      EXPECT_TRUE(SamePictureData(chunk, fromPng.raw, linear.raw));
+    }
+    std::vector<std::uint8_t> edited = linear.raw;
+    edited[0] ^= 0x01;  // the first texel's first byte
+    EXPECT_FALSE(SamePictureData(chunk, edited, linear.raw));
+  }
+  // Worked out by hand: a 24x8 A8R8G8B8 picture's rows lie 128 bytes apart, what lies between them
+  // written as zero bytes, the whole padded to 128 bytes.
+  const PictureSpec wide = MakeLinearPicture(kA8R8G8B8, 24, 8);
+  ASSERT_EQ(wide.raw.size(), 8u * 128);
+  const std::vector<std::uint8_t>& input = wide.packed;
+  const ChunkPicture chunk = PictureFor(wide);
+  const ImportedPicture out = PrepareImport(ReadPictureFile(ChunkDds(chunk, wide.raw), "in.dds"), chunk, {}, "in.dds");
+  ASSERT_EQ(out.raw.size(), 8u * 128);
+  for (std::size_t row = 0; row < 8; ++row) {
+    EXPECT_TRUE(std::equal(out.raw.begin() + row * 128, out.raw.begin() + row * 128 + 96, input.begin() + row * 96)) << row;
+    EXPECT_TRUE(std::all_of(out.raw.begin() + row * 128 + 96, out.raw.begin() + (row + 1) * 128, [](auto b) { return b == 0; })) << row;
+  }
+  std::vector<std::uint8_t> between = wide.raw;
+  between[100] ^= 0xFF;  // past row 0's texels: no part of the picture
+  EXPECT_TRUE(SamePictureData(chunk, between, wide.raw));
+  // Swizzled data and DXT's blocks keep no pitch, whatever the flag says.
+  for (PictureSpec spec : {MakePicture(kA8R8G8B8, 8, 8, 0, true), MakePicture(kDXT1, 24, 8)}) {
+    ChunkPicture flagged = PictureFor(spec);
+    flagged.flags |= 0x10;
+    EXPECT_FALSE(flagged.linear());
+    EXPECT_EQ(DecodeChunkPicture(flagged, spec.raw, 0).rgba, DecodeChunkPicture(PictureFor(spec), spec.raw, 0).rgba);
+  }
 }
 
 TEST(ChunkPicture, ACubeWhoseFacesArePaddedIsReadAtEqualStridesAndTrailingBytesAreAllowed) {

@@ -36,6 +36,10 @@ class Checker {
 
   std::vector<Finding> Run() {
     const std::optional<MapLayout> layout = Structure();
+    // Said, never a fault of structure: the build string tells the kind, the other signs only corroborate it.
+    if (Length() >= MapHeader::kSize) {
+      for (std::string& against : KindSignsAgainst(image_)) Add("kind", std::move(against));
+    }
     if (!layout) return findings_;
     const std::int64_t fileSize = layout->fileSize;
     if (fileSize < Length()) {
@@ -59,7 +63,6 @@ class Checker {
       Add("header", "the file is " + std::to_string(Length()) + " bytes long, shorter than a map's 2048-byte header");
       return std::nullopt;
     }
-    (void)KindOf(image_);  // a header of no kind is refused, not reported as damaged
     Header();
     MapLayout layout;
     try {

@@ -1,12 +1,14 @@
 // The kinds of Halo 2 map, the Xbox's and Halo 2 for Windows Vista's (PC), and the one table of
 // what differs between them: where the header keeps its fields (from the build string on, a PC
 // map's stand 12 bytes later), how the index and the metas are addressed, how a bitmap's raw data
-// is stored. A map is told to be one kind or the other by two signs in its header, before anything
-// else of it is read.
+// is stored. A map is told to be one kind or the other by its build string, before anything else
+// of it is read.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "file/ByteImage.h"
 
@@ -63,10 +65,16 @@ inline constexpr MapFields kPcFields{
 
 [[nodiscard]] const MapFields& FieldsOf(MapKind kind);
 
-// The kind the header says: both PC signs (its build string at 0x12C: five digits and a dot, as
-// every PC build's "11081.07.04.30.0934.main"; 0xFFFFFFFF at 0x24, 0 on the Xbox) make a PC map,
-// neither an Xbox map. A header with one sign and not the other is refused (MapError) as no map
-// this program knows; a header too short to hold them is an Xbox one (a later check refuses it).
+// The kind the header's build string says: a PC build string at 0x12C (five digits and a dot, as
+// every PC build's "11081.07.04.30.0934.main") makes a PC map, any other header an Xbox map (its
+// build string stands at 0x120). Every source tells the kind by it; a header too short to hold it
+// is an Xbox one (a later check refuses it).
 [[nodiscard]] MapKind KindOf(const ByteImage& mapBytes);
+
+// What the header's other signs of its kind say against the build string, one line each: the word
+// at 0x24 (0xFFFFFFFF on the PC and 0 on the Xbox, by one source) and the signature word at 0x2F0
+// (non-zero on the PC, by one source). Empty where they agree. They are never a reason to refuse a
+// map: where the one source is wrong about some build, its maps are still read by their build string.
+[[nodiscard]] std::vector<std::string> KindSignsAgainst(const ByteImage& mapBytes);
 
 }  // namespace sablewren

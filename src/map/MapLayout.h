@@ -22,9 +22,12 @@ inline constexpr FileOffset kVersion = 4;  // 8 for Halo 2, on the Xbox and the 
 inline constexpr FileOffset kFileSize = 8;
 inline constexpr FileOffset kIndexOffset = 16;
 inline constexpr FileOffset kIndexSize = 20;  // the first tag's meta begins this far after the index (Xbox)
-inline constexpr FileOffset kPcSign = 0x24;    // 0 on the Xbox, kPcSignValue on the PC
+inline constexpr FileOffset kPcBuild = 0x12C;  // the PC's build string, which tells the kind; the Xbox's stands at 0x120
+// Signs of the kind that only corroborate the build string (one source each): 0 on the Xbox and
+// kPcSignValue on the PC at kPcSign; a PC map's signature, non-zero, at kPcSignatureWord.
+inline constexpr FileOffset kPcSign = 0x24;
 inline constexpr std::uint32_t kPcSignValue = 0xFFFFFFFF;
-inline constexpr FileOffset kPcBuild = 0x12C;  // the PC's build string; the Xbox's stands at 0x120
+inline constexpr FileOffset kPcSignatureWord = 0x2F0;
 inline constexpr std::int64_t kMapNameLength = 33;
 inline constexpr std::int64_t kStringIdBytes = 0x80;  // one string id's block
 inline constexpr FileOffset kFootMagic = 2044;  // "foot", stored last letter first

@@ -2,6 +2,7 @@
 #include "pictures/ChunkPicture.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "map/ImageAccess.h"
@@ -17,13 +18,28 @@ std::uint16_t Load2(const ByteImage& image, FileOffset at) {
   return static_cast<std::uint16_t>(image[static_cast<std::size_t>(at)] | (image[static_cast<std::size_t>(at + 1)] << 8));
 }
 
-// The bytes of one level: its 4 × 4 blocks, or its texels.
-std::int64_t LevelSize(const FormatInfo& format, int width, int height, int depth) {
-  if (format.blocks) return std::int64_t{(width + 3) / 4} * ((height + 3) / 4) * depth * format.texelBytes;
-  return std::int64_t{width} * height * depth * format.texelBytes;
+std::int64_t PaddedTo(std::int64_t size, std::int64_t alignment) { return (size + alignment - 1) / alignment * alignment; }
+
+// A level's rows: of 4 × 4 blocks, or of texels, at the pitch a linear picture keeps.
+void SetRows(PictureLevel& l, const FormatInfo& format, bool linear) {
+  if (format.blocks) {
+    l.rows = std::int64_t{(l.height + 3) / 4} * l.depth;
+    l.rowBytes = std::int64_t{(l.width + 3) / 4} * format.texelBytes;
+    l.pitch = l.rowBytes;
+  } else {
+    l.rows = std::int64_t{l.height} * l.depth;
+    l.rowBytes = std::int64_t{l.width} * format.texelBytes;
+    l.pitch = (linear ? PaddedTo(l.width, kLinearPitchTexels) : l.width) * format.texelBytes;
+  }
+  l.size = l.rows * l.rowBytes;
 }
 
 }  // namespace
+
+bool ChunkPicture::linear() const {
+  const FormatInfo* info = FindFormat(format);
+  return (flags & 0x10) != 0 && !swizzled() && info != nullptr && !info->blocks;
+}
 
 ChunkPicture ReadChunkPicture(const ByteImage& mapBytes, FileOffset chunkOffset) {
   RequireInside(mapBytes, chunkOffset, BitmapChunk::kFieldsEnd, "the chunk at offset " + HexOffset(chunkOffset));
@@ -81,6 +97,7 @@ PictureLayout LayoutOf(const ChunkPicture& picture, std::optional<std::int64_t> 
   const int levels = std::min<int>(picture.mipmaps, smallest) + 1;
   layout.levels = levels;
   for (int face = 0; face < layout.faces; ++face) {
+    std::int64_t inFace = 0;  // where the level lies in its face's chain, rows at their pitch
     for (int level = 0; level < levels; ++level) {
       PictureLevel l;
       l.face = face;
@@ -88,58 +105,70 @@ PictureLayout LayoutOf(const ChunkPicture& picture, std::optional<std::int64_t> 
       l.width = std::max(picture.width >> level, 1);
       l.height = std::max(picture.height >> level, 1);
       l.depth = std::max(depth >> level, 1);
-      l.offset = layout.size;
+      SetRows(l, *format, picture.linear());
+      l.offset = inFace;
       l.packed = layout.size;
-      l.size = LevelSize(*format, l.width, l.height, l.depth);
       layout.stored.push_back(l);
       layout.size += l.size;
+      inFace += l.storedSize();
     }
+    layout.chain = inFace;
   }
-  layout.span = layout.size;
-  const std::int64_t chain = layout.size / layout.faces;
-  if (layout.faces > 1 && rawSize && *rawSize / layout.faces > chain) {
-    const std::int64_t stride = *rawSize / layout.faces;
-    for (PictureLevel& l : layout.stored) l.offset = l.face * stride + (l.packed - l.face * chain);
-    // Every face's stride, the last one's padding too: the raw data cut to the span keeps the
-    // stride it gives, so that a picture read from the span alone is laid out the same.
-    layout.span = stride * layout.faces;
-  }
+  std::int64_t stride = layout.chain;
+  if (layout.faces > 1 && rawSize && *rawSize / layout.faces > layout.chain) stride = *rawSize / layout.faces;
+  for (PictureLevel& l : layout.stored) l.offset += l.face * stride;
+  // Every face's stride, the last one's padding too: the raw data cut to the span keeps the
+  // stride it gives, so that a picture read from the span alone is laid out the same.
+  layout.span = stride * layout.faces;
   return layout;
 }
 
-namespace {
+void PackLevel(const PictureLevel& level, std::span<const std::uint8_t> raw, std::uint8_t* packed) {
+  for (std::int64_t row = 0; row < level.rows; ++row) {
+    std::memcpy(packed + row * level.rowBytes, raw.data() + level.offset + row * level.pitch,
+                static_cast<std::size_t>(level.rowBytes));
+  }
+}
 
-std::int64_t PaddedTo(std::int64_t size, std::int64_t alignment) { return (size + alignment - 1) / alignment * alignment; }
+void StoreLevel(const PictureLevel& level, const std::uint8_t* packed, std::span<std::uint8_t> raw) {
+  for (std::int64_t row = 0; row < level.rows; ++row) {
+    std::memcpy(raw.data() + level.offset + row * level.pitch, packed + row * level.rowBytes,
+                static_cast<std::size_t>(level.rowBytes));
+  }
+}
 
-}  // namespace
+bool SameLevel(const PictureLevel& x, std::span<const std::uint8_t> a, const PictureLevel& y, std::span<const std::uint8_t> b) {
+  for (std::int64_t row = 0; row < x.rows; ++row) {
+    const auto from = a.begin() + x.offset + row * x.pitch;
+    if (!std::equal(from, from + x.rowBytes, b.begin() + y.offset + row * y.pitch)) return false;
+  }
+  return true;
+}
 
 namespace {
 
 // The stride of a cube face's chain as retail maps hold it.
 std::int64_t FaceStride(const ChunkPicture& picture, const PictureLayout& layout) {
-  return PaddedTo(layout.size / layout.faces, picture.format == PictureFormatCode::kDXT1 ? 256 : 128);
+  return PaddedTo(layout.chain, picture.format == PictureFormatCode::kDXT1 ? 256 : 128);
 }
 
 }  // namespace
 
 std::int64_t RawSizeAsMapsHoldIt(const ChunkPicture& picture) {
   const PictureLayout layout = LayoutOf(picture);
-  return PaddedTo(layout.faces > 1 ? FaceStride(picture, layout) * layout.faces : layout.size, kRawSizeAlignment);
+  return PaddedTo(layout.faces > 1 ? FaceStride(picture, layout) * layout.faces : layout.span, kRawSizeAlignment);
 }
 
 std::vector<std::uint8_t> AsMapsHoldIt(const ChunkPicture& picture, std::vector<std::uint8_t> packed) {
-  const PictureLayout layout = LayoutOf(picture);
+  const PictureLayout packedLayout = LayoutOf(picture);
   const auto size = static_cast<std::size_t>(RawSizeAsMapsHoldIt(picture));
-  if (layout.faces == 1) {
+  if (packedLayout.faces == 1 && packedLayout.span == packedLayout.size) {
     packed.resize(size, 0);  // within what was reserved for it, where it was
     return packed;
   }
-  const std::int64_t chain = layout.size / layout.faces;
-  const std::int64_t stride = FaceStride(picture, layout);
+  const PictureLayout layout = LayoutOf(picture, static_cast<std::int64_t>(size));
   std::vector<std::uint8_t> raw(size, 0);
-  for (int face = 0; face < layout.faces; ++face) {
-    std::copy(packed.begin() + face * chain, packed.begin() + (face + 1) * chain, raw.begin() + face * stride);
-  }
+  for (const PictureLevel& level : layout.stored) StoreLevel(level, packed.data() + level.packed, raw);
   return raw;
 }
 

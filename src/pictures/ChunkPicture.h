@@ -1,7 +1,8 @@
 // What a bitmap chunk's raw data holds: the picture's size, depth, type, format, flags and mipmap
 // count from the chunk's fields, and the layout of the raw data they give: every face's every
-// level one after another, a cube's faces at equal strides where its raw data is padded, and
-// bytes past the last level allowed (real maps pad a chunk's raw size).
+// level one after another, a linear level's rows at their pitch, a cube's faces at equal strides
+// where its raw data is padded, and bytes past the last level allowed (real maps pad a chunk's
+// raw size). The one place where rows are told from their pitch, in every direction.
 #pragma once
 
 #include <cstdint>
@@ -28,7 +29,14 @@ struct ChunkPicture {
 
   // Whether its uncompressed data is stored swizzled: flag 0x8, where the kind of map swizzles.
   [[nodiscard]] bool swizzled() const { return (flags & 0x8) != 0 && FieldsOf(kind).swizzles; }
+  // Whether its rows of texels are stored at a pitch of a multiple of kLinearPitchTexels: flag
+  // 0x10, where the data is not swizzled. DXT's blocks are never linear, as they are never swizzled.
+  [[nodiscard]] bool linear() const;
 };
+
+// A linear picture keeps each row at a pitch of a multiple of this many texels: a 24-texel-wide
+// A8R8G8B8 picture's rows lie 32 texels (128 bytes) apart.
+inline constexpr int kLinearPitchTexels = 16;
 
 // The chunk's picture fields, and the kind of the map they are read from (MapError when they lie
 // outside the image).
@@ -48,7 +56,11 @@ struct PictureLevel {
   int depth = 1;
   std::int64_t offset = 0;  // in the raw data
   std::int64_t packed = 0;  // in the packed form (every level right after the one before), as a DDS holds it
-  std::int64_t size = 0;
+  std::int64_t size = 0;    // packed: rows × rowBytes
+  std::int64_t rows = 0;       // of texels (of 4 × 4 blocks for DXT), every slice's one after another
+  std::int64_t rowBytes = 0;   // of one row, packed
+  std::int64_t pitch = 0;      // from one row to the next in the raw data: rowBytes, or more for a linear picture
+  [[nodiscard]] std::int64_t storedSize() const { return rows * pitch; }
 };
 
 struct PictureLayout {
@@ -56,8 +68,19 @@ struct PictureLayout {
   int levels = 1;  // of each face: the full picture and its mipmaps, down to 1 × 1 at the most
   std::vector<PictureLevel> stored;  // face by face, each level after level
   std::int64_t size = 0;             // the bytes all of them take, packed
-  std::int64_t span = 0;             // the bytes of the raw data they lie in: `size`, or more for a padded cube
+  std::int64_t chain = 0;            // the bytes one face's levels take in the raw data, rows at their pitch
+  std::int64_t span = 0;             // the bytes of the raw data they lie in: faces × chain, or more for a padded cube
 };
+
+// Level `level` of `raw` (laid out as LayoutOf says) written packed at `packed`, its rows one
+// right after another; and the reverse, each row written at its pitch (the bytes between left).
+void PackLevel(const PictureLevel& level, std::span<const std::uint8_t> raw, std::uint8_t* packed);
+void StoreLevel(const PictureLevel& level, const std::uint8_t* packed, std::span<std::uint8_t> raw);
+
+// Whether level `x` of `a` and level `y` of `b` hold the same rows, each where its pitch puts it:
+// the bytes between rows do not count.
+[[nodiscard]] bool SameLevel(const PictureLevel& x, std::span<const std::uint8_t> a, const PictureLevel& y,
+                             std::span<const std::uint8_t> b);
 
 // The longest side a picture may have here: 16384, the largest texture Direct3D 11 hardware takes
 // (the Xbox takes 4096; a map made for the PC may carry more), so one level decoded to RGBA
@@ -65,17 +88,19 @@ struct PictureLayout {
 inline constexpr int kLargestSide = 16384;
 
 // The layout of the raw data, or a MapError for a format or type no picture has, a picture of
-// no texels, or one with a side longer than kLargestSide. With `rawSize`, a cube map's faces lie
-// at a stride of a sixth of it when that is more than one face's chain (each face's chain padded,
-// as real maps hold them); otherwise one right after the other.
+// no texels, or one with a side longer than kLargestSide. A linear picture's rows lie at a pitch
+// of the row's texels rounded up to kLinearPitchTexels, every level's and every slice's. With
+// `rawSize`, a cube map's faces lie at a stride of a sixth of it when that is more than one face's
+// chain (each face's chain padded, as real maps hold them); otherwise one right after the other.
 [[nodiscard]] PictureLayout LayoutOf(const ChunkPicture& picture, std::optional<std::int64_t> rawSize = std::nullopt);
 
 // Retail maps pad a chunk's raw size to this many bytes.
 inline constexpr std::int64_t kRawSizeAlignment = 128;
 
-// A picture's levels (packed, as LayoutOf without a raw size lays them out) as retail maps hold
-// them: a cube's faces each at a stride of its chain padded to 128 bytes (256 for DXT1), the whole
-// padded with zero bytes to kRawSizeAlignment. LayoutOf with the result's size reads it back.
+// A picture's levels, packed, as retail maps hold them: a linear level's rows at their pitch, a
+// cube's faces each at a stride of its chain padded to 128 bytes (256 for DXT1), the whole padded
+// with zero bytes to kRawSizeAlignment (the bytes between rows zero too). LayoutOf with the
+// result's size reads it back.
 [[nodiscard]] std::vector<std::uint8_t> AsMapsHoldIt(const ChunkPicture& picture, std::vector<std::uint8_t> packed);
 
 // The size of what AsMapsHoldIt makes of the picture, to be reserved for `packed` so that a 2D

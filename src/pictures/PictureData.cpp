@@ -91,9 +91,15 @@ DecodedSize DecodedSizeOf(const ChunkPicture& picture, const PictureLayout& layo
   return {static_cast<int>(width), level.height};
 }
 
-// One stored level in linear texel order: the raw bytes themselves, or unswizzled into `buffer`.
+// One stored level in linear texel order: the raw bytes themselves, or its rows packed or
+// unswizzled into `buffer`.
 std::span<const std::uint8_t> LinearLevel(const ChunkPicture& picture, const PictureLevel& level,
                                           std::span<const std::uint8_t> raw, std::vector<std::uint8_t>& buffer) {
+  if (level.pitch != level.rowBytes) {
+    buffer.resize(static_cast<std::size_t>(level.size));
+    PackLevel(level, raw, buffer.data());
+    return buffer;
+  }
   const auto stored = raw.subspan(static_cast<std::size_t>(level.offset), static_cast<std::size_t>(level.size));
   const FormatInfo& info = *FindFormat(picture.format);
   if (!picture.swizzled() || info.blocks) return stored;

@@ -48,7 +48,7 @@ std::vector<std::uint8_t> FacesReordered(const ChunkPicture& picture, std::vecto
 
 LaidOutRaw LaidOut(const ChunkPicture& picture, std::span<const std::uint8_t> stored) {
   if (!FieldsOf(picture.kind).compressedBitmaps) return {stored, {}};
-  const std::int64_t least = LayoutOf(picture).size;
+  const std::int64_t least = LayoutOf(picture).span;
   const std::int64_t most = RawSizeAsMapsHoldIt(picture);
   const auto have = static_cast<std::int64_t>(stored.size());
   if (least > have * kLargestInflation) {
@@ -89,9 +89,7 @@ bool SamePictureData(const ChunkPicture& picture, std::span<const std::uint8_t> 
   const PictureLayout inB = LayoutOf(picture, static_cast<std::int64_t>(b.size()));
   if (inA.span > static_cast<std::int64_t>(a.size()) || inB.span > static_cast<std::int64_t>(b.size())) return false;
   for (std::size_t i = 0; i < inA.stored.size(); ++i) {
-    const PictureLevel& x = inA.stored[i];
-    const PictureLevel& y = inB.stored[i];
-    if (!std::equal(a.begin() + x.offset, a.begin() + x.offset + x.size, b.begin() + y.offset)) return false;
+    if (!SameLevel(inA.stored[i], a, inB.stored[i], b)) return false;
   }
   return true;
 }

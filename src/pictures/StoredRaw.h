@@ -18,9 +18,10 @@ struct LaidOutRaw {
 };
 
 // `stored` laid out for `picture`. On the PC, MapError when the stream does not inflate to the
-// picture's levels (at least their packed size, at most their size as retail maps pad it), or
-// could not (a picture larger than deflate can make of the stream's bytes: checked before any
-// memory is set aside, so that a crafted chunk claims no more than its bytes allow).
+// picture's levels (at least the bytes they take, rows at their pitch; at most their size as
+// retail maps pad it), or could not (a picture larger than deflate can make of the stream's bytes:
+// checked before any memory is set aside, so that a crafted chunk claims no more than its bytes
+// allow).
 [[nodiscard]] LaidOutRaw LaidOut(const ChunkPicture& picture, std::span<const std::uint8_t> stored);
 
 // Whether two raw datas, as the kind of map stores them, hold the same picture: each level of each

@@ -826,7 +826,8 @@ BuiltMap BuildOne(const MapSpec& spec, bool makeSharedMaps) {
         Write16(map, chunk.offset + 12, picture->format);
         // 0x2: compressed, as real maps mark DXT; 0x8: swizzled.
         const bool dxt = picture->format >= 14 && picture->format <= 16;
-        Write16(map, chunk.offset + 14, static_cast<std::uint16_t>(0x1 | (dxt ? 0x2 : 0) | (picture->swizzled ? 0x8 : 0)));
+        Write16(map, chunk.offset + 14, static_cast<std::uint16_t>(0x1 | (dxt ? 0x2 : 0) | (picture->swizzled ? 0x8 : 0) |
+                                                                   (picture->linear ? 0x10 : 0)));
         Write16(map, chunk.offset + 20, picture->mipmaps);
       }
       Write32(map, chunk.offset + 52, chunk.storedSize.value_or(chunk.rawSize));
@@ -934,14 +935,16 @@ TagSpec OtherTag(std::string name, std::string tagClass, std::uint32_t metaSize)
 }
 
 MapSpec SampleSpec() {
-  // Pictures of several formats, and the raw sizes the tests know: 131072 for the sky, 16384 for the
-  // rifle's second chunk, 1 for the crosshair.
+  // Pictures of several formats (a linear one whose rows lie at a pitch wider than the picture), and
+  // the raw sizes the tests know: 131072 for the sky, 16384 for the rifle's second chunk, 1 for the
+  // crosshair.
   enum : std::uint16_t { A8 = 0, A8Y8 = 3, A8R8G8B8 = 11, DXT1 = 14, DXT3 = 15, DXT5 = 16 };
   MapSpec spec;
   spec.mapName = "sample";
   spec.tags = {
       Bitmap("ui\\main_menu\\background",
-             {Chunk(RawHome::MainMenu, MakePicture(DXT1, 128, 128, 7)), Chunk(RawHome::MainMenu, MakePicture(A8Y8, 64, 64))}),
+             {Chunk(RawHome::MainMenu, MakePicture(DXT1, 128, 128, 7)), Chunk(RawHome::MainMenu, MakePicture(A8Y8, 64, 64)),
+              Chunk(RawHome::MainMenu, MakeLinearPicture(A8R8G8B8, 40, 24))}),  // a linear picture, as main menus hold
       OtherTag("scenarios\\shaders\\ground", "shad", 300),
       Bitmap("objects\\weapons\\rifle\\bitmaps\\rifle",
              {Chunk(RawHome::Shared, MakePicture(A8R8G8B8, 128, 128)), Chunk(RawHome::Shared, MakePicture(DXT5, 128, 128)),

@@ -128,9 +128,20 @@ KnownPicture PictureOf(const PictureSpec& spec, int face, int level) {
   return TestPicture(std::max(spec.width >> level, 1), std::max(spec.height >> level, 1), 1 + face * 16 + level);
 }
 
-PictureSpec MakePicture(std::uint16_t format, std::uint16_t width, std::uint16_t height, std::uint16_t mipmaps,
-                        bool swizzled, std::uint16_t type, std::uint8_t depth) {
-  PictureSpec spec{format, width, height, depth, type, mipmaps, swizzled, {}, {}};
+namespace {
+
+// `texels` (rows of `width` texels of `bytes` each) with each row at a pitch of 16 texels' multiple.
+std::vector<std::uint8_t> AtLinearPitch(const std::vector<std::uint8_t>& texels, int width, int bytes) {
+  const std::size_t row = static_cast<std::size_t>(width) * bytes;
+  const std::size_t pitch = static_cast<std::size_t>((width + 15) / 16 * 16) * bytes;
+  std::vector<std::uint8_t> out(texels.size() / row * pitch, 0xCD);
+  for (std::size_t r = 0; r < texels.size() / row; ++r) std::copy_n(texels.begin() + r * row, row, out.begin() + r * pitch);
+  return out;
+}
+
+PictureSpec Made(std::uint16_t format, std::uint16_t width, std::uint16_t height, std::uint16_t mipmaps, bool swizzled,
+                 bool linear, std::uint16_t type, std::uint8_t depth) {
+  PictureSpec spec{format, width, height, depth, type, mipmaps, swizzled, {}, {}, linear};
   const int faces = type == 2 ? 6 : 1;
   // As retail maps hold them: each cube face's chain padded to 128 bytes (256 for DXT1), the
   // whole raw data to 128.
@@ -139,8 +150,10 @@ PictureSpec MakePicture(std::uint16_t format, std::uint16_t width, std::uint16_t
     for (int level = 0; level <= mipmaps; ++level) {
       const int slices = type == 1 ? std::max(depth >> level, 1) : 1;
       for (int z = 0; z < slices; ++z) {
-        const std::vector<std::uint8_t> texels = StoreTexels(format, PictureOf(spec, face + z, level), swizzled);
-        spec.raw.insert(spec.raw.end(), texels.begin(), texels.end());
+        const KnownPicture known = PictureOf(spec, face + z, level);
+        const std::vector<std::uint8_t> texels = StoreTexels(format, known, swizzled);
+        const std::vector<std::uint8_t> stored = linear ? AtLinearPitch(texels, known.width, TexelBytes(format)) : texels;
+        spec.raw.insert(spec.raw.end(), stored.begin(), stored.end());
         spec.packed.insert(spec.packed.end(), texels.begin(), texels.end());
       }
     }
@@ -150,6 +163,18 @@ PictureSpec MakePicture(std::uint16_t format, std::uint16_t width, std::uint16_t
   return spec;
 }
 
+}  // namespace
+
+PictureSpec MakePicture(std::uint16_t format, std::uint16_t width, std::uint16_t height, std::uint16_t mipmaps,
+                        bool swizzled, std::uint16_t type, std::uint8_t depth) {
+  return Made(format, width, height, mipmaps, swizzled, false, type, depth);
+}
+
+PictureSpec MakeLinearPicture(std::uint16_t format, std::uint16_t width, std::uint16_t height, std::uint16_t mipmaps,
+                              std::uint16_t type, std::uint8_t depth) {
+  return Made(format, width, height, mipmaps, false, true, type, depth);
+}
+
 ChunkPicture PictureFor(const PictureSpec& spec) {
   ChunkPicture p;
   p.width = spec.width;
@@ -157,7 +182,7 @@ ChunkPicture PictureFor(const PictureSpec& spec) {
   p.depth = spec.depth;
   p.type = spec.type;
   p.format = spec.format;
-  p.flags = spec.swizzled ? 0x9 : 0x1;
+  p.flags = static_cast<std::uint16_t>(0x1 | (spec.swizzled ? 0x8 : 0) | (spec.linear ? 0x10 : 0));
   p.mipmaps = spec.mipmaps;
   return p;
 }

@@ -44,6 +44,7 @@ struct PictureSpec {
   bool swizzled = false;
   std::vector<std::uint8_t> raw;     // as a chunk holds it, padded
   std::vector<std::uint8_t> packed;  // every level right after the one before, as a DDS holds it
+  bool linear = false;  // flag 0x10: each row of texels at a pitch of a multiple of 16 texels
 };
 
 // The picture with its raw data made: every face's every level stored in turn. For a 3D texture, the
@@ -52,10 +53,17 @@ struct PictureSpec {
                                       std::uint16_t mipmaps = 0, bool swizzled = false, std::uint16_t type = 0,
                                       std::uint8_t depth = 1);
 
+// The same, linear (flag 0x10), as retail maps hold such pictures: each row of texels of each
+// level and slice at a pitch of its width rounded up to 16 texels, the bytes past a row's texels
+// 0xCD here (they are no texels, so that reading them shows).
+[[nodiscard]] PictureSpec MakeLinearPicture(std::uint16_t format, std::uint16_t width, std::uint16_t height,
+                                            std::uint16_t mipmaps = 0, std::uint16_t type = 0, std::uint8_t depth = 1);
+
 // The known picture MakePicture stored as level `level` of face (or slice) `face`.
 [[nodiscard]] KnownPicture PictureOf(const PictureSpec& spec, int face, int level);
 
-// The chunk's picture fields a made picture stands for (flags 0x1, with 0x8 where it is swizzled).
+// The chunk's picture fields a made picture stands for (flags 0x1, with 0x8 where it is swizzled
+// and 0x10 where it is linear).
 [[nodiscard]] ChunkPicture PictureFor(const PictureSpec& spec);
 
 }  // namespace sablewren

@@ -581,7 +581,7 @@ class Form1Test : public QObject {
     QVERIFY(f.form.combo1->isEnabled());
     f.Open(QString::fromStdString(f.map.string()));
     QVERIFY(!f.form.combo1->isEnabled());  // a click from the refill would have enabled it again
-    QCOMPARE(f.Combo1Items(), (QStringList{"1", "2"}));
+    QCOMPARE(f.Combo1Items(), (QStringList{"1", "2", "3"}));
   }
 
   void ADamagedMapIsRefusedAndTheOpenOneStays() {
