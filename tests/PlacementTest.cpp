@@ -141,3 +141,35 @@ TEST(Placer, TheProperMethodRefusesToMoveDataItFollowsPastTheFirstGiB) {
             "The proper method would move the raw data of bitmap ui\\example, reflexive number 1 from " + HexOffset(near) + " to " +
                 HexOffset(near + 60416) + ", beyond 1 GiB, where a raw offset names a shared map instead of this map.");
 }
+
+TEST(Placement, AMovedChunksLevelCopiesMoveWithItAndAStayingChunksAreNotFollowed) {
+  Workspace w(OneBitmap(1000));
+  w.Choose(kBitmap, "2");
+  ASSERT_EQ(w.Internalize(Control::Option2, w.SharedPath(RawHome::Shared)), CommandOutcome::Done);
+  // Chunk 2's data now lies at the old end, behind the index: a level copy into its chain. Chunk
+  // 1's data stays in front: a level copy of it that runs into the index is no data of the map's.
+  ByteImage bytes(0);
+  {
+    const std::string now = w.MapFileBytes();
+    bytes = ByteImage(now.size());
+    std::copy(now.begin(), now.end(), bytes.begin());
+  }
+  const FileOffset appended = w.built.fileSize;
+  const BuiltChunk& moved = w.built.Chunk(1, 2);
+  const BuiltChunk& staying = w.built.Chunk(1, 1);
+  Write32(bytes, moved.offset + 32, static_cast<std::uint32_t>(appended + 256));
+  Write32(bytes, moved.offset + 56, 256);
+  Write32(bytes, staying.offset + 32, static_cast<std::uint32_t>(w.built.indexOffset - 16));
+  Write32(bytes, staying.offset + 56, 1000);
+  WriteWholeFile(w.mapPath, AsString(bytes));
+  w.window.WillChoose(Dialog::CMD1, w.mapPath.string());
+  ASSERT_EQ(ClickCommand1(w.state, w.window), CommandOutcome::Done);
+
+  w.Choose(kBitmap, "3");
+  ASSERT_EQ(w.Internalize(Control::Option1, w.SharedPath(RawHome::MainMenu)), CommandOutcome::Done) << w.window.messages.back();
+
+  // Chunk 3's 512 bytes went in front of the index: everything behind it moved up by as much.
+  EXPECT_EQ(Read32(w.state.mapBytes(), moved.offset + 512 + 28), appended + 512);
+  EXPECT_EQ(Read32(w.state.mapBytes(), moved.offset + 512 + 32), appended + 512 + 256);
+  EXPECT_EQ(Read32(w.state.mapBytes(), staying.offset + 512 + 32), w.built.indexOffset - 16);
+}
