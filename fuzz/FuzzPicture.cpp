@@ -1,10 +1,13 @@
 // libFuzzer target: any bytes as a picture file to import, through the reader (DDS, PNG, TGA)
-// and the preparation of new data for chunks of every type and several formats.
+// and the preparation of new data for chunks of every type and several formats; a PNG again with
+// its CRCs made to match, so that what the reader's CRC check refuses reaches the decoder too.
 // Every input must end in a picture or a clear refusal (MapError): a crash, a sanitizer report
 // or any other exception stops the fuzzer.
+#include <algorithm>
 #include <cstdint>
 #include <span>
 
+#include "WriterLayouts.h"
 #include "file/MapError.h"
 #include "pictures/ChunkPicture.h"
 #include "pictures/PictureFormat.h"
@@ -13,16 +16,18 @@
 
 using namespace sablewren;
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+namespace {
+
+void Fuzz(std::span<const std::uint8_t> bytes) {
   InputPicture input;
   try {
-    input = ReadPictureFile(std::span(data, size), "fuzz.pic");
+    input = ReadPictureFile(bytes, "fuzz.pic");
   } catch (const MapError&) {
-    return 0;
+    return;
   }
   // The reader takes any size up to the limit; the preparation is fuzzed on small pictures, where
   // each input stays fast (a 4096x4096 encode takes seconds under the sanitizers).
-  if (std::int64_t{input.width} * input.height > 256 * 256) return 0;
+  if (std::int64_t{input.width} * input.height > 256 * 256) return;
   using namespace PictureFormatCode;
   const struct {
     std::uint16_t type, format, flags;
@@ -49,5 +54,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       }
     }
   }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::span<const std::uint8_t> bytes(data, size);
+  Fuzz(bytes);
+  static constexpr std::uint8_t kPng[] = {0x89, 'P', 'N', 'G'};
+  if (size > sizeof kPng && std::equal(kPng, kPng + sizeof kPng, data)) Fuzz(WithPngCrcs({bytes.begin(), bytes.end()}));
   return 0;
 }

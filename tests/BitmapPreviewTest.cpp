@@ -309,6 +309,21 @@ TEST(BitmapPreview, APictureIsPaintedWholeItsShapeKeptOverACheckerboardWhereItLe
   EXPECT_EQ(pixel(half, 0, 0), (std::vector<int>{102, 102, 102, 255}));  // over grey
   EXPECT_EQ(pixel(half, 12, 0), (std::vector<int>{127, 127, 127, 255}));  // squares of 12 at 384 a side
   EXPECT_EQ(PaintedPicture({}, 256).rgba.size(), 0u);
+  // A light picture (the crosshair: white, alpha 64; a pale yellow) goes over dark squares it
+  // stands out from, a dark one over the light ones.
+  const struct {
+    std::vector<std::uint8_t> texel;
+    std::vector<int> squares;  // the pixels over the first two squares
+  } cases[] = {
+      {{255, 255, 255, 64}, {102, 128}},
+      {{0, 0, 0, 64}, {153, 191}},
+      {{250, 240, 200, 128}, {146, 163}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.texel[3]);
+    const DecodedPicture painted = PaintedPicture(picture(1, 1, c.texel), 256);
+    EXPECT_EQ((std::vector<int>{pixel(painted, 0, 0)[1], pixel(painted, 8, 0)[1]}), c.squares);
+  }
 }
 
 TEST(BitmapPreview, ReplaceAsksThenImportsSignsAndTheReloadedPreviewShowsWhatTheMapHolds) {
@@ -394,6 +409,46 @@ TEST(BitmapPreview, ReplaceAsksThenImportsSignsAndTheReloadedPreviewShowsWhatThe
   EXPECT_EQ(prompts.told.back(), prompts.told.front());
   EXPECT_EQ(s.w.window.messages.size(), asked + 1);  // the internalize's own message, no question
   EXPECT_TRUE(s.w.window.messages.back().starts_with("Done ")) << s.w.window.messages.back();
+}
+
+TEST(BitmapPreview, ReplaceNeverWritesOverASoundsBytesThatLieInsideThePicturesOldData) {
+  // A sound's permutation chunk points 128 bytes into the sparks' old data: its length is not
+  // known, so the bytes from there on are the sound's, and the new picture goes elsewhere.
+  MapSpec spec = SampleSpec();
+  spec.rawBlocks.push_back({RawHome::Internal, 4096});
+  TagSpec sound = OtherTag("sound\\snow", "ugh!");
+  sound.raw = {{"Permutation Chunks", spec.rawBlocks.size() - 1}};
+  spec.tags.push_back(sound);
+  const BuiltRawBlock owned = BuildMap(spec).rawBlocks.back();
+  spec.tags[3].chunks[0].rawOffset = static_cast<std::uint32_t>(owned.position - 128);  // the sparks' only chunk
+  Session s(spec);
+  const std::string before = s.w.MapFileBytes();
+  s.WritePng("edited.png", 64, 32);
+  ScriptedPrompts prompts;
+  std::string lastPicture;
+  BitmapPreview preview = s.Preview(kSparks);
+
+  prompts.pictures.push_back(s.Path("edited.png"));
+  s.w.window.WillAnswer(MessageAnswer::No);
+  EXPECT_TRUE(ReplaceInPreview(s.w.state, s.w.window, preview, 1, prompts, lastPicture));
+  const std::string& question = s.w.window.messages.back();
+  EXPECT_NE(question.find("It will be written as 64x32 DXT3 0 mips (2048 bytes, encoded), appended at 0x"), std::string::npos)
+      << question;
+  char old[16];
+  std::snprintf(old, sizeof old, "0x%08llX", static_cast<unsigned long long>(owned.position - 128));
+  EXPECT_NE(question.find(std::string("(not over its old data at ") + old +
+                          ": it overlaps the raw data of sound sound\\snow, Permutation Chunks 1, whose length is not known ("),
+            std::string::npos)
+      << question;
+  EXPECT_EQ(s.w.MapFileBytes(), before);
+
+  prompts.pictures.push_back(s.Path("edited.png"));
+  s.w.window.WillAnswer(MessageAnswer::Yes);
+  EXPECT_TRUE(ReplaceInPreview(s.w.state, s.w.window, preview, 1, prompts, lastPicture));
+  const std::string after = s.w.MapFileBytes();
+  EXPECT_GT(after.size(), before.size());
+  EXPECT_TRUE(after.substr(static_cast<std::size_t>(owned.position), owned.bytes.size()) ==
+              std::string(owned.bytes.begin(), owned.bytes.end()));
 }
 
 TEST(BitmapPreview, ReplaceOffersTheResizeTheChunkNeedsAndSaysWhereTheOldDataStays) {

@@ -13,6 +13,7 @@
 #include <span>
 #include <nlohmann/json.hpp>
 #include <squish.h>
+#include <stb/stb_image.h>
 
 #include <cmath>
 
@@ -20,6 +21,7 @@
 #include "PictureMaker.h"
 #include "RunProgram.h"
 #include "TempFolder.h"
+#include "WriterLayouts.h"
 #include "map/MapFault.h"
 #include "pictures/PictureFiles.h"
 #include "pictures/PictureFormat.h"
@@ -199,6 +201,16 @@ TEST(CliImport, BadPicturesAndArgumentsAreRefusedWithTheMapAsItWas) {
   ASSERT_EQ(Cli({"extract", s.map.string(), "--bitmap", kSparks, "--output", sparks.string()}).status, 0);
   ASSERT_EQ(Cli({"extract", s.map.string(), "--bitmap", kSparks, "--output", flat.string()}).status, 0);
   WriteWholeFile(s.folder / "empty.png", "");
+  // A PNG whose IDAT's CRC no longer matches (as PngSuite's xcsn0g01), and a DDS of BC6H.
+  std::string damaged = ReadWholeFile(sparks);
+  damaged[damaged.size() - 12 - 1] ^= 0x20;
+  WriteWholeFile(s.folder / "damaged.png", damaged);
+  DdsFileSpec bc6;
+  bc6.width = 64;
+  bc6.height = 32;
+  bc6.dxgi = 95;
+  const std::vector<std::uint8_t> bc6File = DdsFile(bc6, std::vector<std::uint8_t>(64 * 32));
+  WriteWholeFile(s.folder / "hdr.dds", std::string(bc6File.begin(), bc6File.end()));
   const struct {
     std::vector<std::string> args;
     int status;
@@ -213,6 +225,9 @@ TEST(CliImport, BadPicturesAndArgumentsAreRefusedWithTheMapAsItWas) {
       {{kSparks, (s.folder / "folder.png").string()}, 1, "folder.png\": it is a directory."},
       {{kSparks, (s.folder / "pipe.png").string()}, 1, "pipe.png\": it is not a regular file."},
       {{kSparks, (s.folder / "note.png").string()}, 1, "it is not a DDS, PNG or TGA picture"},
+      {{kSparks, (s.folder / "damaged.png").string()}, 1, "its PNG chunk IDAT at byte 33 is damaged: its CRC does not match its bytes"},
+      {{kSparks, (s.folder / "hdr.dds").string()}, 1,
+       "its format, BC6H_UF16, is none a bitmap chunk holds or Sablewren can read; a PNG of its picture imports."},
       {{kSparks, (s.folder / "none.png").string()}, 1, "none.png\": it does not exist."},
       {{kSparks, sparks.string(), "--format", "P8"}, 1, "a picture cannot be written in the format P8"},
       {{kSparks, dds.string(), "--format", "JPEG"}, 2, "\"JPEG\" is no picture format"},
@@ -230,6 +245,90 @@ TEST(CliImport, BadPicturesAndArgumentsAreRefusedWithTheMapAsItWas) {
   for (const auto& entry : fs::directory_iterator(s.folder.path())) {
     EXPECT_EQ(entry.path().filename().string().find(".sablewren-"), std::string::npos) << entry.path();
   }
+}
+
+namespace {
+
+// The picture a PNG that extract wrote shows, as RGBA.
+KnownPicture PngPicture(const fs::path& file) {
+  const std::string bytes = ReadWholeFile(file);
+  int width = 0, height = 0, channels = 0;
+  unsigned char* pixels = stbi_load_from_memory(reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()),
+                                                &width, &height, &channels, 4);
+  KnownPicture picture{width, height, {}};
+  if (pixels != nullptr) picture.rgba.assign(pixels, pixels + static_cast<std::size_t>(width) * height * 4);
+  stbi_image_free(pixels);
+  return picture;
+}
+
+}  // namespace
+
+// Files as Pillow, ImageMagick, GIMP and the texture tools lay them out, each imported into the
+// rifle's uncompressed chunk (in shared.map, so the data comes into the map) and extracted again:
+// the texels they were made of, and the output saying which were decoded from a format no chunk
+// holds. BC7, into the sparks' DXT3 chunk, is said so too.
+TEST(CliImport, PicturesAsTheirWritersLayThemOutComeBackAsTheirTexels) {
+  Sample s;
+  const KnownPicture picture = TestPicture(16, 8, 4);
+  KnownPicture opaque = picture;
+  for (std::size_t i = 3; i < opaque.rgba.size(); i += 4) opaque.rgba[i] = 255;
+  TgaLayout topRight;
+  topRight.runLength = topRight.topFirst = topRight.rightToLeft = true;
+  TgaLayout noAlpha;
+  noAlpha.alphaBits = 0;
+  const MaskLayout r8g8b8{"R8G8B8", 0x40, 24, {0xFF0000, 0x00FF00, 0x0000FF, 0}};
+  DdsFileSpec rgb;
+  rgb.width = 16;
+  rgb.height = 8;
+  rgb.pixelFlags = r8g8b8.flags;
+  rgb.bits = 24;
+  rgb.masks = r8g8b8.masks;
+  DdsFileSpec rgba = rgb;
+  rgba.dxgi = 28;
+  const struct {
+    const char* file;
+    std::vector<std::uint8_t> bytes;
+    KnownPicture shows;
+    const char* made;
+  } cases[] = {
+      {"top-right.tga", TgaFile(picture, topRight), picture, "encoded"},
+      {"bgrx.tga", TgaFile(picture, noAlpha), opaque, "encoded"},
+      {"rgba.dds", DdsFile(rgba, picture.rgba), picture, "decoded from R8G8B8A8_UNORM and encoded"},
+      {"rgb.dds", DdsFile(rgb, PackMasks(picture, r8g8b8)), opaque, "decoded from R8G8B8 and encoded"},
+  };  // each another picture than the one before, which the chunk would already hold
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const fs::path file = s.folder / c.file, back = s.folder / "back.png";
+    WriteWholeFile(file, std::string(c.bytes.begin(), c.bytes.end()));
+    const ProgramResult r = Cli({"import", s.map.string(), "--bitmap", kRifle, file.string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find(std::string("16x8 A8R8G8B8 0 mips, 512 bytes ") + c.made + ", appended at "), std::string::npos) << r.out;
+    fs::remove(back);
+    ASSERT_EQ(Cli({"extract", s.map.string(), "--bitmap", kRifle, "--output", back.string()}).status, 0);
+    const KnownPicture shown = PngPicture(back);
+    EXPECT_EQ(shown.width, 16);
+    EXPECT_TRUE(shown.rgba == c.shows.rgba);
+  }
+  std::vector<std::uint8_t> blocks;
+  for (int i = 0; i < 16 * 8; ++i) {
+    const auto block = Bc7Mode6Block({{{static_cast<std::uint8_t>(i % 128), 64, 0, 127}, {0, 127, 64, 127}}}, {0, 1}, {});
+    blocks.insert(blocks.end(), block.begin(), block.end());
+  }
+  DdsFileSpec bc7;
+  bc7.width = 64;
+  bc7.height = 32;
+  bc7.dxgi = 98;
+  WriteWholeFile(s.folder / "bc7.dds", [&] {
+    const std::vector<std::uint8_t> file = DdsFile(bc7, blocks);
+    return std::string(file.begin(), file.end());
+  }());
+  const ProgramResult dry = Cli({"import", s.map.string(), "--bitmap", kSparks, (s.folder / "bc7.dds").string(), "--dry-run"});
+  EXPECT_NE(dry.out.find("64x32 DXT3 0 mips, 2048 bytes decoded from BC7_UNORM and encoded"), std::string::npos) << dry.out;
+  const ProgramResult r = Cli({"import", s.map.string(), "--bitmap", kSparks, (s.folder / "bc7.dds").string(), "--json"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const nlohmann::json report = nlohmann::json::parse(r.out);
+  EXPECT_EQ(report["chunks"][0]["decodedFrom"], "BC7_UNORM");
+  EXPECT_EQ(report["chunks"][0]["encoded"], true);
 }
 
 namespace {

@@ -30,6 +30,7 @@
 #include "pictures/Swizzle.h"
 #include "RunProgram.h"
 #include "TempFolder.h"
+#include "WriterLayouts.h"
 
 using namespace sablewren;
 
@@ -559,7 +560,10 @@ TEST(PictureInput, ADdsThatExtractWritesReadsBackAsItsFormatLevelsFacesAndData) 
     EXPECT_EQ(read.type, spec.type);
     EXPECT_EQ(read.depth, spec.type == PictureTypeCode::kVolume ? spec.depth : 1);
     EXPECT_EQ(read.levels, LayoutOf(chunk).levels);
-    EXPECT_EQ(read.data, LinearData(chunk, LayoutOf(chunk, static_cast<std::int64_t>(spec.raw.size())), spec.raw));
+    std::vector<std::uint8_t> scratch;
+    const std::span<const std::uint8_t> data = StoredAs(read, spec.format, scratch);
+    EXPECT_EQ(std::vector<std::uint8_t>(data.begin(), data.end()),
+              LinearData(chunk, LayoutOf(chunk, static_cast<std::int64_t>(spec.raw.size())), spec.raw));
   }
 }
 
@@ -599,7 +603,7 @@ TEST(PictureInput, BadFilesAreRefusedNamingTheFileAndWhatIsWrong) {
   Put32At(huge, 4 + 8, 16385);  // height
   std::vector<std::uint8_t> unknown = good;
   Put32At(unknown, 4 + 76, 0x4);         // FourCC
-  Put32At(unknown, 4 + 80, 0x32495441);  // "ATI2", which no chunk holds
+  Put32At(unknown, 4 + 80, 0x32545844);  // "DXT2", which no chunk holds nor is read
   // A PNG header claiming 100000 x 100000: refused before anything is decoded.
   std::vector<std::uint8_t> bigPng = EncodePng(std::vector<std::uint8_t>(4, 0), 1, 1);
   Put32At(bigPng, 16, 0xA0860100);  // 100000 big-endian, in IHDR
@@ -627,7 +631,7 @@ TEST(PictureInput, BadFilesAreRefusedNamingTheFileAndWhatIsWrong) {
       {"too few cube faces", fewFaces, "its cube map lacks some of its six faces"},
       {"no texels", noTexels, "its picture is 0x4, with no texels"},
       {"too large", huge, "its picture is 4x16385, and a picture may be at most 16384 texels a side"},
-      {"a format no chunk holds", unknown, "its DDS pixel format is none a bitmap chunk holds"},
+      {"a format no chunk holds", unknown, "its format, DXT2, is none a bitmap chunk holds or Sablewren can read"},
       {"a PNG claiming 100000 x 100000", bigPng, "its picture is 100000x100000, and a picture may be at most 16384"},
       {"a PNG claiming 16384 x 16384", deepPng,
        "its picture would take 1073741824 bytes decoded (16384x16384 RGBA texels), more than the 536870912 one picture may take"},
@@ -727,7 +731,7 @@ TEST(PictureInput, ADamagedPngIsRefusedForItsOwnDataNeverForMemory) {
   auto withBlock = [&](std::initializer_list<std::uint8_t> bytes) {
     std::vector<std::uint8_t> file = png;
     std::copy(bytes.begin(), bytes.end(), file.begin() + static_cast<std::ptrdiff_t>(deflate));
-    return file;
+    return WithPngCrcs(std::move(file));  // damaged as written, so its CRC still matches
   };
   const struct {
     const char* what;
@@ -840,11 +844,10 @@ TEST(PictureInput, ADx10HeaderOfAnArrayOrADimensionNoChunkHoldsIsRefused) {
   } cases[] = {
       {"an array of two", WithDx10(flatDds, 71, kTexture2D, 0, 2), "its DX10 header gives an array of 2 pictures, and a chunk holds one"},
       {"an array of two cube maps", WithDx10(cubeDds, 71, kTexture2D, kCubeFlag, 2), "gives an array of 2 cube maps"},
-      {"an array of none", WithDx10(flatDds, 71, kTexture2D, 0, 0), "gives an array of 0 pictures"},
       {"a 1D texture", WithDx10(flatDds, 71, kTexture1D), "its DX10 header makes it a 1D texture, and a chunk holds 2D, cube"},
       {"a buffer", WithDx10(flatDds, 71, 1), "its DX10 header makes it a buffer"},
       {"no dimension", WithDx10(flatDds, 71, 0), "its DX10 header gives its dimension as 0, which no chunk holds"},
-      {"BC7, which no chunk holds", WithDx10(flatDds, 98, kTexture2D), "its DXGI format, 98, is none a bitmap chunk holds"},
+      {"BC6H, which no chunk holds nor is read", WithDx10(flatDds, 95, kTexture2D), "its format, BC6H_UF16, is none"},
   };
   for (const auto& c : cases) {
     const std::string refusal = RefusalOf(c.file);

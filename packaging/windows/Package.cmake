@@ -25,6 +25,7 @@ foreach(library
         "CLI11 (the command line's arguments)|/usr/share/doc/libcli11-dev/copyright"
         "nlohmann/json (list --json)|/usr/share/doc/nlohmann-json3-dev/copyright"
         "stb_image (PNG and TGA reading)|/usr/share/doc/libstb-dev/copyright"
+        "bcdec (BC4, BC5 and BC7 decoding), as Debian's OpenImageIO carries it|${BCDEC_COPYRIGHT}"
         "libdeflate (PNG files)|${LIBDEFLATE_COPYRIGHT}"
         "The MinGW-w64 runtime and winpthreads|/usr/share/doc/mingw-w64-common/copyright"
         "The GCC runtime libraries (libstdc++, libgcc), under the GCC Runtime Library Exception|/usr/share/doc/gcc-mingw-w64-base/copyright")

@@ -70,6 +70,7 @@ std::string ReportJson(const std::string& map, const ImportReport& report, bool 
       one["place"] = PlaceName(c.place);
       one["offset"] = c.at;
       one["encoded"] = !c.asStored;
+      if (!c.decodedFrom.empty()) one["decodedFrom"] = c.decodedFrom;
       if (!c.notInPlace.empty()) one["notInPlace"] = c.notInPlace;
     }
     chunks.push_back(std::move(one));

@@ -50,6 +50,11 @@ std::string WhereItGoes(const ChunkImported& c) {
   return where;
 }
 
+std::string HowItIsMade(const ChunkImported& c) {
+  if (c.asStored) return "as the file stores them";
+  return c.decodedFrom.empty() ? "encoded" : "decoded from " + c.decodedFrom + " and encoded";
+}
+
 namespace {
 
 // The message for one chunk once the batch is saved (or would be).
@@ -67,7 +72,7 @@ std::string Message(const ChunkImported& c, bool dryRun, const std::string& unco
   }
   return std::string(dryRun ? "Would import " : "Imported ") + c.file + " into " + ChunkName(c) + ": " +
          DescribePicture(c.after) + ", " + std::to_string(c.newSize) + " bytes " +
-         (c.asStored ? "as the file stores them" : "encoded") + ", " + WhereItGoes(c) + ".";
+         HowItIsMade(c) + ", " + WhereItGoes(c) + ".";
 }
 
 // A chunk of the batch as found before any change.
@@ -163,6 +168,7 @@ class Batch {
     ChunkImported& c = target.report;
     c.after = imported.picture;
     c.asStored = imported.asStored;
+    c.decodedFrom = imported.decodedFrom;
     c.newSize = static_cast<std::int64_t>(imported.raw.size());
     const FileOffset chunkOffset = target.located.offset;
     const FileOffset position = target.located.rawOffset.position();
@@ -244,7 +250,7 @@ class Batch {
   std::size_t Keep(ImportedPicture& imported) {
     std::int64_t from = 0;
     if (!change_.dryRun()) {  // a dry run writes nothing, not even aside
-      if (!scratch_) scratch_ = ScratchFile::Make(PathFromUtf8(state_.mapPath()).parent_path(), state_.mapPath());
+      if (!scratch_) scratch_ = ScratchFile::Make(PathFromUtf8(state_.mapPath()), state_.mapPath());
       from = scratch_->Append(imported.raw);
     }
     std::vector<std::uint8_t>().swap(imported.raw);

@@ -40,6 +40,7 @@ struct ChunkImported {
   std::int64_t at = 0;    // where the new data lies in the map
   std::string notInPlace;  // why the new data was not written over the old data in the map, if it was not
   bool asStored = false;  // the DDS's data taken as it is, not encoded
+  std::string decodedFrom;  // the DDS format no chunk holds that the picture was decoded from, if any
 };
 
 // How the pictures are written.
@@ -78,6 +79,10 @@ struct ImportItem {
 
 // Where the chunk's new data goes: "appended at 0x00012000" and the like.
 [[nodiscard]] std::string WhereItGoes(const ChunkImported& chunk);
+
+// How the chunk's new data is made: "as the file stores them", "encoded", or "decoded from
+// BC7_UNORM and encoded" (a DDS format no chunk holds).
+[[nodiscard]] std::string HowItIsMade(const ChunkImported& chunk);
 
 struct ImportReport {
   CommandOutcome outcome = CommandOutcome::NothingChanged;

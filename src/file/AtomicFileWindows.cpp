@@ -228,7 +228,9 @@ void StagedFile::Drop() noexcept {}
 
 // Windows writes each picture when it is placed, as any file is saved (flushed through), its
 // folder swept once for the batch.
-ScratchFile ScratchFile::Make(const fs::path& folder, const std::string& shown) {
+ScratchFile ScratchFile::Make(const fs::path& served, const std::string& shown) {
+  const fs::path folder = ResolveTarget(served).parent_path();
+  RemoveStaleTemps(folder);
   ScratchFile scratch;
   scratch.shown_ = shown;
   // Others may read it (the save copies from it) but not remove it; the system removes it when

@@ -97,7 +97,7 @@ std::string ReplaceQuestion(const ChunkImported& c, RawOffset oldData, const std
             std::to_string(resize->toHeight) + ". ";
   }
   text += "It will be written as " + DescribePicture(c.after) + " (" + std::to_string(c.newSize) + " bytes, " +
-          (c.asStored ? "as the file stores them" : "encoded") + "), " + WhereItGoes(c) + ".";
+          HowItIsMade(c) + "), " + WhereItGoes(c) + ".";
   if (c.place != ChunkImported::Place::InPlace) {
     text += oldData.internal() ? " The old data stays in the map, no longer used."
                                : " The old data stays in " + SharedMapName(oldData.location()) + ", which is not changed.";

@@ -24,15 +24,21 @@ inline constexpr std::uint32_t kCaps2Cubemap = 0x200, kCaps2AllFaces = 0xFC00, k
 // PixelFormat::flags.
 inline constexpr std::uint32_t kAlphaPixels = 0x1, kAlpha = 0x2, kFourCc = 0x4, kRgb = 0x40, kLuminance = 0x20000,
                                kBumpDuDv = 0x80000;
+// PixelFormat::flags no chunk format is written with: palettes of 4, 8, 1 and 2 bits an index, YUV,
+// and a bump map with luminance.
+inline constexpr std::uint32_t kPalette4 = 0x8, kPalette8 = 0x20, kPalette1 = 0x800, kPalette2 = 0x1000, kYuv = 0x200,
+                               kBumpLuminance = 0x40000;
 // HeaderDx10::resourceDimension and miscFlag.
 inline constexpr std::uint32_t kBuffer = 1, kTexture1D = 2, kTexture2D = 3, kTexture3D = 4, kMiscTextureCube = 0x4;
 // HeaderDx10::dxgiFormat: the DXGI formats that hold a chunk format's bytes, with the sRGB twins of
-// those that have one.
+// those that have one; then those whose texels are converted.
 inline constexpr std::uint32_t kDxgiR32G32B32Float = 6, kDxgiR8G8Unorm = 49, kDxgiA8Unorm = 65, kDxgiBc1Unorm = 71,
                                kDxgiBc1UnormSrgb = 72, kDxgiBc2Unorm = 74, kDxgiBc2UnormSrgb = 75, kDxgiBc3Unorm = 77,
                                kDxgiBc3UnormSrgb = 78, kDxgiB5G6R5Unorm = 85, kDxgiB5G5R5A1Unorm = 86,
                                kDxgiB8G8R8A8Unorm = 87, kDxgiB8G8R8X8Unorm = 88, kDxgiB8G8R8A8UnormSrgb = 91,
                                kDxgiB8G8R8X8UnormSrgb = 93, kDxgiB4G4R4A4Unorm = 115;
+inline constexpr std::uint32_t kDxgiR8G8B8A8Unorm = 28, kDxgiR8G8B8A8UnormSrgb = 29, kDxgiBc4Unorm = 80,
+                               kDxgiBc5Unorm = 83, kDxgiBc7Unorm = 98, kDxgiBc7UnormSrgb = 99;
 
 struct PixelFormat {
   std::uint32_t size = 32;

@@ -15,13 +15,6 @@ namespace {
 
 using namespace PictureFormatCode;
 
-// An n-bit channel widened to 8 bits by repeating its bits.
-std::uint8_t Widen(unsigned value, int bits) {
-  unsigned wide = value << (8 - bits);
-  for (int shift = bits; shift < 8; shift += bits) wide |= wide >> shift;
-  return static_cast<std::uint8_t>(wide);
-}
-
 struct Rgba {
   std::uint8_t r, g, b, a;
 };
@@ -75,6 +68,12 @@ void DecompressBlocks(std::uint8_t* rgba, int width, int height, const std::uint
 }
 
 }  // namespace
+
+std::uint8_t Widen(unsigned value, int bits) {
+  unsigned wide = value << (8 - bits);
+  for (int shift = bits; shift < 8; shift += bits) wide |= wide >> shift;
+  return static_cast<std::uint8_t>(wide);
+}
 
 std::vector<std::uint8_t> DecodeLevel(std::uint16_t format, std::span<const std::uint8_t> data, int width, int height,
                                       int depth) {

@@ -9,6 +9,9 @@
 
 namespace sablewren {
 
+// An n-bit channel (1 to 8 bits) widened to 8 bits by repeating its bits.
+[[nodiscard]] std::uint8_t Widen(unsigned value, int bits);
+
 // `data` is the level as stored, but unswizzled: `width` × `height` texels (of each of `depth`
 // slices, one after another). MapError for a format a PNG cannot show.
 [[nodiscard]] std::vector<std::uint8_t> DecodeLevel(std::uint16_t format, std::span<const std::uint8_t> data,

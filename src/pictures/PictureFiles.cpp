@@ -45,8 +45,8 @@ struct PixelFormat {
 PixelFormat PixelFormatOf(std::uint16_t format) {
   switch (format) {
     case kA8: return {kAlpha, 0, 8, {0, 0, 0, 0xFF}};
-    case kY8:
-    case kAY8: return {kLuminance, 0, 8, {0xFF, 0, 0, 0}};
+    case kY8: return {kLuminance, 0, 8, {0xFF, 0, 0, 0}};
+    case kAY8:  // its one byte as both: L8 would lose the alpha
     case kA8Y8: return {kLuminance | kAlphaPixels, 0, 16, {0x00FF, 0, 0, 0xFF00}};
     case kR5G6B5: return {kRgb, 0, 16, {0xF800, 0x07E0, 0x001F, 0}};
     case kA1R5G5B5: return {kRgb | kAlphaPixels, 0, 16, {0x7C00, 0x03E0, 0x001F, 0x8000}};
@@ -160,6 +160,8 @@ std::vector<std::uint8_t> EncodeDds(const ChunkPicture& picture, const PictureLa
                                     std::span<const std::uint8_t> linear) {
   const FormatInfo& info = *FindFormat(picture.format);
   const PixelFormat pixels = PixelFormatOf(picture.format);
+  const bool widened = picture.format == kAY8;  // each byte twice, as A8L8
+  const int texelBytes = widened ? 2 : info.texelBytes;
   const PictureLevel& top = layout.stored.front();
   const bool cube = picture.type == PictureTypeCode::kCube;
   const bool volume = picture.type == PictureTypeCode::kVolume;
@@ -172,7 +174,7 @@ std::vector<std::uint8_t> EncodeDds(const ChunkPicture& picture, const PictureLa
   header.height = static_cast<std::uint32_t>(top.height);
   header.width = static_cast<std::uint32_t>(top.width);
   header.pitchOrLinearSize =
-      static_cast<std::uint32_t>(info.blocks ? top.size / top.depth : std::int64_t{top.width} * info.texelBytes);
+      static_cast<std::uint32_t>(info.blocks ? top.size / top.depth : std::int64_t{top.width} * texelBytes);
   header.depth = static_cast<std::uint32_t>(volume ? top.depth : 0);
   header.mipmapCount = static_cast<std::uint32_t>(layout.levels);
   header.pixelFormat.flags = pixels.flags;
@@ -193,7 +195,12 @@ std::vector<std::uint8_t> EncodeDds(const ChunkPicture& picture, const PictureLa
     dx10.miscFlag = cube ? dds::kMiscTextureCube : 0;
     PutFields(file, dx10);
   }
-  file.insert(file.end(), linear.begin(), linear.begin() + layout.size);
+  if (widened) {
+    file.reserve(file.size() + 2 * static_cast<std::size_t>(layout.size));
+    for (const std::uint8_t texel : linear.first(static_cast<std::size_t>(layout.size))) file.insert(file.end(), {texel, texel});
+  } else {
+    file.insert(file.end(), linear.begin(), linear.begin() + layout.size);
+  }
   return file;
 }
 
@@ -206,7 +213,7 @@ std::vector<std::uint16_t> FormatsOfDds(const dds::PixelFormat& pixels, std::uin
     return formats;
   }
   for (std::uint16_t code = 0; code < 256; ++code) {
-    if (FindFormat(code) == nullptr) continue;
+    if (FindFormat(code) == nullptr || code == kAY8) continue;  // AY8's DDS bytes are widened, not its own
     PixelFormat written;
     try {
       written = PixelFormatOf(code);
@@ -217,6 +224,8 @@ std::vector<std::uint16_t> FormatsOfDds(const dds::PixelFormat& pixels, std::uin
                       (written.fourCc != 0 || (written.bits == pixels.rgbBitCount && written.masks == pixels.masks));
     if (same) formats.push_back(code);
   }
+  // An L8's bytes are AY8's too, as extract wrote AY8 before it kept the alpha.
+  if (formats == std::vector<std::uint16_t>{kY8}) formats.push_back(kAY8);
   return formats;
 }
 

@@ -109,6 +109,7 @@ std::optional<PictureResize> NeededResize(const InputPicture& input, const Chunk
 ImportedPicture PrepareImport(const InputPicture& input, const ChunkPicture& old, const ImportOptions& options,
                               const std::string& shown) {
   ImportedPicture out;
+  out.decodedFrom = input.decodedFrom;
   ChunkPicture& p = out.picture;
   p = old;
   p.format = options.format.value_or(old.format);
@@ -167,7 +168,8 @@ ImportedPicture PrepareImport(const InputPicture& input, const ChunkPicture& old
   p.mipmaps = static_cast<std::uint16_t>(layout.levels - 1);
 
   const bool resized = width != givenWidth || height != givenHeight;
-  const bool stored = !resized && !input.rgba() && std::find(input.formats.begin(), input.formats.end(), p.format) != input.formats.end() &&
+  const bool stored = !resized && !input.rgba() && input.decodedFrom.empty() &&
+                      std::find(input.formats.begin(), input.formats.end(), p.format) != input.formats.end() &&
                       input.levels >= layout.levels;
   if (!stored) {
     // Decoded and encoded as RGBA: the picture given and the one written, faces or slices side by
@@ -184,9 +186,11 @@ ImportedPicture PrepareImport(const InputPicture& input, const ChunkPicture& old
     ChunkPicture given = p;
     given.mipmaps = static_cast<std::uint16_t>(input.levels - 1);
     const PictureLayout from = LayoutOf(given);
+    std::vector<std::uint8_t> scratch;
+    const std::span<const std::uint8_t> data = StoredAs(input, p.format, scratch);
     for (const PictureLevel& level : layout.stored) {
       const PictureLevel& source = from.stored[static_cast<std::size_t>(level.face * from.levels + level.level)];
-      std::memcpy(packed.data() + level.packed, input.data.data() + source.packed, static_cast<std::size_t>(level.size));
+      std::memcpy(packed.data() + level.packed, data.data() + source.packed, static_cast<std::size_t>(level.size));
     }
     out.asStored = true;
   } else {

@@ -38,6 +38,7 @@ struct ImportedPicture {
   ChunkPicture picture;           // the chunk's new fields
   std::vector<std::uint8_t> raw;  // its new raw data, as the chunk stores it (padded as retail maps pad it)
   bool asStored = false;          // the DDS's data taken as it is
+  std::string decodedFrom;        // the DDS format no chunk holds that it was decoded from, if any
 };
 
 // A picture that must be resized to go into a chunk: the size of one face or slice as given and as

@@ -29,7 +29,10 @@ void* StbRealloc(void* old, std::size_t size) {
 #define STBI_FREE(p) std::free(p)
 #include <stb/stb_image.h>
 
+#include <libdeflate.h>
+
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -45,6 +48,7 @@ void* StbRealloc(void* old, std::size_t size) {
 #include "map/RawOffset.h"
 #include "pictures/ChunkPicture.h"
 #include "pictures/DdsHeader.h"
+#include "pictures/DdsTexels.h"
 #include "pictures/PictureData.h"
 #include "pictures/PictureFiles.h"
 #include "pictures/PictureFormat.h"
@@ -96,7 +100,7 @@ Fields FieldsAt(std::span<const std::uint8_t> bytes, std::size_t at) {
 // The type the DX10 header gives, which stands for the legacy caps where it is present.
 std::uint16_t Dx10Type(const dds::HeaderDx10& dx10, const std::string& shown) {
   const bool cube = (dx10.miscFlag & dds::kMiscTextureCube) != 0;
-  if (dx10.arraySize != 1) {
+  if (dx10.arraySize > 1) {  // 0 is read as 1, as Direct3D's readers read it
     Refuse(shown, "its DX10 header gives an array of " + std::to_string(dx10.arraySize) + (cube ? " cube maps" : " pictures") +
                       ", and a chunk holds one");
   }
@@ -109,6 +113,14 @@ std::uint16_t Dx10Type(const dds::HeaderDx10& dx10, const std::string& shown) {
       Refuse(shown, "its DX10 header gives its dimension as " + std::to_string(dx10.resourceDimension) +
                         ", which no chunk holds");
   }
+}
+
+// Whether every texel of A8L8 data (grey, then alpha) has its grey as its alpha, as AY8 does.
+bool GreyIsAlpha(const std::vector<std::uint8_t>& data) {
+  for (std::size_t i = 0; i + 1 < data.size(); i += 2) {
+    if (data[i] != data[i + 1]) return false;
+  }
+  return true;
 }
 
 InputPicture ReadDds(std::span<const std::uint8_t> bytes, const std::string& shown) {
@@ -131,9 +143,16 @@ InputPicture ReadDds(std::span<const std::uint8_t> bytes, const std::string& sho
   picture.width = static_cast<int>(header.width);
   picture.height = static_cast<int>(header.height);
   picture.formats = FormatsOfDds(header.pixelFormat, dx10 ? dx10->dxgiFormat : 0);
+  std::optional<DdsTexels> texels;
   if (picture.formats.empty()) {
-    Refuse(shown, dx10 ? "its DXGI format, " + std::to_string(dx10->dxgiFormat) + ", is none a bitmap chunk holds"
-                       : std::string("its DDS pixel format is none a bitmap chunk holds"));
+    const auto dxgi = dx10 ? std::optional(dx10->dxgiFormat) : std::nullopt;
+    texels = ReadableTexels(header.pixelFormat, dxgi);
+    if (!texels) {
+      Refuse(shown, "its format, " + DdsFormatName(header.pixelFormat, dxgi) +
+                        ", is none a bitmap chunk holds or Sablewren can read; a PNG of its picture imports");
+    }
+    picture.formats = {PictureFormatCode::kA8R8G8B8};
+    picture.decodedFrom = texels->name;
   }
   if (dx10) {
     picture.type = Dx10Type(*dx10, shown);
@@ -158,13 +177,48 @@ InputPicture ReadDds(std::span<const std::uint8_t> bytes, const std::string& sho
   chunk.mipmaps = static_cast<std::uint16_t>(mips ? header.mipmapCount - 1 : 0);
   const PictureLayout layout = LayoutOf(chunk);
   picture.levels = layout.levels;
-  if (bytes.size() - dataAt < static_cast<std::size_t>(layout.size)) {
-    Refuse(shown, "its data is " + std::to_string(bytes.size() - dataAt) + " bytes, and its header's picture takes " +
-                      std::to_string(layout.size) + ": it is cut short");
+  std::int64_t fileSize = layout.size;  // what the levels take in the file
+  if (texels) {
+    fileSize = 0;
+    for (const PictureLevel& level : layout.stored) fileSize += texels->LevelBytes(level.width, level.height, level.depth);
   }
-  picture.data.assign(bytes.begin() + static_cast<std::ptrdiff_t>(dataAt),
-                      bytes.begin() + static_cast<std::ptrdiff_t>(dataAt + static_cast<std::size_t>(layout.size)));
+  if (static_cast<std::int64_t>(bytes.size() - dataAt) < fileSize) {
+    Refuse(shown, "its data is " + std::to_string(bytes.size() - dataAt) + " bytes, and its header's picture takes " +
+                      std::to_string(fileSize) + ": it is cut short");
+  }
+  const std::span<const std::uint8_t> data = bytes.subspan(dataAt, static_cast<std::size_t>(fileSize));
+  if (!texels) {
+    picture.data.assign(data.begin(), data.end());
+    if (picture.formats == std::vector<std::uint16_t>{PictureFormatCode::kA8Y8} && GreyIsAlpha(picture.data)) {
+      picture.formats.push_back(PictureFormatCode::kAY8);  // as extract writes AY8
+    }
+    return picture;
+  }
+  // Decoded level by level (each face's chain in turn, as the file and the packed data keep them),
+  // within what one picture may take decoded.
+  const int parts = layout.faces * picture.depth;
+  RequireDecodable(shown, std::int64_t{picture.width} * parts, picture.height);
+  picture.data.resize(static_cast<std::size_t>(layout.size));
+  std::size_t at = 0;
+  for (const PictureLevel& level : layout.stored) {
+    const auto size = static_cast<std::size_t>(texels->LevelBytes(level.width, level.height, level.depth));
+    const std::vector<std::uint8_t> decoded = ToA8R8G8B8(*texels, data.subspan(at, size), level.width, level.height, level.depth);
+    std::copy(decoded.begin(), decoded.end(), picture.data.begin() + static_cast<std::ptrdiff_t>(level.packed));
+    at += size;
+  }
   return picture;
+}
+
+// A chunk's type as it may be shown: its four letters, or their codes where they are no letters.
+std::string PngChunkType(std::span<const std::uint8_t> bytes, std::size_t chunk) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string type;
+  for (std::size_t i = chunk + 4; i < chunk + 8; ++i) {
+    const std::uint8_t c = bytes[i];
+    const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+    type += letter ? std::string(1, static_cast<char>(c)) : std::string{'\\', 'x', kHex[c >> 4], kHex[c & 0xF]};
+  }
+  return type;
 }
 
 bool LooksLikePng(std::span<const std::uint8_t> bytes) {
@@ -172,9 +226,10 @@ bool LooksLikePng(std::span<const std::uint8_t> bytes) {
   return bytes.size() >= 8 && std::memcmp(bytes.data(), kSignature, 8) == 0;
 }
 
-// Every chunk of a PNG whole inside the file, up to its IEND: stb_image sets aside the memory a
-// chunk claims before it reads it (a few bytes claiming gigabytes would take them), and reads a
-// file cut short between chunks as a chunk of no name.
+// Every chunk of a PNG whole inside the file, up to its IEND, and as it was written (its CRC):
+// stb_image sets aside the memory a chunk claims before it reads it (a few bytes claiming
+// gigabytes would take them), reads a file cut short between chunks as a chunk of no name, and
+// checks no CRC, so that a damaged file would come in as another picture.
 void RequirePngWhole(std::span<const std::uint8_t> bytes, const std::string& shown) {
   auto big32 = [&](std::size_t at) {
     return std::int64_t{bytes[at]} << 24 | std::int64_t{bytes[at + 1]} << 16 | std::int64_t{bytes[at + 2]} << 8 | bytes[at + 3];
@@ -189,9 +244,16 @@ void RequirePngWhole(std::span<const std::uint8_t> bytes, const std::string& sho
                         " bytes, past the file's end: it is cut short or corrupt");
     }
     const bool end = std::memcmp(bytes.data() + at + 4, "IEND", 4) == 0;
+    const std::size_t chunk = at;
     at += 8 + static_cast<std::size_t>(length);
     if (at + 4 > bytes.size()) {  // the chunk's CRC
       Refuse(shown, "its PNG data ends at byte " + std::to_string(bytes.size()) + ", before its IEND chunk: it is cut short");
+    }
+    // The CRC covers the chunk's type and data.
+    const auto crc = static_cast<std::int64_t>(libdeflate_crc32(0, bytes.data() + chunk + 4, at - chunk - 4));
+    if (crc != big32(at)) {
+      Refuse(shown, "its PNG chunk " + PngChunkType(bytes, chunk) + " at byte " + std::to_string(chunk) +
+                        " is damaged: its CRC does not match its bytes");
     }
     at += 4;
     if (end) return;
@@ -209,6 +271,7 @@ struct TgaHeader {
   int width = 0;
   int height = 0;
   int bitsPerPixel = 0;  // of a texel, or of an index into the palette
+  int descriptor = 0;    // bits 0-3: alpha bits a texel holds; bit 4: rows right to left; bit 5: top row first
 };
 constexpr std::size_t kTgaHeaderSize = 18;
 
@@ -224,7 +287,55 @@ TgaHeader ReadTgaHeader(std::span<const std::uint8_t> bytes) {
   tga.width = le16(12);
   tga.height = le16(14);
   tga.bitsPerPixel = bytes[16];
+  tga.descriptor = bytes[17];
   return tga;
+}
+
+// Whether a TGA's texels hold alpha. A TGA 2.0 file's extension area (found through the footer at
+// the file's end) says so in its attributes type: 3 alpha, 4 alpha premultiplied (taken as it is);
+// 0 none, 1 and 2 bytes that are no alpha. Where the file has none (or one that does not lie whole
+// inside it), the header's alpha bits say it: 0, none. The extension is the later and the more
+// specific sign, so where the two disagree it wins.
+bool TgaHasAlpha(std::span<const std::uint8_t> bytes, const TgaHeader& tga) {
+  static constexpr char kSignature[] = "TRUEVISION-XFILE.";  // with its NUL, the footer's last 18 bytes
+  constexpr std::size_t kFooterSize = 26, kExtensionSize = 495, kAttributesType = 494;
+  auto le32 = [&](std::size_t at) {
+    return std::uint32_t{bytes[at]} | std::uint32_t{bytes[at + 1]} << 8 | std::uint32_t{bytes[at + 2]} << 16 |
+           std::uint32_t{bytes[at + 3]} << 24;
+  };
+  const std::size_t size = bytes.size();
+  if (size >= kTgaHeaderSize + kFooterSize &&
+      std::memcmp(bytes.data() + size - sizeof kSignature, kSignature, sizeof kSignature) == 0) {
+    const std::size_t extension = le32(size - kFooterSize);
+    if (extension >= kTgaHeaderSize && extension + kExtensionSize <= size - kFooterSize &&
+        (bytes[extension] | bytes[extension + 1] << 8) == static_cast<int>(kExtensionSize)) {
+      const int attributes = bytes[extension + kAttributesType];
+      return attributes == 3 || attributes == 4;
+    }
+  }
+  constexpr int kAlphaBits = 0x0F;
+  return (tga.descriptor & kAlphaBits) != 0;
+}
+
+// The texels as the TGA means them, where stb_image leaves that to its caller: rows stored right
+// to left mirrored, and a picture whose file says it has no alpha made opaque (stb_image reads
+// the fourth byte of every 32-bit texel as alpha, whatever the file says of it).
+void FinishTga(std::vector<std::uint8_t>& rgba, int width, int height, int channels, std::span<const std::uint8_t> bytes,
+               const TgaHeader& tga) {
+  constexpr int kRightToLeft = 0x10;
+  const auto row = static_cast<std::size_t>(width);
+  if ((tga.descriptor & kRightToLeft) != 0) {
+    for (std::size_t y = 0; y < static_cast<std::size_t>(height); ++y) {
+      std::uint8_t* line = rgba.data() + y * row * 4;
+      for (std::size_t left = 0, right = row - 1; left < right; ++left, --right) {
+        std::swap_ranges(line + 4 * left, line + 4 * left + 4, line + 4 * right);
+      }
+    }
+  }
+  const bool alphaRead = channels == 2 || channels == 4;  // grey and alpha, or colour and alpha
+  if (alphaRead && !TgaHasAlpha(bytes, tga)) {
+    for (std::size_t i = 3; i < rgba.size(); i += 4) rgba[i] = 255;
+  }
 }
 
 // A TGA whose data ends before its picture does: stb_image would fill the texels it cannot read
@@ -322,10 +433,18 @@ InputPicture ReadWithStb(std::span<const std::uint8_t> bytes, const std::string&
   picture.width = width;
   picture.height = height;
   picture.data.assign(pixels.get(), pixels.get() + static_cast<std::size_t>(width) * height * 4);
+  if (!png) FinishTga(picture.data, width, height, channels, bytes, *tga);
   return picture;
 }
 
 }  // namespace
+
+std::span<const std::uint8_t> StoredAs(const InputPicture& input, std::uint16_t format, std::vector<std::uint8_t>& scratch) {
+  if (format != PictureFormatCode::kAY8 || input.formats.front() != PictureFormatCode::kA8Y8) return input.data;
+  scratch.resize(input.data.size() / 2);
+  for (std::size_t i = 0; i < scratch.size(); ++i) scratch[i] = input.data[2 * i];
+  return scratch;
+}
 
 InputPicture ReadPictureFile(std::span<const std::uint8_t> bytes, const std::string& shown) {
   if (bytes.size() >= 4 && std::memcmp(bytes.data(), "DDS ", 4) == 0) return ReadDds(bytes, shown);

@@ -18,6 +18,19 @@ namespace {
 
 QString Text(const std::string& utf8) { return QString::fromUtf8(utf8); }
 
+// A caption as its label wraps it: a break allowed after each separator of the path it names (a
+// zero-width space) and none after a hyphen in a name (a word joiner), so that a long path breaks
+// at its folders, not after its first "/" or inside a folder's name.
+QString BreakableAtSeparators(const QString& caption) {
+  QString breakable;
+  for (const QChar c : caption) {
+    breakable += c;
+    if (c == u'/' || c == u'\\') breakable += QChar(0x200B);
+    if (c == u'-') breakable += QChar(0x2060);
+  }
+  return breakable;
+}
+
 QPixmap Rendered(const DecodedPicture& scaled) {
   const DecodedPicture painted = PaintedPicture(scaled, BitmapPreview::kLargest);
   const QImage image(painted.rgba.data(), painted.width, painted.height, painted.width * 4, QImage::Format_RGBA8888);
@@ -96,8 +109,8 @@ void PreviewWindow::Build() {
 void PreviewWindow::Paint(std::size_t index) {
   const PreviewPanel& shown = model_.Panels()[index];
   Panel& panel = panels_[index];
-  panel.caption->setText(Text(shown.caption));
-  panel.caption->setToolTip(panel.caption->text());
+  panel.caption->setText(BreakableAtSeparators(Text(shown.caption)));
+  panel.caption->setToolTip(Text(shown.caption));
   panel.choose->setText(Text(shown.chooseSharedMap));
   panel.choose->setVisible(!shown.chooseSharedMap.empty());
   panel.replace->setEnabled(shown.replaceable);

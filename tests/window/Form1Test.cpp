@@ -10,6 +10,7 @@
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QStyle>
+#include <QTextLayout>
 #include <QtTest/QtTest>
 
 #include <sys/resource.h>
@@ -35,6 +36,24 @@
 using namespace sablewren;
 
 namespace {
+
+// A preview caption's text as read, and the lines its label wraps it into at its width.
+QString Shown(QString text) { return text.remove(QChar(0x200B)).remove(QChar(0x2060)); }
+QString Caption(const PreviewWindow::Panel& panel) { return Shown(panel.caption->text()); }
+QStringList WrappedLines(const QLabel& label) {
+  QTextLayout layout(label.text(), label.font());
+  QTextOption option;
+  option.setWrapMode(QTextOption::WordWrap);
+  layout.setTextOption(option);
+  QStringList lines;
+  layout.beginLayout();
+  for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+    line.setLineWidth(label.contentsRect().width());
+    lines << Shown(label.text().mid(line.textStart(), line.textLength())).trimmed();
+  }
+  layout.endLayout();
+  return lines;
+}
 
 struct FakePrompter : Prompter {
   std::deque<QString> files;  // empty text: cancel
@@ -327,7 +346,7 @@ class Form1Test : public QObject {
       QCOMPARE(panel.image->pixmap().size(), QSize(256, 256));
       QVERIFY(!panel.choose->isVisibleTo(preview));
     }
-    QVERIFY(preview->Panels()[1].caption->text().startsWith(
+    QVERIFY(Caption(preview->Panels()[1]).startsWith(
         QStringLiteral("Reflexive number 2: 128x128 DXT5 0 mips, 16384 bytes in shared.map (")));
     // The main window is as a right-click leaves it: the entry chosen and its numbers offered.
     QCOMPARE(f.form.height(), 334);
@@ -426,13 +445,21 @@ class Form1Test : public QObject {
     PreviewWindow* preview = f.Preview("objects\\weapons\\rifle\\bitmaps\\rifle");
     QVERIFY(preview != nullptr);
     for (const auto& panel : preview->Panels()) {
-      QVERIFY2(panel.caption->text().endsWith(QStringLiteral(" bytes in shared.map (not found)")), qPrintable(panel.caption->text()));
+      QVERIFY2(Caption(panel).endsWith(QStringLiteral(" bytes in shared.map (not found)")), qPrintable(Caption(panel)));
     }
     f.prompter->files.push_back(f.Path("elsewhere/shared.map"));
     QTest::mouseClick(preview->Panels()[0].choose, Qt::LeftButton);
     for (const auto& panel : preview->Panels()) {
-      QVERIFY2(panel.caption->text().endsWith(" bytes in shared.map (" + f.Path("elsewhere/shared.map") + ")"),
-               qPrintable(panel.caption->text()));
+      QVERIFY2(Caption(panel).endsWith(" bytes in shared.map (" + f.Path("elsewhere/shared.map") + ")"),
+               qPrintable(Caption(panel)));
+      // The path breaks at its separators only, never after its first "/" alone.
+      const QStringList lines = WrappedLines(*panel.caption);
+      QVERIFY2(lines.size() > 2, qPrintable(lines.join('|')));
+      for (qsizetype i = 0; i + 1 < lines.size(); ++i) {
+        const QString& line = lines[i];
+        if (!line.contains(u'(')) continue;  // the words before the path, broken at spaces
+        QVERIFY2(line.endsWith(u'/') && !line.endsWith(QStringLiteral("(/")), qPrintable(lines.join('|')));
+      }
     }
     const qsizetype asked = f.prompter->filters.size();
     preview->close();
@@ -452,7 +479,7 @@ class Form1Test : public QObject {
     QVERIFY(preview != nullptr);
     QVERIFY(preview->Panels()[0].image->pixmap().isNull());
     QVERIFY(preview->Panels()[0].choose->isVisibleTo(preview));
-    QVERIFY(preview->Panels()[0].caption->text().endsWith(QStringLiteral("in shared.map (not found)")));
+    QVERIFY(Caption(preview->Panels()[0]).endsWith(QStringLiteral("in shared.map (not found)")));
   }
 
   void ReplaceOffersTheResizeTheChunkNeedsAndSaysWhereTheOldDataStays() {
