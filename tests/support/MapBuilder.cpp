@@ -460,7 +460,7 @@ void Damage(BuiltMap& built, const MapDamage& damage, const HeaderPlaces& places
   if (damage.truncateAt) map.resize(std::min(*damage.truncateAt, map.size()));
 }
 
-// The map laid out as a retail map is, its shared maps beside it, then damaged as the spec says.
+// The map laid out as a retail map is, its shared maps beside it, then damaged as asked.
 BuiltMap BuildOne(const MapSpec& spec, bool makeSharedMaps) {
   Noise noise(spec.seed);
   BuiltMap built;
