@@ -432,6 +432,7 @@ BuiltMap BuildSharedFor(const MapSpec& spec, RawHome home, std::vector<BuiltChun
     const BuiltChunk& there = built.Chunk(placed[k].first, placed[k].second);
     BuiltChunk& chunk = chunks[chunkOf[k]];
     chunk.position = there.position;
+    chunk.sharedChunk = there.offset;
     chunk.rawOffset = (static_cast<std::uint32_t>(home) << 30) | static_cast<std::uint32_t>(there.position);
   }
   for (std::size_t k = 0; k < blockOf.size(); ++k) {
@@ -798,6 +799,11 @@ BuiltMap BuildOne(const MapSpec& spec, bool makeSharedMaps) {
     for (std::size_t n = 0; n < tag.chunks.size(); ++n) {
       BuiltChunk& chunk = built.chunks[chunkIndex++];
       chunk.offset = chunks + kChunkSize * static_cast<std::int64_t>(n);
+      // A copy of its shared map's chunk, as every map that reads one holds it.
+      if (chunk.sharedChunk >= 0) {
+        const ByteImage& shared = built.SharedImage(chunk.home);
+        std::copy(shared.begin() + chunk.sharedChunk, shared.begin() + chunk.sharedChunk + kChunkSize, map.begin() + chunk.offset);
+      }
       Write32(map, chunk.offset + 28, chunk.rawOffset);
       if (const auto& picture = tag.chunks[n].picture) {
         Write16(map, chunk.offset + 4, picture->width);

@@ -2,8 +2,9 @@
 // raw data (bitmap chunks in the map, the structure BSP blocks), name table, index, tag entries,
 // metas (bitmap metas with chunks whose raw data lies in the map or in one of the three shared
 // maps; the scenario listing the BSP blocks, whose sbsp and ltmp tags' entries hold meta address 0
-// and size 0), with knobs for every kind of damage. The offsets are written out here on their
-// own, not taken from the core, so that a test checks the core against the format.
+// and size 0, or on a PC map metas of their own), with knobs for every kind of damage. The offsets
+// are written out here on their own, not taken from the core, so that a test checks the core
+// against the format.
 #pragma once
 
 #include <array>
@@ -124,6 +125,7 @@ struct BuiltChunk {
   std::uint32_t rawSize = 0;
   std::optional<std::uint32_t> storedSize;
   RawHome home = RawHome::Shared;
+  std::int64_t sharedChunk = -1;     // the chunk of its shared map whose bytes it reads (its fields copied), if one
   std::vector<std::uint8_t> raw;     // the raw data, wherever it lies
   std::vector<std::uint8_t> stored;  // as the map or shared map stores it: `raw`, or on a PC map its zlib stream
 };
