@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QRegularExpression>
 #include <QStyle>
 #include <QTextLayout>
 #include <QtTest/QtTest>
@@ -40,7 +41,7 @@ namespace {
 // A preview caption's text as read, and the lines its label wraps it into at its width.
 QString Shown(QString text) { return text.remove(QChar(0x200B)).remove(QChar(0x2060)); }
 QString Caption(const PreviewWindow::Panel& panel) { return Shown(panel.caption->text()); }
-QStringList WrappedLines(const QLabel& label) {
+QStringList WrappedLines(const QLabel& label, int width) {
   QTextLayout layout(label.text(), label.font());
   QTextOption option;
   option.setWrapMode(QTextOption::WordWrap);
@@ -48,7 +49,7 @@ QStringList WrappedLines(const QLabel& label) {
   QStringList lines;
   layout.beginLayout();
   for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-    line.setLineWidth(label.contentsRect().width());
+    line.setLineWidth(width);
     lines << Shown(label.text().mid(line.textStart(), line.textLength())).trimmed();
   }
   layout.endLayout();
@@ -452,13 +453,17 @@ class Form1Test : public QObject {
     for (const auto& panel : preview->Panels()) {
       QVERIFY2(Caption(panel).endsWith(" bytes in shared.map (" + f.Path("elsewhere/shared.map") + ")"),
                qPrintable(Caption(panel)));
-      // The path breaks at its separators only, never after its first "/" alone.
-      const QStringList lines = WrappedLines(*panel.caption);
-      QVERIFY2(lines.size() > 2, qPrintable(lines.join('|')));
-      for (qsizetype i = 0; i + 1 < lines.size(); ++i) {
-        const QString& line = lines[i];
-        if (!line.contains(u'(')) continue;  // the words before the path, broken at spaces
-        QVERIFY2(line.endsWith(u'/') && !line.endsWith(QStringLiteral("(/")), qPrintable(lines.join('|')));
+      // The path breaks at its separators only, never after its first "/" alone, however wide the
+      // label (its fonts differ from one display to another).
+      QVERIFY(WrappedLines(*panel.caption, panel.caption->contentsRect().width()).size() > 2);
+      for (int width = 120; width <= 400; width += 4) {
+        const QStringList lines = WrappedLines(*panel.caption, width);
+        const qsizetype path = lines.indexOf(QRegularExpression(QStringLiteral(".*\\(.*")));
+        for (qsizetype i = std::max<qsizetype>(path, 0); i + 1 < lines.size(); ++i) {
+          const QString& line = lines[i];
+          if (line.contains(u'(') && !line.contains(u'/')) continue;  // the path starts on the next line
+          QVERIFY2(line.endsWith(u'/') && !line.endsWith(QStringLiteral("(/")), qPrintable(lines.join('|')));
+        }
       }
     }
     const qsizetype asked = f.prompter->filters.size();
