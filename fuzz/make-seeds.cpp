@@ -135,7 +135,7 @@ int main(int argc, char** argv) {
   std::erase_if(tables.tags, [](const TagSpec& t) { return t.tagClass == "matg"; });
   specs.push_back(tables);
   MapSpec damaged = SampleSpec();
-  damaged.tagCount = 0xFFFF;
+  damaged.damage.tagCount = 0xFFFF;
   specs.push_back(damaged);
   damaged = SampleSpec();
   damaged.tags[0].chunkCount = 0xFFFFFFFF;

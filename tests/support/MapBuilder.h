@@ -62,6 +62,18 @@ struct TagSpec {
   std::optional<std::uint32_t> chunkAddress;  // stored instead of the chunks' address
 };
 
+// Damage, written over the map once it is laid out as a retail map is: the fields stored instead
+// of what the layout gives, and the file cut short.
+struct MapDamage {
+  std::optional<std::uint32_t> tagCount;
+  std::optional<std::uint32_t> classCountStored;
+  std::optional<std::uint32_t> indexOffset;
+  std::optional<std::uint32_t> namesOffset;
+  std::optional<std::uint32_t> fileSize;
+  bool unterminatedNames = false;  // every zero byte of the name table made non-zero
+  std::optional<std::size_t> truncateAt;
+};
+
 struct MapSpec {
   std::string mapName = "testmap";
   std::uint32_t mapType = 1;        // at 320: 0 campaign, 1 multiplayer, 2 main menu, 3 shared, 4 single-player shared
@@ -105,15 +117,9 @@ struct MapSpec {
   // The string ids, the low-detail bitmap data and the globals' localized string tables (a matg
   // tag's, or a PC map's without one in its locale globals) behind the metas, not in front.
   bool tablesBehindIndex = false;
-  // Damage, written over the finished map.
-  std::optional<std::uint32_t> tagCount;
-  std::optional<std::uint32_t> classCountStored;
-  std::optional<std::uint32_t> indexOffset;
-  std::optional<std::uint32_t> namesOffset;
-  std::optional<std::uint32_t> fileSize;
-  bool namesLast = false;          // the name table at the very end of the file, not before the index
-  bool unterminatedNames = false;  // every zero byte of the name table made non-zero
-  std::optional<std::size_t> truncateAt;
+  bool namesLast = false;  // the name table at the very end of the file, not before the index
+
+  MapDamage damage;
 };
 
 struct BuiltChunk {
