@@ -27,6 +27,7 @@
 #include "form/List1Order.h"
 #include "form/WindowEvents.h"
 #include "window/PreviewWindow.h"
+#include "GameFolder.h"
 #include "MapBuilder.h"
 #include "PictureMaker.h"
 #include "TempFolder.h"
@@ -358,6 +359,23 @@ class Form1Test : public QObject {
     // No preview when the menu is dismissed.
     QApplication::sendEvent(f.form.list1->viewport(), &menu);
     QCOMPARE(f.form.findChildren<PreviewWindow*>().size(), 1);
+  }
+
+  void TheMainMenusSharedMapOpensAsAMapAndItsPreviewShowsItsOwnPictures() {
+    Fixture f;
+    BuildGameFolder().WriteTo(f.folder.path());
+    f.Open(f.Path("mainmenu.map"));
+    QCOMPARE(f.form.windowTitle(), QStringLiteral("Sablewren - mainmenu - Kestrune"));
+    QCOMPARE(f.List1Items(), (QStringList{"ui\\level_previews\\ascension", "ui\\main_menu\\background"}));
+    PreviewWindow* preview = f.Preview("ui\\level_previews\\ascension");
+    QVERIFY(preview != nullptr);
+    QCOMPARE(preview->Panels().size(), std::size_t{1});
+    const auto& panel = preview->Panels()[0];
+    // Its chunk's location bits name mainmenu.map itself: its own bytes, no shared map to ask for.
+    QCOMPARE(Caption(panel), QStringLiteral("Reflexive number 1: 64x64 A8R8G8B8 0 mips, 16384 bytes in the map"));
+    QVERIFY(!panel.choose->isVisibleTo(preview));
+    QVERIFY(!panel.image->pixmap().isNull());
+    QVERIFY(f.prompter->messages.isEmpty());
   }
 
   void APreviewAsksForASharedMapThatIsNotInTheMapsFolder() {
