@@ -55,15 +55,7 @@ int PictureSeeds(const std::filesystem::path& folder) {
                               {"X1R5G5B5", 0x40, 16, {0x7C00, 0x3E0, 0x1F, 0}},
                               {"A8B8G8R8", 0x41, 32, {0xFF, 0xFF00, 0xFF0000, 0xFF000000}},
                               {"A4L4", 0x20001, 8, {0x0F, 0, 0, 0xF0}}};
-  for (const MaskLayout& layout : masks) {
-    DdsFileSpec dds;
-    dds.width = known.width;
-    dds.height = known.height;
-    dds.pixelFlags = layout.flags;
-    dds.bits = static_cast<std::uint32_t>(layout.bits);
-    dds.masks = layout.masks;
-    Write(folder / ("seed-" + std::to_string(n++) + ".dds"), DdsFile(dds, PackMasks(known, layout)));
-  }
+  for (const MaskLayout& layout : masks) Write(folder / ("seed-" + std::to_string(n++) + ".dds"), MaskDds(known, layout));
   // DX10: R8G8B8A8 of an array of size 0, then 8x4 of BC4, BC5 and BC7 (two blocks each).
   for (const std::uint32_t dxgi : {28u, 80u, 83u, 98u}) {
     DdsFileSpec dds;
@@ -143,7 +135,7 @@ int main(int argc, char** argv) {
   std::erase_if(tables.tags, [](const TagSpec& t) { return t.tagClass == "matg"; });
   specs.push_back(tables);
   MapSpec damaged = SampleSpec();
-  damaged.tagCount = 0xFFFF;
+  damaged.damage.tagCount = 0xFFFF;
   specs.push_back(damaged);
   damaged = SampleSpec();
   damaged.tags[0].chunkCount = 0xFFFFFFFF;

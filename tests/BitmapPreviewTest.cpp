@@ -13,6 +13,7 @@
 #include <functional>
 #include <utility>
 
+#include "GameFolder.h"
 #include "MapBuilder.h"
 #include "MapErrorOf.h"
 #include "PictureMaker.h"
@@ -498,4 +499,22 @@ TEST(BitmapPreview, ReplaceOffersTheResizeTheChunkNeedsAndSaysWhereTheOldDataSta
   EXPECT_NE(s.w.MapFileBytes(), before);
   for (const PreviewPanel& panel : preview.Panels()) EXPECT_TRUE(panel.shown()) << panel.caption << ": " << panel.reason;
   EXPECT_TRUE(preview.Panels()[2].caption.ends_with(" bytes in the map")) << preview.Panels()[2].caption;
+}
+
+TEST(BitmapPreview, AChunkOfASharedMapMarkedAsItsOwnIsShownFromItsOwnBytes) {
+  // mainmenu.map opened as the map: its preview's location bits name mainmenu.map itself.
+  TempFolder folder;
+  const GameFolder game = BuildGameFolder();
+  game.WriteTo(folder.path());
+  MapState state;
+  TakeMap(state, ReadMapFile((folder / "mainmenu.map").string()));
+  SharedMapChoices choices;
+  choices.MapOpened(state.mapPath());
+  const BitmapPreview preview(state, *LastBitmapNamed(state.tags, "ui\\level_previews\\ascension"), choices);
+  ASSERT_EQ(preview.Panels().size(), 1u);
+  const PreviewPanel& panel = preview.Panels()[0];
+  EXPECT_EQ(panel.caption, "Reflexive number 1: 64x64 A8R8G8B8 0 mips, 16384 bytes in the map");
+  ASSERT_TRUE(panel.shown()) << panel.reason;
+  EXPECT_EQ(panel.chooseSharedMap, "");
+  EXPECT_TRUE(panel.scaled.rgba == PictureOf(MakePicture(PictureFormatCode::kA8R8G8B8, 64, 64), 0, 0).rgba);
 }

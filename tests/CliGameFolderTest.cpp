@@ -279,3 +279,25 @@ TEST(GameFolder, ListReadersSaysForEveryChunkOfASharedMapTheMapsThatPointAtItsBy
   EXPECT_NE(there.out.find("\"bitmap\": \"ui\\\\level_previews\\\\ascension\""), std::string::npos) << there.out;
   EXPECT_NE(there.out.find("level2.map\""), std::string::npos) << there.out;
 }
+
+TEST(GameFolder, OnThePcSharedMapAndSinglePlayerSharedMapKeepWhatTheLevelsRead) {
+  Folder f(true);
+  // A flat picture: its zlib stream is shorter than the chunk's, padded with zeros to the raw
+  // size every level holds.
+  const std::vector<std::uint8_t> flat(32 * 32 * 4, 0x80);
+  const std::vector<std::uint8_t> png = EncodePng(flat, 32, 32);
+  WriteWholeFile(f.folder / "flat.png", std::string(png.begin(), png.end()));
+  const ProgramResult r = Import(f, "shared.map", kDecal, f.folder / "flat.png");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("in place of its old data"), std::string::npos) << r.out;
+  for (const char* map : {"shared.map", "level1.map", "level2.map"}) EXPECT_EQ(Extracted(f, map, kDecal), flat) << map;
+  EXPECT_EQ(Cli({"check", f.folder.path().string()}).status, 0);
+  // Another size is refused there as on the Xbox.
+  WritePng(f.folder / "small.png", 16, 16, 1);
+  const ProgramResult refused = Import(f, "shared.map", kDecal, f.folder / "small.png");
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.err.find("shared.map is a shared map, and level1.map"), std::string::npos) << refused.err;
+  // The PC's mainmenu.map is no shared map: its chunks are its own, imported as any map's.
+  const ProgramResult menu = Cli({"list", "--readers", f.Map("mainmenu.map")});
+  EXPECT_NE(menu.out.find("is not a shared map (map type 2)"), std::string::npos) << menu.out;
+}

@@ -306,13 +306,7 @@ TEST(CliImport, PicturesAsTheirWritersLayThemOutComeBackAsTheirTexels) {
   TgaLayout noAlpha;
   noAlpha.alphaBits = 0;
   const MaskLayout r8g8b8{"R8G8B8", 0x40, 24, {0xFF0000, 0x00FF00, 0x0000FF, 0}};
-  DdsFileSpec rgb;
-  rgb.width = 16;
-  rgb.height = 8;
-  rgb.pixelFlags = r8g8b8.flags;
-  rgb.bits = 24;
-  rgb.masks = r8g8b8.masks;
-  DdsFileSpec rgba = rgb;
+  DdsFileSpec rgba = MaskDdsSpec(r8g8b8, 16, 8);
   rgba.dxgi = 28;
   const struct {
     const char* file;
@@ -323,7 +317,7 @@ TEST(CliImport, PicturesAsTheirWritersLayThemOutComeBackAsTheirTexels) {
       {"top-right.tga", TgaFile(picture, topRight), picture, "encoded"},
       {"bgrx.tga", TgaFile(picture, noAlpha), opaque, "encoded"},
       {"rgba.dds", DdsFile(rgba, picture.rgba), picture, "decoded from R8G8B8A8_UNORM and encoded"},
-      {"rgb.dds", DdsFile(rgb, PackMasks(picture, r8g8b8)), opaque, "decoded from R8G8B8 and encoded"},
+      {"rgb.dds", MaskDds(picture, r8g8b8), opaque, "decoded from R8G8B8 and encoded"},
   };  // each another picture than the one before, which the chunk would already hold
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);

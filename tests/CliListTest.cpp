@@ -89,7 +89,7 @@ TEST(CliList, UnreadableOrDamagedMapIsARefusalWithExitStatus1) {
   spec.tags[0].chunkCount = 0x7FFFFFFF;
   BuildMap(spec).WriteTo(folder.path(), "chunks.map");
   spec = SampleSpec();
-  spec.tagCount = 0xFFFFFFFF;
+  spec.damage.tagCount = 0xFFFFFFFF;
   BuildMap(spec).WriteTo(folder.path(), "tags.map");
   const struct {
     std::string file;

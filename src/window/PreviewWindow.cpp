@@ -18,15 +18,20 @@ namespace {
 
 QString Text(const std::string& utf8) { return QString::fromUtf8(utf8); }
 
-// A caption as its label wraps it: a break allowed after each separator of the path it names (a
-// zero-width space) and none after a hyphen in a name (a word joiner), so that a long path breaks
-// at its folders, not after its first "/" or inside a folder's name.
+// A caption as its label wraps it: a break allowed after each separator that ends a folder's name
+// (a zero-width space), none after the separator a path begins with nor after a hyphen in a name
+// (a word joiner), so that a long path breaks at its folders, never as a lone "(/" at a line's end
+// nor inside a folder's name.
 QString BreakableAtSeparators(const QString& caption) {
   QString breakable;
+  QChar before;
   for (const QChar c : caption) {
     breakable += c;
-    if (c == u'/' || c == u'\\') breakable += QChar(0x200B);
-    if (c == u'-') breakable += QChar(0x2060);
+    const bool separator = c == u'/' || c == u'\\';
+    const bool endsAName = separator && (before.isLetterOrNumber() || before == u'.' || before == u'_' || before == u'-');
+    if (endsAName) breakable += QChar(0x200B);
+    if ((separator && !endsAName) || c == u'-') breakable += QChar(0x2060);
+    before = c;
   }
   return breakable;
 }

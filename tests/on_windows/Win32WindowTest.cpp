@@ -488,7 +488,7 @@ TEST(Win32Window, APreviewSaysWhatItCannotShowAndOffersTheSharedMapItNeeds) {
   f.Open();
   PreviewWindow* preview = f.Preview("ui\\main_menu\\background");
   ASSERT_NE(preview, nullptr);
-  ASSERT_EQ(preview->Panels().size(), 2u);
+  ASSERT_EQ(preview->Panels().size(), 3u);  // the sample's main menu picture has three chunks
   for (const PreviewWindow::Panel& panel : preview->Panels()) {
     EXPECT_EQ(panel.picture, nullptr);
     EXPECT_TRUE(Shown(panel.reason));

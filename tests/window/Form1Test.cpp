@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QRegularExpression>
 #include <QStyle>
 #include <QTextLayout>
 #include <QtTest/QtTest>
@@ -26,6 +27,7 @@
 #include "form/List1Order.h"
 #include "form/WindowEvents.h"
 #include "window/PreviewWindow.h"
+#include "GameFolder.h"
 #include "MapBuilder.h"
 #include "PictureMaker.h"
 #include "TempFolder.h"
@@ -40,7 +42,7 @@ namespace {
 // A preview caption's text as read, and the lines its label wraps it into at its width.
 QString Shown(QString text) { return text.remove(QChar(0x200B)).remove(QChar(0x2060)); }
 QString Caption(const PreviewWindow::Panel& panel) { return Shown(panel.caption->text()); }
-QStringList WrappedLines(const QLabel& label) {
+QStringList WrappedLines(const QLabel& label, int width) {
   QTextLayout layout(label.text(), label.font());
   QTextOption option;
   option.setWrapMode(QTextOption::WordWrap);
@@ -48,7 +50,7 @@ QStringList WrappedLines(const QLabel& label) {
   QStringList lines;
   layout.beginLayout();
   for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-    line.setLineWidth(label.contentsRect().width());
+    line.setLineWidth(width);
     lines << Shown(label.text().mid(line.textStart(), line.textLength())).trimmed();
   }
   layout.endLayout();
@@ -359,6 +361,23 @@ class Form1Test : public QObject {
     QCOMPARE(f.form.findChildren<PreviewWindow*>().size(), 1);
   }
 
+  void TheMainMenusSharedMapOpensAsAMapAndItsPreviewShowsItsOwnPictures() {
+    Fixture f;
+    BuildGameFolder().WriteTo(f.folder.path());
+    f.Open(f.Path("mainmenu.map"));
+    QCOMPARE(f.form.windowTitle(), QStringLiteral("Sablewren - mainmenu - Kestrune"));
+    QCOMPARE(f.List1Items(), (QStringList{"ui\\level_previews\\ascension", "ui\\main_menu\\background"}));
+    PreviewWindow* preview = f.Preview("ui\\level_previews\\ascension");
+    QVERIFY(preview != nullptr);
+    QCOMPARE(preview->Panels().size(), std::size_t{1});
+    const auto& panel = preview->Panels()[0];
+    // Its chunk's location bits name mainmenu.map itself: its own bytes, no shared map to ask for.
+    QCOMPARE(Caption(panel), QStringLiteral("Reflexive number 1: 64x64 A8R8G8B8 0 mips, 16384 bytes in the map"));
+    QVERIFY(!panel.choose->isVisibleTo(preview));
+    QVERIFY(!panel.image->pixmap().isNull());
+    QVERIFY(f.prompter->messages.isEmpty());
+  }
+
   void APreviewAsksForASharedMapThatIsNotInTheMapsFolder() {
     Fixture f;
     std::filesystem::create_directory(f.folder / "elsewhere");
@@ -452,13 +471,17 @@ class Form1Test : public QObject {
     for (const auto& panel : preview->Panels()) {
       QVERIFY2(Caption(panel).endsWith(" bytes in shared.map (" + f.Path("elsewhere/shared.map") + ")"),
                qPrintable(Caption(panel)));
-      // The path breaks at its separators only, never after its first "/" alone.
-      const QStringList lines = WrappedLines(*panel.caption);
-      QVERIFY2(lines.size() > 2, qPrintable(lines.join('|')));
-      for (qsizetype i = 0; i + 1 < lines.size(); ++i) {
-        const QString& line = lines[i];
-        if (!line.contains(u'(')) continue;  // the words before the path, broken at spaces
-        QVERIFY2(line.endsWith(u'/') && !line.endsWith(QStringLiteral("(/")), qPrintable(lines.join('|')));
+      // The path breaks at its separators only, never after its first "/" alone, however wide the
+      // label (its fonts differ from one display to another).
+      QVERIFY(WrappedLines(*panel.caption, panel.caption->contentsRect().width()).size() > 2);
+      for (int width = 120; width <= 400; width += 4) {
+        const QStringList lines = WrappedLines(*panel.caption, width);
+        const qsizetype path = lines.indexOf(QRegularExpression(QStringLiteral(".*\\(.*")));
+        for (qsizetype i = std::max<qsizetype>(path, 0); i + 1 < lines.size(); ++i) {
+          const QString& line = lines[i];
+          if (line.contains(u'(') && !line.contains(u'/')) continue;  // the path starts on the next line
+          QVERIFY2(line.endsWith(u'/') && !line.endsWith(QStringLiteral("(/")), qPrintable(lines.join('|')));
+        }
       }
     }
     const qsizetype asked = f.prompter->filters.size();
