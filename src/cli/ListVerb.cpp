@@ -103,7 +103,7 @@ std::string SizeText(const RawReference& r) { return r.size ? std::to_string(*r.
 
 std::string StandingText(const RawListing& listing) {
   const std::string& map = listing.layout.mapName;
-  if (!listing.unnamedBsps.empty()) return UnnamedBspsStanding(map, listing.tags, listing.unnamedBsps);
+  if (!listing.bspsWithoutMeta.empty()) return BspsWithoutMetaStanding(map, listing.tags, listing.bspsWithoutMeta);
   if (listing.standsAlone) return map + " stands alone: it reads no raw data from a shared map.";
   if (listing.standsAloneButSounds) return map + " stands alone but for its sounds, which are not moved.";
   return map + " does not stand alone: it reads raw data from a shared map.";
@@ -131,9 +131,9 @@ void PrintRawJson(const RawListing& listing) {
     const SharedUse& use = listing.shared[static_cast<std::size_t>(location)];
     shared[SharedMapName(location)] = {{"blocks", use.blocks}, {"bytes", use.bytes}, {"soundChunks", use.soundChunks}};
   }
-  nlohmann::ordered_json& unnamed = list["unnamedBspTags"] = nlohmann::ordered_json::array();
-  for (const std::size_t k : listing.unnamedBsps) {
-    unnamed.push_back({{"tag", listing.tags.NameOf(k)}, {"tagClass", listing.tags.tagClasses[k]}});
+  nlohmann::ordered_json& withoutMeta = list["bspTagsWithoutMeta"] = nlohmann::ordered_json::array();
+  for (const std::size_t k : listing.bspsWithoutMeta) {
+    withoutMeta.push_back({{"tag", listing.tags.NameOf(k)}, {"tagClass", listing.tags.tagClasses[k]}});
   }
   list["standsAloneButSounds"] = listing.standsAloneButSounds;
   list["standsAlone"] = listing.standsAlone;
@@ -161,10 +161,10 @@ void PrintRawText(const RawListing& listing) {
     }
   }
   std::fwrite(lines.data(), 1, lines.size(), stdout);
-  for (const std::size_t k : listing.unnamedBsps) {
+  for (const std::size_t k : listing.bspsWithoutMeta) {
     PrintLine(stdout, std::string("  ") + NameOf(listing.tags.tagClasses[k] == "sbsp" ? RawClass::Bsp : RawClass::Lightmap) + "  " +
                           listing.tags.NameOf(k) +
-                          "  raw references not known: no meta of its own, and no structure BSP of the scenario names it");
+                          "  raw references not known: no meta of its own, and no structure BSP block in the map holds it");
   }
   std::string sounds;
   for (const RawLocation location : kSharedMaps) {

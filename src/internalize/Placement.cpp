@@ -188,8 +188,8 @@ class ProperMethodReach {
 };
 
 // Where this map keeps its BSP metas must be known: a map whose scenario's list cannot be read, or
-// an sbsp or ltmp entry that no structure BSP names, may keep them anywhere, in front of the index
-// among them.
+// an sbsp or ltmp entry whose meta no structure BSP block holds, may keep them anywhere, in front
+// of the index among them.
 void RequireBspMetasKnown(const MapState& state) {
   const std::string index = "the tag index at " + HexOffset(state.layout.indexOffset);
   // A map whose BSP metas may lie anywhere (its scenario's list unknown) cannot be said to keep them in front.
@@ -197,11 +197,11 @@ void RequireBspMetasKnown(const MapState& state) {
     throw MapError("The proper method would move everything behind " + index +
                    ", and where this map keeps its structure BSP's metas is not known. Use the non-proper method for this map.");
   }
-  const std::vector<std::size_t> unnamed = UnnamedBspEntries(state.mapBytes(), state.layout, state.tags);
-  if (!unnamed.empty()) {
-    const bool one = unnamed.size() == 1;
-    throw MapError("The proper method would move everything behind " + index + ", and where " + BspTagsNamed(state.tags, unnamed) +
-                   (one ? " keeps its meta" : " keep their metas") + " is not known: no structure BSP of the scenario names " +
+  const std::vector<std::size_t> withoutMeta = BspEntriesWithoutMeta(state.mapBytes(), state.layout, state.tags);
+  if (!withoutMeta.empty()) {
+    const bool one = withoutMeta.size() == 1;
+    throw MapError("The proper method would move everything behind " + index + ", and where " + BspTagsNamed(state.tags, withoutMeta) +
+                   (one ? " keeps its meta" : " keep their metas") + " is not known: no structure BSP block in the map holds " +
                    (one ? "it" : "them") + ". Use the non-proper method for this map.");
   }
 }

@@ -87,9 +87,9 @@ OwnedBytes OwnedBytes::Of(const ByteImage& mapBytes, const MapLayout& layout, co
     for (const StructureBsp& block : ReadStructureBsps(mapBytes, layout, tags, o.length_)) {
       own(block.offset, block.size, "structure BSP block " + std::to_string(block.number));
     }
-    if (const std::vector<std::size_t> unnamed = UnnamedBspEntries(mapBytes, layout, tags); !unnamed.empty()) {
-      o.unknown_ = std::string(unnamed.size() == 1 ? "the meta of " : "the metas of ") + BspTagsNamed(tags, unnamed) +
-                   ", which no structure BSP of the scenario names, may lie there";
+    if (const std::vector<std::size_t> withoutMeta = BspEntriesWithoutMeta(mapBytes, layout, tags); !withoutMeta.empty()) {
+      o.unknown_ = std::string(withoutMeta.size() == 1 ? "the meta of " : "the metas of ") + BspTagsNamed(tags, withoutMeta) +
+                   ", which no structure BSP block in the map holds, may lie there";
     }
   } catch (const MapError&) {
     o.unknown_ = "the scenario's structure BSP blocks, which may lie there, cannot be read";
