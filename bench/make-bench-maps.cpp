@@ -4,6 +4,10 @@
 // chunks in shared maps, named in reverse order, and its shared maps into FOLDER.
 // make-bench-maps --six FOLDER: writes six.map, shaped as bench.map but with six bitmaps of one
 // chunk each in the three shared maps (4 MiB, 1 MiB, 512, 256, 64 and 16 KiB), and those maps.
+// make-bench-maps --folder N FOLDER: writes the game's folder of N maps of 10,000 tags each: the
+// three shared maps (their own shaders, and a bitmap for each of the first level's) and N - 3
+// levels shaped as tags10000.map, every chunk pointing into the shared maps, the same bytes in
+// every level.
 // make-bench-maps --chunks N FOLDER: writes chunksN.map with N bitmaps of one 4 MiB chunk each,
 // in the three shared maps in turn, for internalize --all's memory (a raw offset reaches 1 GiB
 // of a file, so a map takes at most about 250 of them).
@@ -20,6 +24,7 @@
 #include <exception>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <string>
 
 #include "MapBuilder.h"
@@ -73,6 +78,32 @@ MapSpec ManyTags(int count) {
     }
   }
   return spec;
+}
+
+// The game's folder of `count` maps of 10,000 tags each into `folder`.
+void WriteFolder(int count, const std::filesystem::path& folder) {
+  constexpr int kTags = 10000;
+  MapSpec first = ManyTags(kTags);
+  first.mapName = "level1";
+  // Each shared map as large as a level: its own shaders, then a bitmap for each the level reads.
+  for (const RawHome home : {RawHome::MainMenu, RawHome::Shared, RawHome::SinglePlayerShared}) {
+    auto& own = first.sharedTags[static_cast<std::size_t>(home)];
+    const int bitmaps = home == RawHome::SinglePlayerShared ? 0 : kTags / 5;
+    for (int t = 0; t < kTags - bitmaps; ++t) own.push_back(OtherTag("shared\\shader" + std::to_string(t), "shad", 32));
+  }
+  const BuiltMap built = BuildMap(first);
+  built.WriteTo(folder, "level1.map");
+  for (int level = 2; level <= count - 3; ++level) {
+    MapSpec spec = ManyTags(kTags);
+    spec.mapName = "level" + std::to_string(level);
+    spec.makeSharedMaps = false;
+    for (const BuiltChunk& chunk : built.chunks) {
+      ChunkSpec& c = spec.tags[chunk.tag].chunks[chunk.number - 1];
+      c.rawOffset = chunk.rawOffset;
+      c.bytesOfAnother = true;
+    }
+    BuildMap(spec).WriteTo(folder, spec.mapName + ".map");
+  }
 }
 
 MapSpec ManyPictures() {
@@ -148,18 +179,25 @@ MapSpec OneLargePicture() {
 int main(int argc, char** argv) {
   const bool tags = argc == 4 && std::string(argv[1]) == "--tags";
   const bool chunks = argc == 4 && std::string(argv[1]) == "--chunks";
+  const bool folder = argc == 4 && std::string(argv[1]) == "--folder";
   const bool pictures = argc == 3 && std::string(argv[1]) == "--pictures";
   const bool six = argc == 3 && std::string(argv[1]) == "--six";
   const bool preview = argc == 3 && std::string(argv[1]) == "--preview";
   const bool large = argc == 3 && std::string(argv[1]) == "--large-pictures";
-  if (argc != 2 && !tags && !chunks && !pictures && !six && !preview && !large) {
+  if (argc != 2 && !tags && !chunks && !folder && !pictures && !six && !preview && !large) {
     std::fprintf(stderr,
-                 "usage: make-bench-maps FOLDER | --tags N FOLDER | --chunks N FOLDER | --six FOLDER | --pictures FOLDER | "
+                 "usage: make-bench-maps FOLDER | --tags N FOLDER | --folder N FOLDER | --chunks N FOLDER | --six FOLDER | --pictures FOLDER | "
                  "--preview FOLDER | --large-pictures FOLDER\n");
     return 2;
   }
   try {
-    const int count = tags || chunks ? std::atoi(argv[2]) : 0;
+    const int count = tags || chunks || folder ? std::atoi(argv[2]) : 0;
+    if (folder) {
+      if (count < 4) throw std::invalid_argument("a folder holds the three shared maps and at least one level");
+      WriteFolder(count, argv[3]);
+      std::printf("%s\n", argv[3]);
+      return 0;
+    }
     const auto path = tags       ? BuildMap(ManyTags(count)).WriteTo(argv[3], "tags" + std::to_string(count) + ".map")
                       : chunks   ? BuildMap(ManyChunks(count)).WriteTo(argv[3], "chunks" + std::to_string(count) + ".map")
                       : pictures ? BuildMap(ManyPictures()).WriteTo(argv[2], "pictures.map")

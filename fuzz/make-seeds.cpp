@@ -1,7 +1,8 @@
 // make-seeds FOLDER: the map fuzzer's seed corpus, maps from the map builder: the sample (Xbox and
 // PC), the raw sample with every class (Xbox and PC; its BSP block in front of the index or behind
-// it, a PC map's BSP metas of their own), small maps with each location and raw size, a linear
-// picture short of its pitch, and damaged ones.
+// it, a PC map's BSP metas of their own, its tables named by offset behind it), small maps with
+// each location and raw size, a linear picture short of its pitch, crafted structure BSP lists,
+// and damaged ones.
 // make-seeds --pictures FOLDER: the picture fuzzer's, the DDS and PNG files extract writes of
 // pictures of several formats and types, and files as other writers lay them out: TGA of each
 // origin, coded or not, with and without alpha and its extension area; DDS of uncompressed layouts
@@ -54,15 +55,7 @@ int PictureSeeds(const std::filesystem::path& folder) {
                               {"X1R5G5B5", 0x40, 16, {0x7C00, 0x3E0, 0x1F, 0}},
                               {"A8B8G8R8", 0x41, 32, {0xFF, 0xFF00, 0xFF0000, 0xFF000000}},
                               {"A4L4", 0x20001, 8, {0x0F, 0, 0, 0xF0}}};
-  for (const MaskLayout& layout : masks) {
-    DdsFileSpec dds;
-    dds.width = known.width;
-    dds.height = known.height;
-    dds.pixelFlags = layout.flags;
-    dds.bits = static_cast<std::uint32_t>(layout.bits);
-    dds.masks = layout.masks;
-    Write(folder / ("seed-" + std::to_string(n++) + ".dds"), DdsFile(dds, PackMasks(known, layout)));
-  }
+  for (const MaskLayout& layout : masks) Write(folder / ("seed-" + std::to_string(n++) + ".dds"), MaskDds(known, layout));
   // DX10: R8G8B8A8 of an array of size 0, then 8x4 of BC4, BC5 and BC7 (two blocks each).
   for (const std::uint32_t dxgi : {28u, 80u, 83u, 98u}) {
     DdsFileSpec dds;
@@ -133,8 +126,16 @@ int main(int argc, char** argv) {
   pcRaw = PcRawSampleSpec();
   pcRaw.bspMetasInIndex = true;
   specs.push_back(pcRaw);
+  // The tables the header and the globals name by offset behind the index; a PC map's localized
+  // string tables named by its locale globals, for want of a globals tag.
+  MapSpec tables = RawSampleSpec();
+  tables.tablesBehindIndex = true;
+  specs.push_back(tables);
+  tables = PcSampleSpec();
+  std::erase_if(tables.tags, [](const TagSpec& t) { return t.tagClass == "matg"; });
+  specs.push_back(tables);
   MapSpec damaged = SampleSpec();
-  damaged.tagCount = 0xFFFF;
+  damaged.damage.tagCount = 0xFFFF;
   specs.push_back(damaged);
   damaged = SampleSpec();
   damaged.tags[0].chunkCount = 0xFFFFFFFF;
@@ -156,6 +157,22 @@ int main(int argc, char** argv) {
           static_cast<std::uint32_t>(buckets.parentElement + built.bsps[0].address - built.bsps[0].offset));
   images.push_back(built.map);
   Write32(images.back(), sections.blockField, 0x00FFFFFF);
+  // Structure BSP lists: a lightmap slot naming the sbsp, an element naming no tag (its sbsp and
+  // ltmp named by none), and element 2's address on the scenario's decorator cache block's raw offset.
+  MapSpec twoBsps = RawSampleSpec();
+  twoBsps.structureBsps = 2;
+  const BuiltMap bsps = BuildMap(twoBsps);
+  const std::int64_t element1 = bsps.bsps[0].element, element2 = bsps.bsps[1].element;
+  images.push_back(bsps.map);
+  Write32(images.back(), element1 + 0x1C, Read32(bsps.map, element1 + 0x14));
+  images.push_back(bsps.map);
+  Write32(images.back(), element2 + 0x14, 0xFFFFFFFF);
+  Write32(images.back(), element2 + 0x1C, 0xFFFFFFFF);
+  const auto scenarioCache = std::find_if(bsps.rawRefs.begin(), bsps.rawRefs.end(), [&](const BuiltRawRef& r) {
+    return r.entry == bsps.scenarioEntry && r.path == "Decorators/Cache Blocks";
+  });
+  images.push_back(bsps.map);
+  Write32(images.back(), scenarioCache->blockField + 4, static_cast<std::uint32_t>(element2 + 8 + bsps.metaMagic));
   // A PC decorator set's cache blocks' count past its meta.
   const BuiltMap pcBuilt = BuildMap(PcRawSampleSpec());
   const auto cacheBlocks = std::find_if(pcBuilt.rawRefs.begin(), pcBuilt.rawRefs.end(),

@@ -13,6 +13,7 @@
 #include <functional>
 #include <utility>
 
+#include "GameFolder.h"
 #include "MapBuilder.h"
 #include "MapErrorOf.h"
 #include "PictureMaker.h"
@@ -309,6 +310,21 @@ TEST(BitmapPreview, APictureIsPaintedWholeItsShapeKeptOverACheckerboardWhereItLe
   EXPECT_EQ(pixel(half, 0, 0), (std::vector<int>{102, 102, 102, 255}));  // over grey
   EXPECT_EQ(pixel(half, 12, 0), (std::vector<int>{127, 127, 127, 255}));  // squares of 12 at 384 a side
   EXPECT_EQ(PaintedPicture({}, 256).rgba.size(), 0u);
+  // A light picture (the crosshair: white, alpha 64; a pale yellow) goes over dark squares it
+  // stands out from, a dark one over the light ones.
+  const struct {
+    std::vector<std::uint8_t> texel;
+    std::vector<int> squares;  // the pixels over the first two squares
+  } cases[] = {
+      {{255, 255, 255, 64}, {102, 128}},
+      {{0, 0, 0, 64}, {153, 191}},
+      {{250, 240, 200, 128}, {146, 163}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.texel[3]);
+    const DecodedPicture painted = PaintedPicture(picture(1, 1, c.texel), 256);
+    EXPECT_EQ((std::vector<int>{pixel(painted, 0, 0)[1], pixel(painted, 8, 0)[1]}), c.squares);
+  }
 }
 
 TEST(BitmapPreview, ReplaceAsksThenImportsSignsAndTheReloadedPreviewShowsWhatTheMapHolds) {
@@ -396,6 +412,46 @@ TEST(BitmapPreview, ReplaceAsksThenImportsSignsAndTheReloadedPreviewShowsWhatThe
   EXPECT_TRUE(s.w.window.messages.back().starts_with("Done ")) << s.w.window.messages.back();
 }
 
+TEST(BitmapPreview, ReplaceNeverWritesOverASoundsBytesThatLieInsideThePicturesOldData) {
+  // A sound's permutation chunk points 128 bytes into the sparks' old data: its length is not
+  // known, so the bytes from there on are the sound's, and the new picture goes elsewhere.
+  MapSpec spec = SampleSpec();
+  spec.rawBlocks.push_back({RawHome::Internal, 4096});
+  TagSpec sound = OtherTag("sound\\snow", "ugh!");
+  sound.raw = {{"Permutation Chunks", spec.rawBlocks.size() - 1}};
+  spec.tags.push_back(sound);
+  const BuiltRawBlock owned = BuildMap(spec).rawBlocks.back();
+  spec.tags[3].chunks[0].rawOffset = static_cast<std::uint32_t>(owned.position - 128);  // the sparks' only chunk
+  Session s(spec);
+  const std::string before = s.w.MapFileBytes();
+  s.WritePng("edited.png", 64, 32);
+  ScriptedPrompts prompts;
+  std::string lastPicture;
+  BitmapPreview preview = s.Preview(kSparks);
+
+  prompts.pictures.push_back(s.Path("edited.png"));
+  s.w.window.WillAnswer(MessageAnswer::No);
+  EXPECT_TRUE(ReplaceInPreview(s.w.state, s.w.window, preview, 1, prompts, lastPicture));
+  const std::string& question = s.w.window.messages.back();
+  EXPECT_NE(question.find("It will be written as 64x32 DXT3 0 mips (2048 bytes, encoded), appended at 0x"), std::string::npos)
+      << question;
+  char old[16];
+  std::snprintf(old, sizeof old, "0x%08llX", static_cast<unsigned long long>(owned.position - 128));
+  EXPECT_NE(question.find(std::string("(not over its old data at ") + old +
+                          ": it overlaps the raw data of sound sound\\snow, Permutation Chunks 1, whose length is not known ("),
+            std::string::npos)
+      << question;
+  EXPECT_EQ(s.w.MapFileBytes(), before);
+
+  prompts.pictures.push_back(s.Path("edited.png"));
+  s.w.window.WillAnswer(MessageAnswer::Yes);
+  EXPECT_TRUE(ReplaceInPreview(s.w.state, s.w.window, preview, 1, prompts, lastPicture));
+  const std::string after = s.w.MapFileBytes();
+  EXPECT_GT(after.size(), before.size());
+  EXPECT_TRUE(after.substr(static_cast<std::size_t>(owned.position), owned.bytes.size()) ==
+              std::string(owned.bytes.begin(), owned.bytes.end()));
+}
+
 TEST(BitmapPreview, ReplaceOffersTheResizeTheChunkNeedsAndSaysWhereTheOldDataStays) {
   Session s;
   s.MoveAway("shared.map");
@@ -443,4 +499,22 @@ TEST(BitmapPreview, ReplaceOffersTheResizeTheChunkNeedsAndSaysWhereTheOldDataSta
   EXPECT_NE(s.w.MapFileBytes(), before);
   for (const PreviewPanel& panel : preview.Panels()) EXPECT_TRUE(panel.shown()) << panel.caption << ": " << panel.reason;
   EXPECT_TRUE(preview.Panels()[2].caption.ends_with(" bytes in the map")) << preview.Panels()[2].caption;
+}
+
+TEST(BitmapPreview, AChunkOfASharedMapMarkedAsItsOwnIsShownFromItsOwnBytes) {
+  // mainmenu.map opened as the map: its preview's location bits name mainmenu.map itself.
+  TempFolder folder;
+  const GameFolder game = BuildGameFolder();
+  game.WriteTo(folder.path());
+  MapState state;
+  TakeMap(state, ReadMapFile((folder / "mainmenu.map").string()));
+  SharedMapChoices choices;
+  choices.MapOpened(state.mapPath());
+  const BitmapPreview preview(state, *LastBitmapNamed(state.tags, "ui\\level_previews\\ascension"), choices);
+  ASSERT_EQ(preview.Panels().size(), 1u);
+  const PreviewPanel& panel = preview.Panels()[0];
+  EXPECT_EQ(panel.caption, "Reflexive number 1: 64x64 A8R8G8B8 0 mips, 16384 bytes in the map");
+  ASSERT_TRUE(panel.shown()) << panel.reason;
+  EXPECT_EQ(panel.chooseSharedMap, "");
+  EXPECT_TRUE(panel.scaled.rgba == PictureOf(MakePicture(PictureFormatCode::kA8R8G8B8, 64, 64), 0, 0).rgba);
 }

@@ -74,21 +74,21 @@ TEST(CliFaults, EveryBadInputIsRefusedClearlyAndLosesNothing) {
          return InternalizeCrosshair(f / "short.map");
        }, "the map name in the header would end at offset 0x000001B9, past the file's end (it is 440 bytes long)"},
       {"a tag count past the end", [](const fs::path& f, std::string&, std::unique_ptr<ScopedMount>&) {
-         return WriteBad(f, With([](MapSpec& s) { s.tagCount = 100000; }));
+         return WriteBad(f, With([](MapSpec& s) { s.damage.tagCount = 100000; }));
        }, "the tag index of 100000 tags would end at offset"},
       {"a class count past the end", [](const fs::path& f, std::string&, std::unique_ptr<ScopedMount>&) {
-         return WriteBad(f, With([](MapSpec& s) { s.classCountStored = 0xFFFFFFFF; }));
+         return WriteBad(f, With([](MapSpec& s) { s.damage.classCountStored = 0xFFFFFFFF; }));
        }, "the index header with its 4294967295 tag classes would end"},
       {"an index offset past the end", [](const fs::path& f, std::string&, std::unique_ptr<ScopedMount>&) {
-         return WriteBad(f, With([](MapSpec& s) { s.indexOffset = 0x01000000; }));
+         return WriteBad(f, With([](MapSpec& s) { s.damage.indexOffset = 0x01000000; }));
        }, "it has no byte at offset 0x01000003"},
       {"a name table offset past the end", [](const fs::path& f, std::string&, std::unique_ptr<ScopedMount>&) {
-         return WriteBad(f, With([](MapSpec& s) { s.namesOffset = 0xFFFFFFF0; }));
+         return WriteBad(f, With([](MapSpec& s) { s.damage.namesOffset = 0xFFFFFFF0; }));
        }, "the tag name table would end at offset 0xFFFFFFF0"},
       {"a name table without terminators", [](const fs::path& f, std::string&, std::unique_ptr<ScopedMount>&) {
          return WriteBad(f, With([](MapSpec& s) {
            s.namesLast = true;
-           s.unterminatedNames = true;
+           s.damage.unterminatedNames = true;
          }));
        }, "holds only 0 of the 10 tag names before the file ends"},
       {"a chunk count of 4294967295", [](const fs::path& f, std::string&, std::unique_ptr<ScopedMount>&) {
@@ -140,7 +140,7 @@ TEST(CliFaults, EveryBadInputIsRefusedClearlyAndLosesNothing) {
          return args;
        }, "mainmenu.map\" is the main menu's shared map (mainmenu.map) (map type 2 in its header), not shared.map"},
       {"a header file size inside the tag index", [](const fs::path& f, std::string&, std::unique_ptr<ScopedMount>&) {
-         return WriteBad(f, With([](MapSpec& s) { s.fileSize = static_cast<std::uint32_t>(BuildMap(s).indexOffset + 64); }));
+         return WriteBad(f, With([](MapSpec& s) { s.damage.fileSize = static_cast<std::uint32_t>(BuildMap(s).indexOffset + 64); }));
        }, "the tag index ends at"},
       {"a file of /sys, shorter than its size says", [](const fs::path&, std::string& skip, std::unique_ptr<ScopedMount>&) {
          const fs::path file = "/sys/kernel/mm/transparent_hugepage/enabled";

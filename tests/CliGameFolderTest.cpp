@@ -211,3 +211,93 @@ TEST(GameFolder, TheProperMethodNeverMovesASharedMapsRawDataThatLiesBehindItsInd
   // Appended, nothing moves.
   EXPECT_EQ(Cli({"internalize", f.Map("shared.map"), "--bitmap", "shared\\bitmaps\\rock", "--chunk", "1"}).status, 0);
 }
+
+TEST(GameFolder, TheFolderVerbsAnswerEveryMapUnderItsNameAndOneDamagedMapFailsTheRunNotTheOthers) {
+  Folder f;
+  WriteWholeFile(f.folder / "broken.map", std::string(5000, 'x'));
+  // level2's copy of the decal's fields says 16x16: it reads shared.map's 32x32 picture wrong.
+  std::string level2 = ReadWholeFile(f.folder / "level2.map");
+  const std::int64_t decal = f.built.levels[1].Chunk(1, 1).offset;
+  level2[static_cast<std::size_t>(decal + 4)] = 16;
+  level2[static_cast<std::size_t>(decal + 6)] = 16;
+  WriteWholeFile(f.folder / "level2.map", level2);
+  const std::string folder = f.folder.path().string();
+  const struct {
+    std::vector<std::string> args;
+    const char* summary;
+  } cases[] = {
+      {{"list", folder}, "6 maps: 5 listed, 1 refused."},
+      {{"check", folder}, "6 maps: 4 sound, 2 with problems."},
+      {{"resign", folder}, "6 maps: 5 signed or right, 1 refused."},
+      {{"internalize", folder, "--all", "--dry-run"}, "6 maps: 5 internalized or internal already, 1 refused."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    const ProgramResult r = Cli(c.args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find(c.summary), std::string::npos) << r.out << r.err;
+    for (const char* map : {"level1.map:", "level2.map:", "mainmenu.map:", "shared.map:", "single_player_shared.map:"}) {
+      EXPECT_NE(r.out.find(map), std::string::npos) << map << "\n" << r.out;
+    }
+  }
+  // The copies of a shared chunk's fields are compared across the folder.
+  const ProgramResult check = Cli({"check", folder});
+  EXPECT_NE(check.out.find("shared chunk: bitmap levels\\shared\\decal, reflexive number 1 reads the bytes at 0x00001800 of "
+                           "shared.map as 16x16 A8R8G8B8 0 mips of 4096 bytes, and shared.map's bitmap levels\\shared\\decal, "
+                           "reflexive number 1 holds 32x32 A8R8G8B8 0 mips of 4096 bytes there"),
+            std::string::npos)
+      << check.out;
+  // Nothing was written but signatures: the dry run and the damaged map left as they were.
+  EXPECT_EQ(ReadWholeFile(f.folder / "broken.map"), std::string(5000, 'x'));
+  // A sound folder is answered with status 0, each map named.
+  fs::remove(f.folder / "broken.map");
+  WriteWholeFile(f.folder / "level2.map", ReadWholeFile(f.folder / "level1.map"));
+  EXPECT_EQ(Cli({"check", f.Map("level1.map"), f.Map("mainmenu.map")}).status, 0);
+}
+
+TEST(GameFolder, ListReadersSaysForEveryChunkOfASharedMapTheMapsThatPointAtItsBytes) {
+  Folder f;
+  const ProgramResult r = Cli({"list", "--readers", f.Map("shared.map"), f.Map("level1.map")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("shared\\bitmaps\\rock    1  raw offset 80000800  size 4096  read by level2.map (bitmap "
+                       "shared\\bitmaps\\rock, reflexive number 1)\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("levels\\shared\\decal    1  raw offset 80001800  size 4096  read by level1.map (bitmap "
+                       "levels\\shared\\decal, reflexive number 1), level2.map (bitmap levels\\shared\\decal, reflexive number 1)\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("level1.map is not a shared map (map type 1): no other map reads its bytes."), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("2 maps: 2 listed."), std::string::npos) << r.out;
+  // Elsewhere, the readers are those of --maps-dir.
+  TempFolder alone;
+  fs::copy_file(f.folder / "mainmenu.map", alone / "mainmenu.map");
+  const ProgramResult none = Cli({"list", "--readers", (alone / "mainmenu.map").string()});
+  EXPECT_NE(none.out.find("ascension    1  raw offset 40000800  size 16384  read by no map"), std::string::npos) << none.out;
+  const ProgramResult there =
+      Cli({"list", "--readers", (alone / "mainmenu.map").string(), "--maps-dir", f.folder.path().string(), "--json"});
+  EXPECT_NE(there.out.find("\"bitmap\": \"ui\\\\level_previews\\\\ascension\""), std::string::npos) << there.out;
+  EXPECT_NE(there.out.find("level2.map\""), std::string::npos) << there.out;
+}
+
+TEST(GameFolder, OnThePcSharedMapAndSinglePlayerSharedMapKeepWhatTheLevelsRead) {
+  Folder f(true);
+  // A flat picture: its zlib stream is shorter than the chunk's, padded with zeros to the raw
+  // size every level holds.
+  const std::vector<std::uint8_t> flat(32 * 32 * 4, 0x80);
+  const std::vector<std::uint8_t> png = EncodePng(flat, 32, 32);
+  WriteWholeFile(f.folder / "flat.png", std::string(png.begin(), png.end()));
+  const ProgramResult r = Import(f, "shared.map", kDecal, f.folder / "flat.png");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("in place of its old data"), std::string::npos) << r.out;
+  for (const char* map : {"shared.map", "level1.map", "level2.map"}) EXPECT_EQ(Extracted(f, map, kDecal), flat) << map;
+  EXPECT_EQ(Cli({"check", f.folder.path().string()}).status, 0);
+  // Another size is refused there as on the Xbox.
+  WritePng(f.folder / "small.png", 16, 16, 1);
+  const ProgramResult refused = Import(f, "shared.map", kDecal, f.folder / "small.png");
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.err.find("shared.map is a shared map, and level1.map"), std::string::npos) << refused.err;
+  // The PC's mainmenu.map is no shared map: its chunks are its own, imported as any map's.
+  const ProgramResult menu = Cli({"list", "--readers", f.Map("mainmenu.map")});
+  EXPECT_NE(menu.out.find("is not a shared map (map type 2)"), std::string::npos) << menu.out;
+}

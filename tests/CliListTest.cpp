@@ -89,7 +89,7 @@ TEST(CliList, UnreadableOrDamagedMapIsARefusalWithExitStatus1) {
   spec.tags[0].chunkCount = 0x7FFFFFFF;
   BuildMap(spec).WriteTo(folder.path(), "chunks.map");
   spec = SampleSpec();
-  spec.tagCount = 0xFFFFFFFF;
+  spec.damage.tagCount = 0xFFFFFFFF;
   BuildMap(spec).WriteTo(folder.path(), "tags.map");
   const struct {
     std::string file;
@@ -97,7 +97,7 @@ TEST(CliList, UnreadableOrDamagedMapIsARefusalWithExitStatus1) {
   } cases[] = {
       {"missing.map", "it does not exist"},
       {"empty.map", "it is empty"},
-      {"dir.map", "it is a directory"},
+      {"dir.map", "dir.map\" is a folder, and there is no .map file in it."},
       {"tags.map", "the tag index of 4294967295 tags"},
       {"chunks.map", "the table of 2147483647 chunks of the bitmap"},
   };
@@ -119,7 +119,7 @@ TEST(CliList, MalformedArgumentsAreUsageErrorsWithExitStatus2) {
       {{"list"}, "sablewren-cli list: MAP is missing.\nRun 'sablewren-cli list --help' for help.\n"},
       {{"list", "a.map", "--bogus"},
        "sablewren-cli list: --bogus is not an option or argument of list.\nRun 'sablewren-cli list --help' for help.\n"},
-      {{"list", "a.map", "b.map", "c.map"}, "sablewren-cli list: b.map, c.map are not options or arguments of list.\n"},
+      {{"extract", "a.map", "b.map", "c.map"}, "sablewren-cli extract: b.map, c.map are not options or arguments of extract.\n"},
       {{"extract", "a.map", "--bitmap", "b", "--chunk", "2x", "--output", "x.png"},
        "sablewren-cli extract: --chunk: \"2x\" is not a reflexive number: give it in decimal digits.\n"
        "Run 'sablewren-cli extract --help' for help.\n"},

@@ -139,10 +139,10 @@ TEST(CliCheck, ASoundMapIsSoundAndEachDamageIsFoundAndNamed) {
        "raw data: tag 3 (bitm effects\\bitmaps\\sparks), chunk 1"},
       {"shared raw data", [](MapSpec& s) { s.tags[6].chunks[0].rawOffset = 0x8FFFF000; },
        "of shared.map (raw offset 0x8FFFF000), runs past its end"},
-      {"tag count", [](MapSpec& s) { s.tagCount = 99999; }, "index: The map is damaged"},
+      {"tag count", [](MapSpec& s) { s.damage.tagCount = 99999; }, "index: The map is damaged"},
       {"name table", [](MapSpec& s) {
          s.namesLast = true;
-         s.unterminatedNames = true;
+         s.damage.unterminatedNames = true;
        }, "names: The map is damaged"},
   };
   for (const auto& c : cases) {

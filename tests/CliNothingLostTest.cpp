@@ -11,10 +11,13 @@
 
 #include <filesystem>
 #include <cstring>
+#include <optional>
 #include <thread>
 
 #include "MapBuilder.h"
+#include "PictureMaker.h"
 #include "RunProgram.h"
+#include "pictures/PictureFiles.h"
 #include "ScopedMount.h"
 #include "TempFolder.h"
 
@@ -289,6 +292,44 @@ TEST(CliSideFiles, ARefusedSaveTakesItsBackupWithIt) {
     EXPECT_FALSE(fs::exists(s.folder / "sample.bak"));
   }
   EXPECT_EQ(ReadWholeFile(map), s.before);
+}
+
+TEST(CliSideFiles, AnImportThroughALinkInAFolderItCannotWriteSavesAsResignDoes) {
+  // Its new data waits beside the map's real file, where the save's temporary file is made, not
+  // in the link's folder.
+  Sample s;
+  const fs::path links = s.folder / "links";
+  fs::create_directory(links);
+  const fs::path png = s.folder / "sparks.png";
+  const auto picture = TestPicture(64, 32, 9);
+  const auto bytes = EncodePng(picture.rgba, 64, 32);
+  WriteWholeFile(png, std::string(bytes.begin(), bytes.end()));
+  std::optional<ScopedMount> readOnly;
+  if (IsRoot()) {  // root writes any folder its permissions forbid: a file system mounted read-only
+    readOnly.emplace(links, "1m");
+    if (!readOnly->mounted()) GTEST_SKIP() << readOnly->whyNot();
+    fs::create_symlink(s.map, links / "sample.map");
+    if (!readOnly->RemountReadOnly()) GTEST_SKIP() << "the folder could not be made read-only";
+  } else {
+    fs::create_symlink(s.map, links / "sample.map");
+    fs::permissions(links, fs::perms::owner_read | fs::perms::owner_exec);
+  }
+
+  const ProgramResult imported = Cli({"import", (links / "sample.map").string(), "--bitmap", "effects\\bitmaps\\sparks", png.string()});
+  const ProgramResult resigned = Cli({"resign", (links / "sample.map").string()});
+
+  if (!IsRoot()) fs::permissions(links, fs::perms::owner_all);
+  EXPECT_EQ(imported.status, 0) << imported.err;
+  EXPECT_NE(imported.out.find("Imported "), std::string::npos) << imported.out;
+  EXPECT_EQ(resigned.status, 0) << resigned.err;
+  EXPECT_TRUE(ReadWholeFile(s.map) != s.before);
+  std::vector<std::string> left;
+  for (const fs::path& folder : {links, s.folder.path()}) {
+    for (const auto& entry : fs::directory_iterator(folder)) {
+      if (entry.path().filename().string().find(".sablewren-") != std::string::npos) left.push_back(entry.path().string());
+    }
+  }
+  EXPECT_TRUE(left.empty()) << left.front();
 }
 
 TEST(CliSideFiles, ALeftoverOfAKilledSaveNeverBlocksOneInAPidNamespace) {

@@ -279,12 +279,48 @@ TEST(ResignTo, MakesEitherKindsWordsXorToTheValueWithOneBlockReusedAfterwards) {
   }
 }
 
-TEST(ResignTo, AValueThatIsNoneIsAUsageError) {
+TEST(ResignTo, ABlockASoundPointsIntoIsTheSoundsAndANewOneIsAppended) {
+  MapSpec spec = SampleSpec();
+  spec.rawBlocks.push_back({RawHome::Internal, 512});
+  TagSpec sound = OtherTag("sound\\snow", "ugh!");
+  sound.raw = {{"Permutation Chunks", 0}};
+  spec.tags.push_back(sound);
+  const BuiltMap built = BuildMap(spec);
+  TempFolder folder;
+  const fs::path map = built.WriteTo(folder.path(), "map.map");
+  ASSERT_EQ(Cli({"resign", map.string(), "--to", "0xDEADBEEF"}).status, 0);
+  // The sound's chunk moved to 16 bytes into the block that signing appended: from there on, its
+  // bytes (of a length nothing gives) are the sound's, the word at +32 among them.
+  std::string signedOnce = ReadWholeFile(map);
+  const std::size_t block = signedOnce.size() - 512;
+  ASSERT_EQ(signedOnce.compare(block, 27, "Sablewren signature padding"), 0);
+  const BuiltRawRef& chunk = built.rawRefs.back();
+  ASSERT_EQ(chunk.path, "Permutation Chunks");
+  for (int i = 0; i < 4; ++i) signedOnce[static_cast<std::size_t>(chunk.offsetField) + i] = static_cast<char>((block + 16) >> (8 * i));
+  WriteWholeFile(map, signedOnce);
+
+  const ProgramResult again = Cli({"resign", map.string(), "--to", "0x12345678"});
+
+  ASSERT_EQ(again.status, 0) << again.err;
+  const std::string after = ReadWholeFile(map);
+  ASSERT_EQ(after.size(), signedOnce.size() + 512);
+  EXPECT_TRUE(after.substr(block, 512) == signedOnce.substr(block, 512));
+  EXPECT_EQ(Cli({"check", map.string(), "--signature", "0x12345678"}).status, 0);
+}
+
+TEST(ResignTo, AValueThatIsNoneIsAUsageErrorAndLeadingZerosAreNoneOfIt) {
   TempFolder folder;
   const fs::path map = BuildMap(SampleSpec()).WriteTo(folder.path());
-  for (const char* value : {"0x123456789", "0xZZ", "-1", "4294967296", ""}) {
+  for (const char* value : {"0x123456789", "0x000123456789", "0xZZ", "0x00ZZ", "-1", "4294967296", ""}) {
     SCOPED_TRACE(value);
     EXPECT_EQ(Cli({"resign", map.string(), "--to", value}).status, 2);
     EXPECT_EQ(Cli({"check", map.string(), "--signature", value}).status, 2);
+  }
+  // Leading zeros say nothing of the value, in hex as in decimal.
+  for (const char* value : {"0x00000000012", "0x0000000000000012", "000000018"}) {
+    SCOPED_TRACE(value);
+    const ProgramResult r = Cli({"resign", map.string(), "--to", value});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Cli({"check", map.string(), "--signature", "0x12"}).status, 0);
   }
 }

@@ -440,10 +440,15 @@ TEST(InternalizeClasses, AnImportNeverWritesOverAnotherClasssRawDataInPlace) {
     MapSpec spec;
     TagSpec owner;
     std::string path, field;
+    std::uint32_t ahead;  // bytes the picture's old data begins in front of the owner's
   } maps[] = {
-      {RawSampleSpec(), OtherTag("weather\\snow", "weat"), "Particle System", "weather weather\\snow, Particle System 1"},
+      {RawSampleSpec(), OtherTag("weather\\snow", "weat"), "Particle System", "weather weather\\snow, Particle System 1", 0},
       {PcRawSampleSpec(), OtherTag("scenery\\decorators\\snow", "dc*s"), "Decorators/Cache Blocks",
-       "decorator scenery\\decorators\\snow, Decorators 1 Cache Blocks 1"},
+       "decorator scenery\\decorators\\snow, Decorators 1 Cache Blocks 1", 0},
+      // A sound's bytes, of a length no reference gives, from its offset on: lying inside the
+      // picture's old range, they are not written over.
+      {RawSampleSpec(), OtherTag("sound\\snow", "ugh!"), "Permutation Chunks",
+       "sound sound\\snow, Permutation Chunks 1, whose length is not known", 128},
   };
   for (const auto& m : maps) {
     SCOPED_TRACE(m.field);
@@ -455,7 +460,7 @@ TEST(InternalizeClasses, AnImportNeverWritesOverAnotherClasssRawDataInPlace) {
     spec.tags.push_back(Bitmap("victim", {Chunk(RawHome::Internal, MakePicture(11, 8, 8))}));
     const BuiltMap base = BuildMap(spec);
     const BuiltRawBlock& owned = base.rawBlocks.back();
-    spec.tags.back().chunks[0].rawOffset = static_cast<std::uint32_t>(owned.position);
+    spec.tags.back().chunks[0].rawOffset = static_cast<std::uint32_t>(owned.position - m.ahead);
     const BuiltMap built = BuildMap(spec);
     TempFolder folder;
     const fs::path map = built.WriteTo(folder.path(), "raw.map");
@@ -466,7 +471,7 @@ TEST(InternalizeClasses, AnImportNeverWritesOverAnotherClasssRawDataInPlace) {
     const ProgramResult r = Cli({"import", map.string(), "--bitmap", "victim", (folder / "new.png").string()});
 
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.out.find("(not over its old data at " + Hex(owned.position) + ": it overlaps the raw data of " + m.field),
+    EXPECT_NE(r.out.find("(not over its old data at " + Hex(owned.position - m.ahead) + ": it overlaps the raw data of " + m.field),
               std::string::npos)
         << r.out;
     const std::string after = ReadWholeFile(map);

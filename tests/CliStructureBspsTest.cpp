@@ -1,6 +1,6 @@
 // The scenario's list of structure BSPs through the command line: each element's slots name tags of
 // their own class, no tag twice, and the list's fields are fields read that nothing may write
-// over; an sbsp or ltmp that no slot names is reported, never skipped.
+// over; an sbsp or ltmp whose meta no block in the map holds is reported, never skipped.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -141,50 +141,60 @@ TEST(StructureBspList, ItsFieldsAreFieldsReadThatNoReferenceMayLieOn) {
   }
 }
 
-TEST(StructureBspList, AnSbspOrLtmpThatNoSlotNamesIsReportedAndTheMapDoesNotStandAlone) {
+TEST(StructureBspList, AnSbspOrLtmpWhoseMetaNoBlockHoldsIsReportedAndTheMapDoesNotStandAlone) {
   const BuiltMap built = BuildMap(TwoBsps());
-  TempFolder folder;
-  const fs::path map = built.WriteTo(folder.path(), "bsps.map");
-  std::string bytes = ReadWholeFile(map);
-  Set32(bytes, built.bsps[1].element + kSbspSlot, 0xFFFFFFFF);
-  Set32(bytes, built.bsps[1].element + kLtmpSlot, 0xFFFFFFFF);
-  Sign(bytes, built.fileSize);
-  WriteWholeFile(map, bytes);
-  const std::string sbsp = "scenarios\\multi\\rawsample\\rawsample_2";
-  const std::string standing = "rawsample does not stand alone: where the raw references of the sbsp tag " + sbsp +
-                               " and the ltmp tag " + sbsp + "_lightmap lie is not known (no structure BSP of its scenario names them).";
+  const struct {
+    const char* name;
+    std::vector<std::pair<std::int64_t, std::uint32_t>> writes;  // offset, value
+  } cases[] = {
+      {"no slot names them", {{built.bsps[1].element + kSbspSlot, 0xFFFFFFFF}, {built.bsps[1].element + kLtmpSlot, 0xFFFFFFFF}}},
+      {"the block that names them is not in the file", {{built.bsps[1].element + 0, 0}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    const fs::path map = built.WriteTo(folder.path(), "bsps.map");
+    std::string bytes = ReadWholeFile(map);
+    for (const auto& [at, value] : c.writes) Set32(bytes, at, value);
+    Sign(bytes, built.fileSize);
+    WriteWholeFile(map, bytes);
+    const std::string sbsp = "scenarios\\multi\\rawsample\\rawsample_2";
+    const std::string standing = "rawsample does not stand alone: where the raw references of the sbsp tag " + sbsp +
+                                 " and the ltmp tag " + sbsp +
+                                 "_lightmap lie is not known (no structure BSP block in the map holds their metas).";
 
-  const ProgramResult check = Cli({"check", map.string()});
-  EXPECT_EQ(check.status, 1);
-  EXPECT_NE(check.out.find("(sbsp " + sbsp + "): it holds no meta of its own, and no structure BSP of the scenario names it"),
-            std::string::npos)
-      << check.out;
-  EXPECT_NE(check.out.find("(ltmp " + sbsp + "_lightmap): it holds no meta of its own"), std::string::npos) << check.out;
+    const ProgramResult check = Cli({"check", map.string()});
+    EXPECT_EQ(check.status, 1);
+    EXPECT_NE(check.out.find("(sbsp " + sbsp + "): it holds no meta of its own, and no structure BSP block in the map holds it"),
+              std::string::npos)
+        << check.out;
+    EXPECT_NE(check.out.find("(ltmp " + sbsp + "_lightmap): it holds no meta of its own"), std::string::npos) << check.out;
 
-  const ProgramResult list = Cli({"list", map.string(), "--raw"});
-  ASSERT_EQ(list.status, 0) << list.err;
-  EXPECT_NE(list.out.find("  bsp  " + sbsp + "  raw references not known: no meta of its own, and no structure BSP of the scenario "
-                          "names it\n"),
-            std::string::npos)
-      << list.out;
-  EXPECT_NE(list.out.find(standing + "\n"), std::string::npos) << list.out;
-  const ProgramResult json = Cli({"list", map.string(), "--raw", "--json"});
-  ASSERT_EQ(json.status, 0) << json.err;
-  const nlohmann::json listing = nlohmann::json::parse(json.out);
-  ASSERT_TRUE(listing.contains("unnamedBspTags")) << json.out;
-  EXPECT_EQ(listing["unnamedBspTags"].size(), 2u);
-  EXPECT_EQ(listing["unnamedBspTags"][0]["tag"], sbsp);
-  EXPECT_FALSE(listing["standsAloneButSounds"]);
+    const ProgramResult list = Cli({"list", map.string(), "--raw"});
+    ASSERT_EQ(list.status, 0) << list.err;
+    EXPECT_NE(list.out.find("  bsp  " + sbsp + "  raw references not known: no meta of its own, and no structure BSP block in the "
+                            "map holds it\n"),
+              std::string::npos)
+        << list.out;
+    EXPECT_NE(list.out.find(standing + "\n"), std::string::npos) << list.out;
+    const ProgramResult json = Cli({"list", map.string(), "--raw", "--json"});
+    ASSERT_EQ(json.status, 0) << json.err;
+    const nlohmann::json listing = nlohmann::json::parse(json.out);
+    ASSERT_TRUE(listing.contains("bspTagsWithoutMeta")) << json.out;
+    EXPECT_EQ(listing["bspTagsWithoutMeta"].size(), 2u);
+    EXPECT_EQ(listing["bspTagsWithoutMeta"][0]["tag"], sbsp);
+    EXPECT_FALSE(listing["standsAloneButSounds"]);
 
-  const ProgramResult proper = Cli({"internalize", map.string(), "--class", "all", "--all", "--method", "proper", "--yes"});
-  EXPECT_EQ(proper.status, 1);
-  EXPECT_NE(proper.err.find("and where the sbsp tag " + sbsp + " and the ltmp tag " + sbsp +
-                            "_lightmap keep their metas is not known: no structure BSP of the scenario names them."),
-            std::string::npos)
-      << proper.err;
-  EXPECT_TRUE(ReadWholeFile(map) == bytes);
-  const ProgramResult appended = Cli({"internalize", map.string(), "--class", "all", "--all"});
-  ASSERT_EQ(appended.status, 0) << appended.err;
-  EXPECT_NE(appended.out.find(standing + "\n"), std::string::npos) << appended.out;
-  EXPECT_EQ(appended.out.find("stands alone"), std::string::npos) << appended.out;
+    const ProgramResult proper = Cli({"internalize", map.string(), "--class", "all", "--all", "--method", "proper", "--yes"});
+    EXPECT_EQ(proper.status, 1);
+    EXPECT_NE(proper.err.find("and where the sbsp tag " + sbsp + " and the ltmp tag " + sbsp +
+                              "_lightmap keep their metas is not known: no structure BSP block in the map holds them."),
+              std::string::npos)
+        << proper.err;
+    EXPECT_TRUE(ReadWholeFile(map) == bytes);
+    const ProgramResult appended = Cli({"internalize", map.string(), "--class", "all", "--all"});
+    ASSERT_EQ(appended.status, 0) << appended.err;
+    EXPECT_NE(appended.out.find(standing + "\n"), std::string::npos) << appended.out;
+    EXPECT_EQ(appended.out.find("stands alone"), std::string::npos) << appended.out;
+  }
 }

@@ -157,6 +157,31 @@ TEST(SaveFileBytes, KeepsPermissionsAndReplacesTheTargetOfASymbolicLink) {
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 }
 
+TEST(ScratchFile, IsMadeBesideTheRealFileWhereItsSaveIsMadeAndSweptAsThatIs) {
+  TempFolder folder;
+  fs::create_directory(folder / "real");
+  fs::create_directory(folder / "links");
+  const fs::path map = folder / "real" / "a.map";
+  WriteWholeFile(map, "old bytes");
+  fs::create_symlink(map, folder / "links" / "a.map");
+  // What a killed import left beside the map's real file: swept when the next scratch file is made.
+  WriteWholeFile(folder / "real" / ".scratch.sablewren-1-0.tmp", "left by a killed import");
+  {
+    ScratchFile scratch = ScratchFile::Make(folder / "links" / "a.map", "links/a.map");
+    (void)scratch.Append(std::vector<std::uint8_t>(4096, 7));
+    EXPECT_EQ(Entries(folder / "links"), std::vector<std::string>{"a.map"});
+    const std::vector<std::string> real = Entries(folder / "real");
+    ASSERT_EQ(real.size(), 2u);
+    EXPECT_TRUE(real[0].starts_with(".scratch.sablewren-") && real[0].ends_with(".tmp")) << real[0];
+    EXPECT_NE(real[0], ".scratch.sablewren-1-0.tmp");
+    EXPECT_EQ(real[1], "a.map");
+    // A save of the map sweeps only what nobody holds: the live scratch file stays.
+    SaveFileBytes(folder / "links" / "a.map", Bytes("new"));
+    EXPECT_EQ(Entries(folder / "real").size(), 2u);
+  }
+  EXPECT_EQ(Entries(folder / "real"), std::vector<std::string>{"a.map"});
+}
+
 TEST(SaveFileBytes, DirectoryTargetIsRefused) {
   TempFolder folder;
   fs::create_directory(folder / "dir.map");

@@ -360,11 +360,11 @@ TEST(Internalize, RefusalsComeBeforeAnyChangeAndSayWhy) {
        Control::Option2, "which is only"},
       {"raw size that cannot be rounded", [](MapSpec& s) { s.tags[1].chunks[1].rawSizeStored = 0x7FFFFFFFu; },
        Control::Option2, "cannot be rounded to whole blocks of 512 bytes (Error 6"},
-      {"a header file size of almost 4 GiB", [](MapSpec& s) { s.fileSize = 0xFFFFFF00u; }, Control::Option2,
+      {"a header file size of almost 4 GiB", [](MapSpec& s) { s.damage.fileSize = 0xFFFFFF00u; }, Control::Option2,
        "but its header gives its size as 4294967040: it has been cut short"},
-      {"a file shorter than its header says", [](MapSpec& s) { s.fileSize = 0x40000000u; }, Control::Option2,
+      {"a file shorter than its header says", [](MapSpec& s) { s.damage.fileSize = 0x40000000u; }, Control::Option2,
        "but its header gives its size as 1073741824: it has been cut short"},
-      {"a file size inside the index", [](MapSpec& s) { s.fileSize = 0x900u; }, Control::Option1,
+      {"a file size inside the index", [](MapSpec& s) { s.damage.fileSize = 0x900u; }, Control::Option1,
        "the tag index ends at"},
   };
   for (const auto& c : cases) {
@@ -384,35 +384,6 @@ TEST(Internalize, RefusalsComeBeforeAnyChangeAndSayWhy) {
     EXPECT_EQ(w.window.CallsStartingWith("SetCaption").size(), 0u) << "the window changed before the refusal";
     EXPECT_EQ(w.window.height, WindowHeight::Full);
     EXPECT_TRUE(w.window.calls.size() > from);
-  }
-}
-
-TEST(Internalize, ANewRawOffsetFrom1GiBOnAndAMapPast4GiBAreRefused) {
-  // A map of 1 GiB whose pages are never touched: only the header and the tag data are real.
-  MapState state;
-  ScriptedWindow window;
-  const BuiltMap built = BuildMap(OneBitmap(1000));
-  state.mapBytes() = ByteImage(std::size_t{1} << 30);
-  std::copy(built.map.begin(), built.map.end(), state.mapBytes().begin());
-  Write32(state.mapBytes(), 8, 0x40000000u);
-  RefreshMapView(state, window);
-  const BuiltChunk& chunk = built.Chunk(1, 2);
-  const ChunkSource source{chunk.offset, RawOffset(chunk.rawOffset), "the chunk", 1 << 20, "s.map"};
-  try {
-    (void)PlanChunk(state, state.layout, source, PlacementMethod::NonProper);
-    FAIL() << "not refused";
-  } catch (const MapError& e) {
-    EXPECT_NE(std::string(e.what()).find("offset 0x40000000, beyond 1 GiB"), std::string::npos) << e.what();
-  }
-  // The proper method puts the data at the index offset, below 1 GiB here.
-  EXPECT_EQ(PlanChunk(state, state.layout, source, PlacementMethod::Proper).at, built.indexOffset);
-  // A map that would pass the 4 GiB its header's 32-bit file size can give.
-  state.layout.fileSize = 0xFFFFFF00;
-  try {
-    (void)PlanChunk(state, state.layout, source, PlacementMethod::NonProper);
-    FAIL() << "not refused";
-  } catch (const MapError& e) {
-    EXPECT_NE(std::string(e.what()).find("more than the 4 GiB"), std::string::npos) << e.what();
   }
 }
 

@@ -155,28 +155,6 @@ TEST(GetTags, UpperCaseOrReversedClassIsNotABitmapAndEqualNamesGiveTwoEntries) {
   EXPECT_TRUE(window.list1.empty());
 }
 
-// A name is kept as the map's bytes and made into text when asked for; a bitmap is found by its
-// name in UTF-8 without making every name, on both kinds of map.
-TEST(TagTable, NamesAreTheMapsBytesAsLatin1TextAndABitmapIsFoundByItsUtf8Name) {
-  for (const bool pc : {false, true}) {
-    SCOPED_TRACE(pc ? "PC" : "Xbox");
-    MapSpec spec;
-    spec.pc = pc;
-    spec.tags = {Bitmap("ui\\caf\xE9", {}), OtherTag("ui\\caf\xE9", "shad"), Bitmap("plain", {}), Bitmap("plain", {})};
-    const ByteImage image = BuildMap(spec).map;
-    const MapView view = ReadMapView(image);
-    EXPECT_EQ(view.tags.NameOf(0), "ui\\caf\xC3\xA9");
-    EXPECT_EQ(view.tags.NameBytesOf(1), "ui\\caf\xE9");
-    EXPECT_EQ(LastBitmapNamed(view.tags, "ui\\caf\xC3\xA9"), 0u);
-    EXPECT_EQ(LastBitmapNamed(view.tags, "plain"), 3u) << "the last bearer";
-    for (const char* none : {"ui\\caf\xE9", "ui\\caf\xC4\x93", "ui\\caf", "plain\xC3"}) {
-      EXPECT_EQ(LastBitmapNamed(view.tags, none), std::nullopt) << none;  // Latin-1 bytes, U+0113, a prefix, cut UTF-8
-    }
-    const std::vector<bool> reached = ReachedByName(view.tags);
-    EXPECT_EQ(std::vector<bool>(reached.begin(), reached.begin() + 4), (std::vector<bool>{true, false, false, true}));
-  }
-}
-
 TEST(OpenCommand, OpensTheChosenMapAtFullHeightWithItsBitmapsSorted) {
   TempFolder folder;
   const BuiltMap built = BuildMap(SampleSpec());
@@ -234,19 +212,19 @@ TEST(OpenCommand, DamagedMapIsRefusedClearlyAndTheOpenMapStaysAsItWas) {
     MapSpec spec;
     const char* message;
   } cases[] = {
-      {"tag count beyond the file", Damaged([](MapSpec& s) { s.tagCount = 0xFFFFFFFF; }),
+      {"tag count beyond the file", Damaged([](MapSpec& s) { s.damage.tagCount = 0xFFFFFFFF; }),
        "the tag index of 4294967295 tags would end at offset"},
-      {"class count beyond the file", Damaged([](MapSpec& s) { s.classCountStored = 0x40000000; }),
+      {"class count beyond the file", Damaged([](MapSpec& s) { s.damage.classCountStored = 0x40000000; }),
        "the index header with its 1073741824 tag classes would end"},
-      {"index offset past the end", Damaged([](MapSpec& s) { s.indexOffset = 0x7FFFFFF0; }), "it has no byte at offset"},
-      {"name table offset past the end", Damaged([](MapSpec& s) { s.namesOffset = 0x10000000; }),
+      {"index offset past the end", Damaged([](MapSpec& s) { s.damage.indexOffset = 0x7FFFFFF0; }), "it has no byte at offset"},
+      {"name table offset past the end", Damaged([](MapSpec& s) { s.damage.namesOffset = 0x10000000; }),
        "the tag name table would end at offset 0x10000000"},
       {"name table without terminators", Damaged([](MapSpec& s) {
          s.namesLast = true;
-         s.unterminatedNames = true;
+         s.damage.unterminatedNames = true;
        }),
        "holds only 0 of the 10 tag names before the file ends"},
-      {"shorter than a header", Damaged([](MapSpec& s) { s.truncateAt = 440; }),
+      {"shorter than a header", Damaged([](MapSpec& s) { s.damage.truncateAt = 440; }),
        "the map name in the header would end at offset 0x000001B9"},
   };
   for (const auto& c : cases) {
@@ -303,7 +281,7 @@ TEST(OpenCommand, TruncatedAnywhereIsRefusedNeverACrash) {
   int refused = 0;
   for (std::size_t at = 1; at < good.map.size(); at += 97) {
     MapSpec spec = SampleSpec();
-    spec.truncateAt = at;
+    spec.damage.truncateAt = at;
     Opened s;
     const auto outcome = Open(s, BuildMap(spec).WriteTo(folder.path()));
     // Cut inside the metas the index and names are still whole; anywhere before, the map is refused.

@@ -159,14 +159,8 @@ TEST(WriterLayouts, EveryUncompressedDdsLayoutItsMasksDescribeImportsAsItsTexels
   const KnownPicture picture = TestPicture(5, 3, 1);
   for (const MaskLayout& layout : layouts) {
     SCOPED_TRACE(layout.name);
-    DdsFileSpec spec;
-    spec.width = picture.width;
-    spec.height = picture.height;
-    spec.pixelFlags = layout.flags;
-    spec.bits = static_cast<std::uint32_t>(layout.bits);
-    spec.masks = layout.masks;
     std::string decodedFrom;
-    const KnownPicture back = Imported(DdsFile(spec, PackMasks(picture, layout)), PictureTypeCode::kFlat, 1, &decodedFrom);
+    const KnownPicture back = Imported(MaskDds(picture, layout), PictureTypeCode::kFlat, 1, &decodedFrom);
     EXPECT_EQ(FirstDifference(back, KeptByMasks(picture, layout)), "");
     const std::string name = layout.name;
     if (name.find(' ') == std::string::npos) {
@@ -217,15 +211,11 @@ TEST(WriterLayouts, ADecodedLayoutsCubeFacesAndVolumeSlicesComeInOrderPastTheirM
         }
       }
     }
-    DdsFileSpec spec;
-    spec.width = spec.height = 4;
+    DdsFileSpec spec = MaskDdsSpec(r8g8b8, 4, 4);
     spec.levels = 3;
     spec.cube = type == PictureTypeCode::kCube;
     spec.volume = type == PictureTypeCode::kVolume;
     spec.depth = spec.volume ? parts : 1;
-    spec.pixelFlags = r8g8b8.flags;
-    spec.bits = 24;
-    spec.masks = r8g8b8.masks;
     EXPECT_EQ(FirstDifference(Imported(DdsFile(spec, data), type, spec.depth), want), "");
     // One byte short of its last level is cut short.
     data.pop_back();
@@ -446,13 +436,8 @@ TEST(WriterLayouts, AnAy8ChunksDdsKeepsItsAlphaAsA8L8AndComesBackAsTheChunksByte
   EXPECT_TRUE(back.asStored);
   EXPECT_EQ(back.raw, spec.raw);
 
-  DdsFileSpec l8;
-  l8.width = 8;
-  l8.height = 4;
+  DdsFileSpec l8 = MaskDdsSpec({"L8", kLuminance, 8, {0xFF, 0, 0, 0}}, 8, 4);
   l8.levels = 2;
-  l8.pixelFlags = kLuminance;
-  l8.bits = 8;
-  l8.masks = {0xFF, 0, 0, 0};
   const ImportedPicture old = PrepareImport(ReadPictureFile(DdsFile(l8, std::span(spec.raw).first(40)), "in.dds"), chunk, {}, "in.dds");
   EXPECT_TRUE(old.asStored);
   EXPECT_EQ(old.raw, spec.raw);

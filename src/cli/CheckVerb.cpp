@@ -5,16 +5,21 @@
 
 #include <cstdio>
 
+#include "cli/EachMap.h"
 #include "cli/Json.h"
 #include "cli/SignatureText.h"
 #include "cli/TerminalText.h"
 #include "commands/MapReports.h"
+#include "commands/SharedCopiesCheck.h"
 #include "map/SharedMap.h"
 
 namespace sablewren {
 
 void CheckVerb::Define(CLI::App& command) {
-  command.add_option("MAP", map_, "The map file")->required()->type_name("")->check(NonEmptyPath());
+  command.add_option("MAP", maps_, "The map files; a folder stands for its .map files")
+      ->required()
+      ->type_name("")
+      ->check(NonEmptyPath());
   command.add_option("--shared-dir", sharedDir_, "The folder of the shared maps (default: the map's folder)")
       ->type_name("DIR")
       ->check(NonEmptyPath());
@@ -29,17 +34,26 @@ void CheckVerb::Validate() {
 }
 
 int CheckVerb::Run() {
-  const auto findings = CheckMapFile(map_, SharedMapFolder(map_, sharedDir_), signature_);
+  const GivenMaps given = MapsGiven(maps_);
+  if (given.several) copies_ = CheckSharedCopies(given.maps, sharedDir_);
+  return RunOnEachMap(given, {"sound", "with problems"}, json_, Unchanged(), [this](const std::string& map) { return RunOne(map); });
+}
+
+int CheckVerb::RunOne(const std::string& path) {
+  auto findings = CheckMapFile(path, SharedMapFolder(path, sharedDir_), signature_);
+  for (const auto& [of, finding] : copies_) {
+    if (of == path) findings.push_back(finding);
+  }
   if (json_) {
-    nlohmann::ordered_json report = {{"map", map_}, {"sound", findings.empty()}};
+    nlohmann::ordered_json report = {{"map", path}, {"sound", findings.empty()}};
     auto& list = report["findings"] = nlohmann::ordered_json::array();
     for (const auto& f : findings) list.push_back({{"check", f.check}, {"message", f.message}});
-    std::fputs(JsonText(report).c_str(), stdout);
+    PrintJson(report);
   } else if (findings.empty()) {
-    PrintLine(stdout, map_ + (signature_ ? " is sound, and its words XOR to " + Hex32(*signature_) + "." : " is sound."));
+    PrintLine(stdout, path + (signature_ ? " is sound, and its words XOR to " + Hex32(*signature_) + "." : " is sound."));
   } else {
     for (const auto& f : findings) PrintLine(stdout, f.check + ": " + f.message);
-    PrintLine(stdout, map_ + " has " + std::to_string(findings.size()) + " problem" + (findings.size() == 1 ? "." : "s."));
+    PrintLine(stdout, path + " has " + std::to_string(findings.size()) + " problem" + (findings.size() == 1 ? "." : "s."));
   }
   return findings.empty() ? kExitDone : kExitRefused;
 }

@@ -1,11 +1,15 @@
-// `check MAP [--shared-dir DIR] [--signature VALUE] [--json]`: a read-only health report of a map.
+// `check MAP... [--shared-dir DIR] [--signature VALUE] [--json]`: a read-only health report of a
+// map; of several (a folder), each map's and the copies of the shared maps' chunk fields compared.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "cli/Verb.h"
+#include "map/MapCheck.h"
 
 namespace sablewren {
 
@@ -20,7 +24,10 @@ class CheckVerb : public Verb {
   [[nodiscard]] std::string Unchanged() const override { return ""; }
 
  private:
-  std::string map_;
+  [[nodiscard]] int RunOne(const std::string& map);
+
+  std::vector<std::string> maps_;
+  std::vector<std::pair<std::string, Finding>> copies_;  // of several maps: the shared chunks' copies that differ
   std::string sharedDir_;
   bool json_ = false;
   std::string signatureText_;

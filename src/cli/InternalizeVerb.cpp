@@ -2,8 +2,10 @@
 #include "cli/InternalizeVerb.h"
 
 
+
 #include "map/BitmapChunks.h"
 #include "cli/ConsoleHost.h"
+#include "cli/EachMap.h"
 #include "cli/SignatureText.h"
 #include "cli/TerminalText.h"
 #include "file/FileReason.h"
@@ -19,7 +21,10 @@ namespace sablewren {
 
 
 void InternalizeVerb::Define(CLI::App& command) {
-  command.add_option("MAP", map_, "The map file; it is changed in place")->required()->type_name("")->check(NonEmptyPath());
+  command.add_option("MAP", maps_, "The map files, changed in place; with --all or --class, a folder stands for its .map files")
+      ->required()
+      ->type_name("")
+      ->check(NonEmptyPath());
   bitmapOption_ = command.add_option("--bitmap", bitmap_, "The bitmap's name, as list shows it")->type_name("NAME");
   chunkOption_ = command.add_option("--chunk", chunkText_, "The chunk's (reflexive) number, from 1, in decimal")->type_name("N");
   allOption_ = command.add_flag("--all", all_, "Every chunk of every bitmap whose raw data lies in a shared map");
@@ -84,6 +89,9 @@ RawChoice ClassesArgument(const std::string& text) {
 }  // namespace
 
 void InternalizeVerb::Validate() {
+  if (!all_ && maps_.size() > 1) {
+    throw CLI::ValidationError("MAP", "--bitmap, --chunk and --tag name a chunk or a tag of one map: give one MAP, or --all for several");
+  }
   if (classOption_->count() != 0) {
     choice_ = ClassesArgument(classText_);
     if (!all_ && tagOption_->count() == 0) throw CLI::ValidationError("internalize", "give --class with --all or --tag NAME");
@@ -98,6 +106,19 @@ void InternalizeVerb::Validate() {
 }
 
 int InternalizeVerb::Run() {
+  // A chunk or a tag is of one map, given as it is named.
+  if (!all_) {
+    map_ = maps_.front();
+    return RunOne();
+  }
+  return RunOnEachMap(MapsGiven(maps_), {"internalized or internal already", "left as they were"}, false, Unchanged(),
+                      [this](const std::string& map) {
+                        map_ = map;
+                        return RunOne();
+                      });
+}
+
+int InternalizeVerb::RunOne() {
   MapState state;
   // One run at a time reads, changes and saves the map: the lock is held from the first read.
   TakeMap(state, ReadMapFile(map_, LockWait(lockWait_)));
@@ -119,7 +140,7 @@ int InternalizeVerb::Run() {
                               shared_.empty() ? SharedSource::InFolder(SharedMapFolder(map_, sharedDir_)) : SharedSource::File(shared_),
                               method, steps);
   const auto messages = host.TakeMessages();
-  saved_ = outcome == CommandOutcome::Done && !dryRun_;
+  saved_ = saved_ || (outcome == CommandOutcome::Done && !dryRun_);
   const int status = ReportOutcome(outcome, messages, dryRun_);
   if (saved_ && resign_) PrintLine(stdout, SignedLine(state));
   return status;

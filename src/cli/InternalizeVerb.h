@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "commands/InternalizeChunk.h"
 #include "commands/InternalizeClasses.h"
@@ -28,7 +29,10 @@ class InternalizeVerb : public Verb {
   // The chunk --bitmap and --chunk name; MapError when the map has no such bitmap or number.
   [[nodiscard]] ChunkRef ChosenChunk(const MapState& state) const;
 
-  std::string map_;
+  [[nodiscard]] int RunOne();
+
+  std::vector<std::string> maps_;
+  std::string map_;  // the one being answered
   std::string bitmap_;
   std::string chunkText_;
   std::int64_t chunk_ = 0;

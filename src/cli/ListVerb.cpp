@@ -7,12 +7,16 @@
 #include <cstdio>
 #include <string>
 
+#include "cli/EachMap.h"
 #include "cli/Json.h"
 #include "cli/TerminalText.h"
+#include "commands/MapFiles.h"
 #include "commands/MapReports.h"
+#include "commands/ReadersReport.h"
 #include "map/MapFault.h"
 #include "map/RawOffset.h"
 #include "map/RawReferences.h"
+#include "map/SharedMap.h"
 #include "pictures/PictureFormat.h"
 
 namespace sablewren {
@@ -25,7 +29,7 @@ std::string LocationText(RawOffset rawOffset) {
   return rawOffset.internal() ? "internal" : SharedMapName(rawOffset.location());
 }
 
-void PrintJson(const MapLayout& layout, const std::vector<ListedBitmap>& bitmaps) {
+void PrintListJson(const MapLayout& layout, const std::vector<ListedBitmap>& bitmaps) {
   nlohmann::ordered_json list = {{"map", layout.mapName}, {"kind", layout.fields().name}, {"fileSize", layout.fileSize},
                                  {"indexOffset", layout.indexOffset}};
   nlohmann::ordered_json& out = list["bitmaps"] = nlohmann::ordered_json::array();
@@ -49,7 +53,7 @@ void PrintJson(const MapLayout& layout, const std::vector<ListedBitmap>& bitmaps
                    {"chunks", std::move(chunks)},
                    {"reachedByName", b.reachedByName}});
   }
-  std::fputs(JsonText(list).c_str(), stdout);
+  PrintJson(list);
 }
 
 // A line formatted and appended to `out`. The text is written with fputs, never printf: the
@@ -99,7 +103,7 @@ std::string SizeText(const RawReference& r) { return r.size ? std::to_string(*r.
 
 std::string StandingText(const RawListing& listing) {
   const std::string& map = listing.layout.mapName;
-  if (!listing.unnamedBsps.empty()) return UnnamedBspsStanding(map, listing.tags, listing.unnamedBsps);
+  if (!listing.bspsWithoutMeta.empty()) return BspsWithoutMetaStanding(map, listing.tags, listing.bspsWithoutMeta);
   if (listing.standsAlone) return map + " stands alone: it reads no raw data from a shared map.";
   if (listing.standsAloneButSounds) return map + " stands alone but for its sounds, which are not moved.";
   return map + " does not stand alone: it reads raw data from a shared map.";
@@ -127,13 +131,13 @@ void PrintRawJson(const RawListing& listing) {
     const SharedUse& use = listing.shared[static_cast<std::size_t>(location)];
     shared[SharedMapName(location)] = {{"blocks", use.blocks}, {"bytes", use.bytes}, {"soundChunks", use.soundChunks}};
   }
-  nlohmann::ordered_json& unnamed = list["unnamedBspTags"] = nlohmann::ordered_json::array();
-  for (const std::size_t k : listing.unnamedBsps) {
-    unnamed.push_back({{"tag", listing.tags.NameOf(k)}, {"tagClass", listing.tags.tagClasses[k]}});
+  nlohmann::ordered_json& withoutMeta = list["bspTagsWithoutMeta"] = nlohmann::ordered_json::array();
+  for (const std::size_t k : listing.bspsWithoutMeta) {
+    withoutMeta.push_back({{"tag", listing.tags.NameOf(k)}, {"tagClass", listing.tags.tagClasses[k]}});
   }
   list["standsAloneButSounds"] = listing.standsAloneButSounds;
   list["standsAlone"] = listing.standsAlone;
-  std::fputs(JsonText(list).c_str(), stdout);
+  PrintJson(list);
 }
 
 void PrintRawText(const RawListing& listing) {
@@ -157,10 +161,10 @@ void PrintRawText(const RawListing& listing) {
     }
   }
   std::fwrite(lines.data(), 1, lines.size(), stdout);
-  for (const std::size_t k : listing.unnamedBsps) {
+  for (const std::size_t k : listing.bspsWithoutMeta) {
     PrintLine(stdout, std::string("  ") + NameOf(listing.tags.tagClasses[k] == "sbsp" ? RawClass::Bsp : RawClass::Lightmap) + "  " +
                           listing.tags.NameOf(k) +
-                          "  raw references not known: no meta of its own, and no structure BSP of the scenario names it");
+                          "  raw references not known: no meta of its own, and no structure BSP block in the map holds it");
   }
   std::string sounds;
   for (const RawLocation location : kSharedMaps) {
@@ -178,17 +182,107 @@ void PrintRawText(const RawListing& listing) {
   PrintLine(stdout, StandingText(listing));
 }
 
+std::string ReadText(const ChunkRead& r) {
+  return r.Named() + " at " + HexOffset(r.position) + ", " + std::to_string(r.size) + " bytes";
+}
+
+nlohmann::ordered_json ReadJson(const ChunkRead& r) {
+  return {{"map", r.map}, {"bitmap", r.bitmap}, {"number", r.number}, {"position", r.position}, {"rawSize", r.size}};
+}
+
+void PrintReaders(const std::string& map, const ReadersListing& listing, const std::string& folder, const SharedReaders& readers,
+                  bool json) {
+  const MapLayout& layout = listing.layout;
+  if (json) {
+    nlohmann::ordered_json out = {{"map", map}, {"shared", layout.shared() ? SharedMapName(layout.self) : ""},
+                                  {"mapsDir", folder}};
+    auto& chunks = out["chunks"] = nlohmann::ordered_json::array();
+    for (const ReadOwnChunk& c : listing.chunks) {
+      nlohmann::ordered_json by = nlohmann::ordered_json::array();
+      for (const ChunkRead* r : c.readers) by.push_back(ReadJson(*r));
+      chunks.push_back({{"bitmap", c.bitmap}, {"number", c.number}, {"rawOffset", c.rawOffset.Hex8()}, {"rawSize", c.size},
+                        {"readers", std::move(by)}});
+    }
+    auto& elsewhere = out["elsewhere"] = nlohmann::ordered_json::array();
+    for (const ChunkRead* r : listing.elsewhere) elsewhere.push_back(ReadJson(*r));
+    out["unread"] = readers.unread();
+    PrintJson(out);
+    return;
+  }
+  if (!layout.shared()) {
+    PrintLine(stdout, map + " is not a shared map (map type " + std::to_string(layout.mapType) +
+                          "): no other map reads its bytes.");
+    return;
+  }
+  std::string text;
+  AppendLine(text, "%s: %s, %zu chunks of its own, read by the maps of %s\n", TerminalText(layout.mapName).c_str(),
+             SharedMapName(layout.self).c_str(), listing.chunks.size(), TerminalText(Quoted(folder)).c_str());
+  for (const ReadOwnChunk& c : listing.chunks) {
+    std::string by;
+    for (const ChunkRead* r : c.readers) by += (by.empty() ? "" : ", ") + r->Named();
+    AppendLine(text, "%s  %3lld  raw offset %s  size %lld  read by %s\n", TerminalText(c.bitmap).c_str(),
+               static_cast<long long>(c.number), c.rawOffset.Hex8().c_str(), static_cast<long long>(c.size),
+               by.empty() ? "no map" : TerminalText(by).c_str());
+    if (text.size() >= kWrittenAtOnce) {
+      std::fputs(text.c_str(), stdout);
+      text.clear();
+    }
+  }
+  for (const ChunkRead* r : listing.elsewhere) {
+    AppendLine(text, "read where no chunk of its own lies: %s\n", TerminalText(ReadText(*r)).c_str());
+  }
+  std::fputs(text.c_str(), stdout);
+  for (const std::string& unread : readers.unread()) PrintLine(stdout, "not read: " + unread);
+}
+
 }  // namespace
 
 void ListVerb::Define(CLI::App& command) {
-  command.add_option("MAP", map_, "The map file")->required()->type_name("")->check(NonEmptyPath());
-  command.add_flag("--raw", raw_, "Every raw reference of every class, and what the map reads from each shared map");
+  command.add_option("MAP", maps_, "The map files; a folder stands for its .map files")
+      ->required()
+      ->type_name("")
+      ->check(NonEmptyPath());
+  auto* raw = command.add_flag("--raw", raw_, "Every raw reference of every class, and what the map reads from each shared map");
+  auto* readers = command.add_flag("--readers", readers_,
+                                   "For each chunk of a shared map, the maps of its folder (or --maps-dir) that point at its bytes");
+  command.add_option("--maps-dir", mapsDir_, "Where the maps that read a shared map are, for --readers (default: its folder)")
+      ->type_name("DIR")
+      ->check(NonEmptyPath());
   command.add_flag("--json", json_, "Print one JSON object");
+  raw->excludes(readers);
+}
+
+void ListVerb::Validate() {
+  if (!mapsDir_.empty() && !readers_) throw CLI::ValidationError("--maps-dir", "is for --readers");
 }
 
 int ListVerb::Run() {
+  return RunOnEachMap(MapsGiven(maps_), {"listed", "listed"}, json_, Unchanged(), [this](const std::string& map) { return RunOne(map); });
+}
+
+const SharedReaders& ListVerb::ReadersIn(const std::string& folder, MapKind kind) {
+  const auto key = std::make_pair(folder, kind);
+  auto it = readersIn_.find(key);
+  if (it == readersIn_.end()) it = readersIn_.emplace(key, SharedReaders::Of(MapFilesIn(folder), kind)).first;
+  return it->second;
+}
+
+int ListVerb::ListReadersOf(const std::string& map) {
+  const std::string folder = SharedMapFolder(map, mapsDir_);
+  static const SharedReaders none;
+  const SharedReaders* readers = &none;
+  const ReadersListing listing = ListReaders(map, [&](const MapLayout& layout) -> const SharedReaders& {
+    readers = &ReadersIn(folder, layout.kind);
+    return *readers;
+  });
+  PrintReaders(map, listing, folder, *readers, json_);
+  return kExitDone;
+}
+
+int ListVerb::RunOne(const std::string& map) {
+  if (readers_) return ListReadersOf(map);
   if (raw_) {
-    const RawListing listing = ListRaw(map_);
+    const RawListing listing = ListRaw(map);
     if (json_) {
       PrintRawJson(listing);
     } else {
@@ -196,9 +290,9 @@ int ListVerb::Run() {
     }
     return kExitDone;
   }
-  const MapListing listing = ListMap(map_);
+  const MapListing listing = ListMap(map);
   if (json_) {
-    PrintJson(listing.layout, listing.bitmaps);
+    PrintListJson(listing.layout, listing.bitmaps);
   } else {
     PrintText(listing.layout, listing.bitmaps);
   }

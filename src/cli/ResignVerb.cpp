@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "cli/SignatureText.h"
+#include "cli/EachMap.h"
 #include "cli/TerminalText.h"
 #include "cli/ConsoleHost.h"
 #include "commands/ResignMap.h"
@@ -11,7 +12,10 @@
 namespace sablewren {
 
 void ResignVerb::Define(CLI::App& command) {
-  command.add_option("MAP", map_, "The map file")->required()->type_name("")->check(NonEmptyPath());
+  command.add_option("MAP", maps_, "The map files; a folder stands for its .map files")
+      ->required()
+      ->type_name("")
+      ->check(NonEmptyPath());
   auto* check = command.add_flag("--check", check_, "Only report; exit status 1 when the signature is wrong");
   toOption_ = command.add_option("--to", toText_, "Make the map's words XOR to this value and store it as the signature (0x and hex "
                                       "digits, or decimal), by one word of a 512-byte block appended to the map, which a "
@@ -26,6 +30,14 @@ void ResignVerb::Validate() {
 }
 
 int ResignVerb::Run() {
+  return RunOnEachMap(MapsGiven(maps_), {check_ ? "right" : "signed or right", "wrong"}, false, Unchanged(),
+                      [this](const std::string& map) {
+                        map_ = map;
+                        return RunOne();
+                      });
+}
+
+int ResignVerb::RunOne() {
   if (check_) {
     const SignatureReport s = ReadMapSignature(map_);
     if (s.stored == s.computed) {
@@ -39,7 +51,7 @@ int ResignVerb::Run() {
   if (to_) {
     ConsoleHost host;
     const SignatureReport s = ResignMapTo(map_, LockWait(lockWait_), *to_, host);
-    saved_ = s.saved;
+    saved_ = saved_ || s.saved;
     if (!s.saved) {
       PrintLine(stdout, "The signature of " + map_ + " is already " + Hex32(*to_) + ", and the map's words XOR to it.");
       return kExitDone;
@@ -50,7 +62,7 @@ int ResignVerb::Run() {
   }
   ConsoleHost host;
   const SignatureReport s = ResignMap(map_, LockWait(lockWait_), host);
-  saved_ = s.saved;
+  saved_ = saved_ || s.saved;
   if (!s.saved) {
     PrintLine(stdout, "The signature of " + map_ + " is right: " + Hex32(s.computed) + ".");
     return kExitDone;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "cli/Verb.h"
 
@@ -20,7 +21,10 @@ class ResignVerb : public Verb {
   [[nodiscard]] bool SavedTheMap() const override { return saved_; }
 
  private:
-  std::string map_;
+  [[nodiscard]] int RunOne();
+
+  std::vector<std::string> maps_;
+  std::string map_;  // the one being answered
   bool check_ = false;
   std::string toText_;
   CLI::Option* toOption_ = nullptr;

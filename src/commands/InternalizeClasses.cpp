@@ -103,14 +103,14 @@ CommandOutcome InternalizeClasses(MapState& state, CommandHost& host, const std:
   }
   const bool soundsToo = choice.everyClass || Has(classes, RawClass::SoundExtra);
   const std::optional<std::string> sounds = soundsToo ? SoundsLine(all) : std::nullopt;
-  // An sbsp or ltmp that no structure BSP names keeps raw references nobody knows of.
-  const std::vector<std::size_t> unnamed =
-      choice.everyClass ? UnnamedBspEntries(state.mapBytes(), state.layout, state.tags) : std::vector<std::size_t>{};
+  // An sbsp or ltmp whose meta no structure BSP block holds keeps raw references nobody knows of.
+  const std::vector<std::size_t> withoutMeta =
+      choice.everyClass ? BspEntriesWithoutMeta(state.mapBytes(), state.layout, state.tags) : std::vector<std::size_t>{};
   // Said when every class now lies in the map.
   auto standing = [&]() -> std::optional<std::string> {
     if (!choice.everyClass || choice.tag) return std::nullopt;
     const std::string& map = state.layout.mapName;
-    if (!unnamed.empty()) return UnnamedBspsStanding(map, state.tags, unnamed);
+    if (!withoutMeta.empty()) return BspsWithoutMetaStanding(map, state.tags, withoutMeta);
     return sounds ? map + " stands alone but for its sounds, which are not moved."
                   : map + " stands alone: it reads no raw data from a shared map.";
   };

@@ -32,20 +32,20 @@ RawListing ListRaw(const std::string& path) {
   OpenedMap map = ReadMapFile(path);
   RawListing listing;
   listing.references = ReadRawReferences(map.file.image(), map.view.layout, map.view.tags, RawClassSet().set());
-  listing.unnamedBsps = UnnamedBspEntries(map.file.image(), map.view.layout, map.view.tags);
+  listing.bspsWithoutMeta = BspEntriesWithoutMeta(map.file.image(), map.view.layout, map.view.tags);
   listing.layout = std::move(map.view.layout);
   listing.tags = std::move(map.view.tags);
   listing.shared = SharedUses(listing.references);
-  listing.standsAloneButSounds = listing.unnamedBsps.empty() &&
+  listing.standsAloneButSounds = listing.bspsWithoutMeta.empty() &&
                                  std::all_of(listing.shared.begin(), listing.shared.end(), [](const SharedUse& u) { return u.blocks == 0; });
   listing.standsAlone = listing.standsAloneButSounds &&
                         std::all_of(listing.shared.begin(), listing.shared.end(), [](const SharedUse& u) { return u.soundChunks == 0; });
   return listing;
 }
 
-std::string UnnamedBspsStanding(const std::string& mapName, const TagTable& tags, const std::vector<std::size_t>& unnamed) {
-  return mapName + " does not stand alone: where the raw references of " + BspTagsNamed(tags, unnamed) + " lie is not known (" +
-         "no structure BSP of its scenario names " + (unnamed.size() == 1 ? "it" : "them") + ").";
+std::string BspsWithoutMetaStanding(const std::string& mapName, const TagTable& tags, const std::vector<std::size_t>& withoutMeta) {
+  return mapName + " does not stand alone: where the raw references of " + BspTagsNamed(tags, withoutMeta) + " lie is not known (" +
+         "no structure BSP block in the map holds " + (withoutMeta.size() == 1 ? "its meta" : "their metas") + ").";
 }
 
 std::vector<Finding> CheckMapFile(const std::string& path, const std::string& sharedFolder, std::optional<std::uint32_t> signature) {

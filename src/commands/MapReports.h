@@ -42,19 +42,19 @@ struct RawListing {
   TagTable tags;
   std::vector<RawReference> references;
   std::array<SharedUse, 4> shared{};  // by RawLocation
-  // The sbsp and ltmp entries without a meta that no structure BSP names: their raw references
-  // are not known (UnnamedBspEntries).
-  std::vector<std::size_t> unnamedBsps;
+  // The sbsp and ltmp entries without a meta that no structure BSP block holds: their raw
+  // references are not known (BspEntriesWithoutMeta).
+  std::vector<std::size_t> bspsWithoutMeta;
   // Nothing but sounds, or nothing at all, is read from a shared map, and every raw reference is known.
   bool standsAloneButSounds = false;
   bool standsAlone = false;
 };
 
-// What is said of a map whose `unnamed` BSP entries' raw references are not known, where it would
-// otherwise be said to stand alone: "rawsample does not stand alone: where the raw references of
-// the sbsp tag X lie is not known (no structure BSP of its scenario names it)."
-[[nodiscard]] std::string UnnamedBspsStanding(const std::string& mapName, const TagTable& tags,
-                                              const std::vector<std::size_t>& unnamed);
+// What is said of a map whose BSP entries `withoutMeta` have raw references nobody knows of,
+// where it would otherwise be said to stand alone: "rawsample does not stand alone: where the raw references of
+// the sbsp tag X lie is not known (no structure BSP block in the map holds its meta)."
+[[nodiscard]] std::string BspsWithoutMetaStanding(const std::string& mapName, const TagTable& tags,
+                                                  const std::vector<std::size_t>& withoutMeta);
 
 // Every raw reference of the map file at `path` (ReadRawReferences: MapError, naming the tag and
 // the field, for one that cannot be followed) and what it reads from each shared map.

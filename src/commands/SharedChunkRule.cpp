@@ -14,7 +14,7 @@ namespace sablewren {
 std::optional<SharedChunkRule> SharedChunkRule::For(const MapState& state, const std::string& mapsFolder) {
   if (!state.layout.shared()) return std::nullopt;
   return SharedChunkRule(SharedMapName(state.layout.self), SharedMapFolder(state.mapPath(), mapsFolder), state.layout.self,
-                         state.layout.kind, state.mapStamp());
+                         state.layout.kind);
 }
 
 std::string SharedChunkRule::WhyKept(std::int64_t position, std::int64_t size) {
@@ -25,7 +25,7 @@ std::string SharedChunkRule::WhyKept(std::int64_t position, std::int64_t size) {
     } catch (const MapError&) {
       // A folder that cannot be read names no reader; the layout is kept all the same.
     }
-    readers_ = SharedReaders::Of(maps, kind_, self_);
+    readers_ = SharedReaders::Of(maps, kind_);
   }
   const std::vector<const ChunkRead*> readers = readers_->At(location_, position, size);
   std::string why = file_ + " is a shared map, and ";

@@ -38,14 +38,13 @@ class SharedChunkRule {
   [[nodiscard]] static std::string NotInPlace(const std::string& whyNot, const std::string& why);
 
  private:
-  SharedChunkRule(std::string file, std::string folder, RawLocation location, MapKind kind, FileStamp self)
-      : file_(std::move(file)), folder_(std::move(folder)), location_(location), kind_(kind), self_(self) {}
+  SharedChunkRule(std::string file, std::string folder, RawLocation location, MapKind kind)
+      : file_(std::move(file)), folder_(std::move(folder)), location_(location), kind_(kind) {}
 
   std::string file_;    // "mainmenu.map"
   std::string folder_;  // where its readers are looked for
   RawLocation location_;
   MapKind kind_;
-  FileStamp self_;
   std::optional<SharedReaders> readers_;
 };
 

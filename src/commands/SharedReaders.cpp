@@ -16,17 +16,16 @@ std::string ChunkRead::Named() const {
   return PathToUtf8(PathFromUtf8(map).filename()) + " (bitmap " + bitmap + ", reflexive number " + std::to_string(number) + ")";
 }
 
-SharedReaders SharedReaders::Of(const std::vector<std::string>& maps, MapKind kind, const std::optional<FileStamp>& except) {
+SharedReaders SharedReaders::Of(const std::vector<std::string>& maps, std::optional<MapKind> kind) {
   SharedReaders readers;
   for (const std::string& path : maps) {
     const std::string file = PathToUtf8(PathFromUtf8(path).filename());
     try {
       const OpenedMap map = ReadMapFile(path);
-      if (except && map.file.stamp().SameFile(*except)) continue;
       const MapLayout& layout = map.view.layout;
-      if (layout.kind != kind) {
+      if (kind && layout.kind != *kind) {
         readers.unread_.push_back(file + ": it is " + (layout.kind == MapKind::Pc ? "a PC" : "an Xbox") + " map, and the shared map " +
-                                  (kind == MapKind::Pc ? "a PC" : "an Xbox") + " one");
+                                  (*kind == MapKind::Pc ? "a PC" : "an Xbox") + " one");
         continue;
       }
       const TagTable& tags = map.view.tags;

@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "file/FileStamp.h"
 #include "map/MapKind.h"
 #include "map/RawOffset.h"
 #include "pictures/ChunkPicture.h"
@@ -31,15 +30,14 @@ struct ChunkRead {
 
 class SharedReaders {
  public:
-  // Every map of `maps` of the kind `kind` read (one that is `except`, a hard link included, is
-  // left out: the shared map asking). A file that is no map of that kind, or cannot be read, is
-  // named in unread() and left out; none stops the others.
-  [[nodiscard]] static SharedReaders Of(const std::vector<std::string>& maps, MapKind kind,
-                                        const std::optional<FileStamp>& except = std::nullopt);
+  // Every map of `maps` of the kind `kind` (of any kind: nullopt) read. A file that is no map of
+  // that kind, or cannot be read, is named in unread() and left out; none stops the others. (A
+  // shared map's chunks that point at its own bytes are its own: no map reads itself.)
+  [[nodiscard]] static SharedReaders Of(const std::vector<std::string>& maps, std::optional<MapKind> kind);
 
   // The chunks whose data lies in the shared map of `location` and covers a byte of
   // [position, position + size) (an empty range: its first byte), in the order of the maps and
-  // then their index and chunk order.
+  // then of their positions.
   [[nodiscard]] std::vector<const ChunkRead*> At(RawLocation location, std::int64_t position, std::int64_t size) const;
   // Every chunk whose data lies in the shared map of `location`, by position.
   [[nodiscard]] const std::vector<ChunkRead>& All(RawLocation location) const;

@@ -185,14 +185,16 @@ struct OtherFile {
   std::string shown;  // the file as the user knows it
 };
 
-// A file of this process's own in a folder (the map's), which a batch writes its new data into as
-// each piece is made, so that memory holds a piece at a time and the save copies each range from
-// it. Named and held as a save's temporary file is, so that one a killed process left is swept as
-// those are; removed when dropped.
+// A file of this process's own beside the file it serves (the map), which a batch writes its new
+// data into as each piece is made, so that memory holds a piece at a time and the save copies each
+// range from it. Made where a save of that file makes its temporary file (in the folder of its
+// real file, symbolic links followed), named and held as that is, so that one a killed process
+// left is swept as those are (by the next save there, or the next scratch file made there);
+// removed when dropped.
 class ScratchFile {
  public:
-  // MapError naming `shown` (the file it serves) when none can be made in `folder`.
-  [[nodiscard]] static ScratchFile Make(const std::filesystem::path& folder, const std::string& shown);
+  // MapError naming `shown` (the file it serves) when none can be made beside `served`.
+  [[nodiscard]] static ScratchFile Make(const std::filesystem::path& served, const std::string& shown);
   ScratchFile(ScratchFile&& other) noexcept;
   ScratchFile& operator=(ScratchFile&& other) noexcept;
   ScratchFile(const ScratchFile&) = delete;

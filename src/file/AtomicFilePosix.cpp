@@ -604,7 +604,9 @@ void StagedFile::Drop() noexcept {
 }
 
 
-ScratchFile ScratchFile::Make(const fs::path& folder, const std::string& shown) {
+ScratchFile ScratchFile::Make(const fs::path& served, const std::string& shown) {
+  const fs::path folder = ResolveTarget(served).parent_path();
+  RemoveStaleTemps(folder);
   ScratchFile scratch;
   scratch.shown_ = shown;
   int lock = -1;

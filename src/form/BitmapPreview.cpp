@@ -131,7 +131,17 @@ DecodedPicture PaintedPicture(const DecodedPicture& scaled, int largest) {
   painted.width = std::max(painted.width, 1);
   painted.height = std::max(painted.height, 1);
   bool seeThrough = false;
-  for (std::size_t i = 3; i < scaled.rgba.size() && !seeThrough; i += 4) seeThrough = scaled.rgba[i] != 255;
+  // The picture's brightness as it shows (each texel by its alpha): a light one, as the white
+  // texels of an A8 crosshair, goes over a dark checkerboard, on which it can be seen.
+  std::int64_t luma = 0, weight = 0;
+  for (std::size_t i = 0; i + 3 < scaled.rgba.size(); i += 4) {
+    const std::uint8_t* t = &scaled.rgba[i];
+    seeThrough = seeThrough || t[3] != 255;
+    luma += (299 * t[0] + 587 * t[1] + 114 * t[2]) / 1000 * t[3];
+    weight += t[3];
+  }
+  const bool light = weight > 0 && luma > 153 * weight;
+  const int squares[2] = {light ? 51 : 204, light ? 85 : 255};
   const int square = std::max(1, largest / 32);
   painted.rgba.resize(static_cast<std::size_t>(painted.width) * static_cast<std::size_t>(painted.height) * 4);
   for (int y = 0; y < painted.height; ++y) {
@@ -141,7 +151,7 @@ DecodedPicture PaintedPicture(const DecodedPicture& scaled, int largest) {
       const std::uint8_t* texel = &scaled.rgba[static_cast<std::size_t>((sy * w + sx) * 4)];
       std::uint8_t* pixel = &painted.rgba[(static_cast<std::size_t>(y) * static_cast<std::size_t>(painted.width) + static_cast<std::size_t>(x)) * 4];
       const int alpha = seeThrough ? texel[3] : 255;
-      const int back = (x / square + y / square) % 2 == 0 ? 204 : 255;
+      const int back = squares[(x / square + y / square) % 2];
       for (int c = 0; c < 3; ++c) pixel[c] = static_cast<std::uint8_t>((texel[c] * alpha + back * (255 - alpha) + 127) / 255);
       pixel[3] = 255;
     }

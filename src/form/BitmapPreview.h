@@ -92,7 +92,9 @@ class BitmapPreview {
 
 // The picture as a preview paints it, at most `largest` pixels a side: `scaled` enlarged texel by
 // texel to fit, its shape kept, over a checkerboard of squares of a 32nd of `largest` wherever
-// any of it lets the background show through. Every pixel opaque; none (0 x 0) for no picture.
+// any of it lets the background show through: light grey and white, or dark greys under a picture
+// that shows light (by its texels' alpha), so that every picture stands out from it. Every pixel
+// opaque; none (0 x 0) for no picture.
 [[nodiscard]] DecodedPicture PaintedPicture(const DecodedPicture& scaled, int largest);
 
 // What "Replace..." asks of the window that shows the preview: a message and the picture dialog,

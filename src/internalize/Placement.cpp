@@ -93,6 +93,16 @@ class ProperMethodReach {
     }
   }
 
+  // Whether the bytes at `position` of this map lie where the method moves them.
+  [[nodiscard]] bool Moves(std::int64_t position) const {
+    return position >= state_.layout.indexOffset && position < state_.layout.fileSize;
+  }
+
+  void Moved(FileOffset field, RawOffset rawOffset, const std::string& what) {
+    if (!seen_.insert(field).second) return;
+    moved_.push_back({field, rawOffset.position(), static_cast<std::uint32_t>(rawOffset.stored() & ~(RawOffset::kFirstShared - 1)), what});
+  }
+
   // A reference to `size` bytes at `rawOffset` (size unknown: its first byte stands for it).
   void Reference(FileOffset field, RawOffset rawOffset, std::optional<std::int64_t> size, const std::function<std::string()>& what) {
     if (!rawOffset.internal()) return;
@@ -102,14 +112,13 @@ class ProperMethodReach {
       throw MapError("The proper method would move part of " + what() + ", which lies at " + HexOffset(position) +
                      " across " + index_ + ", away from the rest of it." + kUseNonProper);
     }
-    if (position >= state_.layout.indexOffset && position < state_.layout.fileSize && seen_.insert(field).second) {
-      moved_.push_back({field, position, static_cast<std::uint32_t>(rawOffset.stored() & ~(RawOffset::kFirstShared - 1)), what()});
-    }
+    if (Moves(position)) Moved(field, rawOffset, what());
   }
 
-  // Every level of detail of every chunk, each pointer with its size.
+  // Every chunk's data; where it moves, its level-of-detail pointers past the first that point at
+  // bytes that move too (its chain's, or on the PC their own streams) move with it. Those of a
+  // chunk whose data stays are not followed: nothing reads them as this chunk's data.
   void Bitmaps() {
-    const int levels = 1 + state_.layout.fields().levelCopies;
     for (const std::size_t k : BitmapEntries(state_.tags, state_.layout.tagCount)) {
       const std::int64_t count = ReadCheckedChunkCount(state_.mapBytes(), state_.tags.tagMetaOffsets[k], state_.layout.metaMagic);
       const FileOffset table = ChunkOffsetOf(state_.mapBytes(), state_.tags.tagMetaOffsets[k], state_.layout.metaMagic, 1);
@@ -119,13 +128,16 @@ class ProperMethodReach {
                        ", and would not move." + kUseNonProper);
       }
       for (const ChunkFields& c : ReadChunkTable(state_.mapBytes(), state_.tags.tagMetaOffsets[k], state_.layout.metaMagic)) {
-        for (int level = 0; level < levels; ++level) {
+        const auto what = [&] {
+          return "the raw data of bitmap " + state_.tags.NameOf(k) + ", reflexive number " + std::to_string(c.number);
+        };
+        Reference(c.offset + BitmapChunk::kRawOffset, c.rawOffset, c.rawSize, what);
+        if (!c.rawOffset.internal() || !Moves(c.rawOffset.position())) continue;
+        for (int level = 1; level <= state_.layout.fields().levelCopies; ++level) {
           const FileOffset field = c.offset + BitmapChunk::kRawOffset + 4 * level;
-          const std::uint32_t value = static_cast<std::uint32_t>(Load4Value(state_.mapBytes(), field));
-          if (value == 0xFFFFFFFF) continue;
-          Reference(field, RawOffset(value, state_.layout.self), Load4Value(state_.mapBytes(), c.offset + BitmapChunk::kRawSize + 4 * level), [&] {
-            return "the raw data of bitmap " + state_.tags.NameOf(k) + ", reflexive number " + std::to_string(c.number);
-          });
+          const auto value = static_cast<std::uint32_t>(Load4Value(state_.mapBytes(), field));
+          const RawOffset copy(value, state_.layout.self);
+          if (value != 0xFFFFFFFF && copy.internal() && Moves(copy.position())) Moved(field, copy, what());
         }
       }
     }
@@ -176,8 +188,8 @@ class ProperMethodReach {
 };
 
 // Where this map keeps its BSP metas must be known: a map whose scenario's list cannot be read, or
-// an sbsp or ltmp entry that no structure BSP names, may keep them anywhere, in front of the index
-// among them.
+// an sbsp or ltmp entry whose meta no structure BSP block holds, may keep them anywhere, in front
+// of the index among them.
 void RequireBspMetasKnown(const MapState& state) {
   const std::string index = "the tag index at " + HexOffset(state.layout.indexOffset);
   // A map whose BSP metas may lie anywhere (its scenario's list unknown) cannot be said to keep them in front.
@@ -185,11 +197,11 @@ void RequireBspMetasKnown(const MapState& state) {
     throw MapError("The proper method would move everything behind " + index +
                    ", and where this map keeps its structure BSP's metas is not known. Use the non-proper method for this map.");
   }
-  const std::vector<std::size_t> unnamed = UnnamedBspEntries(state.mapBytes(), state.layout, state.tags);
-  if (!unnamed.empty()) {
-    const bool one = unnamed.size() == 1;
-    throw MapError("The proper method would move everything behind " + index + ", and where " + BspTagsNamed(state.tags, unnamed) +
-                   (one ? " keeps its meta" : " keep their metas") + " is not known: no structure BSP of the scenario names " +
+  const std::vector<std::size_t> withoutMeta = BspEntriesWithoutMeta(state.mapBytes(), state.layout, state.tags);
+  if (!withoutMeta.empty()) {
+    const bool one = withoutMeta.size() == 1;
+    throw MapError("The proper method would move everything behind " + index + ", and where " + BspTagsNamed(state.tags, withoutMeta) +
+                   (one ? " keeps its meta" : " keep their metas") + " is not known: no structure BSP block in the map holds " +
                    (one ? "it" : "them") + ". Use the non-proper method for this map.");
   }
 }

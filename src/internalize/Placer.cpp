@@ -14,6 +14,9 @@ namespace sablewren {
 void Placer::RequireFits() {
   if (method_ != PlacementMethod::Proper || moved_) return;
   moved_ = RequireProperMethodFits(state_);
+  for (const MovedReference& r : *moved_) {
+    if (r.locationBits && (!furthest_ || r.position > furthest_->position)) furthest_ = &r;
+  }
 }
 
 ChunkPlan Placer::PlanCopy(const ChunkSource& source, std::int64_t rawSize, std::function<RawSource()> raw) {
@@ -33,11 +36,10 @@ ChunkPlan Placer::Keep(ChunkPlan plan, std::function<RawSource()> raw) {
     layout_.indexOffset = plan.indexOffset + plan.paddedSize;
     // What moves up with the index must still be named by a raw offset of this map.
     const std::int64_t inserted = layout_.indexOffset - state_.layout.indexOffset;
-    for (const MovedReference& r : *moved_) {
-      if (r.locationBits && r.position + inserted >= RawOffset::kFirstShared) {
-        throw MapError("The proper method would move " + r.what + " from " + HexOffset(r.position) + " to " +
-                       HexOffset(r.position + inserted) + ", beyond 1 GiB, where a raw offset names a shared map instead of this map.");
-      }
+    if (furthest_ && furthest_->position + inserted >= RawOffset::kFirstShared) {
+      throw MapError("The proper method would move " + furthest_->what + " from " + HexOffset(furthest_->position) + " to " +
+                     HexOffset(furthest_->position + inserted) +
+                     ", beyond 1 GiB, where a raw offset names a shared map instead of this map.");
     }
   }
   kept_.push_back({plan, plan.at, plan.rawSize, plan.paddedSize, std::move(raw)});
@@ -47,15 +49,17 @@ ChunkPlan Placer::Keep(ChunkPlan plan, std::function<RawSource()> raw) {
 void Placer::Repoint(const ChunkPlan& plan, FileOffset offsetField, FileOffset chunkOffset) {
   PatchReference(edit_, plan, offsetField, chunkOffset);
   repointed_.push_back(offsetField);
-  if (chunkOffset >= 0) {
-    for (int k = 1; k <= state_.layout.fields().levelCopies; ++k) repointed_.push_back(chunkOffset + BitmapChunk::kRawOffset + 4 * k);
-  }
+  if (chunkOffset >= 0) LevelCopiesCleared(chunkOffset);
+}
+
+void Placer::LevelCopiesCleared(FileOffset chunkOffset) {
+  for (int k = 1; k <= state_.layout.fields().levelCopies; ++k) repointed_.push_back(chunkOffset + BitmapChunk::kRawOffset + 4 * k);
 }
 
 void Placer::KeepInPlace(FileOffset chunkOffset, FileOffset at, std::int64_t size, std::int64_t room,
                          std::function<RawSource()> raw) {
   ClearLevelCopies(edit_, chunkOffset, state_.layout.kind);
-  for (int k = 1; k <= state_.layout.fields().levelCopies; ++k) repointed_.push_back(chunkOffset + BitmapChunk::kRawOffset + 4 * k);
+  LevelCopiesCleared(chunkOffset);
   kept_.push_back({std::nullopt, at, size, room, std::move(raw)});
 }
 

@@ -27,8 +27,8 @@ class Placer {
   // Plans against `layout` and records insertions in `shifts` (a change's), edits through `edit`.
   Placer(const MapState& state, ImageEdit& edit, MapLayout& layout, OffsetShifts& shifts, PlacementMethod method)
       : state_(state), edit_(edit), layout_(layout), shifts_(shifts), method_(method) {}
-
-  [[nodiscard]] PlacementMethod method() const { return method_; }
+  Placer(const Placer&) = delete;
+  Placer& operator=(const Placer&) = delete;
 
   // The proper method's checks of the whole map as read (RequireProperMethodFits), made once:
   // by the first plan that inserts, or before it when a command asks first.
@@ -65,6 +65,8 @@ class Placer {
   };
 
   ChunkPlan Keep(ChunkPlan plan, std::function<RawSource()> raw);
+  // The chunk's level copies were cleared: the insertion leaves them so.
+  void LevelCopiesCleared(FileOffset chunkOffset);
 
   const MapState& state_;
   ImageEdit& edit_;
@@ -72,6 +74,7 @@ class Placer {
   OffsetShifts& shifts_;
   PlacementMethod method_;
   std::optional<std::vector<MovedReference>> moved_;  // once the map was checked for the proper method
+  const MovedReference* furthest_ = nullptr;          // the raw data among them that lies furthest on
   std::vector<Kept> kept_;
   std::vector<FileOffset> repointed_;
 };

@@ -49,7 +49,7 @@ class Checker {
     if (tags_) {
       Bitmaps(*layout, *tags_);
       OtherRaw(*layout, *tags_);
-      UnnamedBsps(*layout, *tags_);
+      BspsWithoutMeta(*layout, *tags_);
     }
     Signature(*layout);
     return findings_;
@@ -119,17 +119,17 @@ class Checker {
     }
   }
 
-  // An sbsp or ltmp entry without a meta that no structure BSP names: its raw references are not
-  // known (a list that cannot be read is reported as such).
-  void UnnamedBsps(const MapLayout& layout, const TagTable& tags) {
-    std::vector<std::size_t> unnamed;
+  // An sbsp or ltmp entry without a meta that no structure BSP block holds: its raw references are
+  // not known (a list that cannot be read is reported as such).
+  void BspsWithoutMeta(const MapLayout& layout, const TagTable& tags) {
+    std::vector<std::size_t> withoutMeta;
     try {
-      unnamed = UnnamedBspEntries(image_, layout, tags);
+      withoutMeta = BspEntriesWithoutMeta(image_, layout, tags);
     } catch (const MapError&) {
       return;
     }
-    for (const std::size_t k : unnamed) {
-      Add("bsp", TagLabel(&tags, k) + ": it holds no meta of its own, and no structure BSP of the scenario names it, so where "
+    for (const std::size_t k : withoutMeta) {
+      Add("bsp", TagLabel(&tags, k) + ": it holds no meta of its own, and no structure BSP block in the map holds it, so where "
                                       "its meta and its raw references lie is not known");
     }
   }

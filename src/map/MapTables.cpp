@@ -23,8 +23,8 @@ std::vector<MapTable> ReadMapTables(const ByteImage& mapBytes, const MapLayout& 
   add({"the tag name table", f.namesOffset, layout.namesOffset, std::max(tags.namesEnd - layout.namesOffset, value(f.namesSize)),
        refused});
   add({"the tag name index", f.namesIndex, value(f.namesIndex), 4 * value(f.namesCount)});
-  add({"the string ids", f.stringIdsOffset, value(f.stringIdsOffset), MapHeader::kStringIdBytes * value(f.stringIdCount), {}, "the header",
-       true});
+  add({"the string ids", f.stringIdsOffset, value(f.stringIdsOffset), MapHeader::kStringIdBytes * value(f.stringIdCount), {},
+       "the header", true});
   add({"the string id index", f.stringIndexOffset, value(f.stringIndexOffset), 4 * value(f.stringIdCount)});
   add({"the string id table", f.stringTableOffset, value(f.stringTableOffset), value(f.stringTableSize)});
   add({"the low-detail bitmap data", f.lowDetailOffset, value(f.lowDetailOffset), value(f.lowDetailSize)});
@@ -39,8 +39,8 @@ std::vector<MapTable> ReadMapTables(const ByteImage& mapBytes, const MapLayout& 
   if (const auto globals = GlobalsEntry(mapBytes, layout, tags)) {
     const FileOffset meta = tags.tagMetaOffsets[*globals];
     if (tags.tagMetaSizes[*globals] < GlobalsMeta::kLanguagesEnd) {
-      throw MapDamaged("the globals tag " + tags.NameOf(*globals) + " has a meta of " + std::to_string(tags.tagMetaSizes[*globals]) +
-                       " bytes, too short to hold its nine localized string tables at +0x190");
+      throw MapDamaged("the globals tag " + tags.NameOf(*globals) + " has a meta of " +
+                       std::to_string(tags.tagMetaSizes[*globals]) + " bytes, too short to hold its nine localized string tables at +0x190");
     }
     languages = meta + GlobalsMeta::kLanguages;
   } else {
@@ -49,8 +49,8 @@ std::vector<MapTable> ReadMapTables(const ByteImage& mapBytes, const MapLayout& 
       const std::int64_t size = value(table.sizeField);
       if (size == 0) continue;
       if (size < GlobalsMeta::kLanguageCount * GlobalsMeta::kLanguageSize) {
-        throw MapDamaged(std::string(table.name) + " (" + std::to_string(size) + " bytes at " + HexOffset(value(table.offsetField)) +
-                         ") are too short to hold the nine localized string tables");
+        throw MapDamaged(std::string(table.name) + " (" + std::to_string(size) + " bytes at " +
+                         HexOffset(value(table.offsetField)) + ") are too short to hold the nine localized string tables");
       }
       languages = value(table.offsetField);
       namedBy = table.name;

@@ -87,9 +87,9 @@ OwnedBytes OwnedBytes::Of(const ByteImage& mapBytes, const MapLayout& layout, co
     for (const StructureBsp& block : ReadStructureBsps(mapBytes, layout, tags, o.length_)) {
       own(block.offset, block.size, "structure BSP block " + std::to_string(block.number));
     }
-    if (const std::vector<std::size_t> unnamed = UnnamedBspEntries(mapBytes, layout, tags); !unnamed.empty()) {
-      o.unknown_ = std::string(unnamed.size() == 1 ? "the meta of " : "the metas of ") + BspTagsNamed(tags, unnamed) +
-                   ", which no structure BSP of the scenario names, may lie there";
+    if (const std::vector<std::size_t> withoutMeta = BspEntriesWithoutMeta(mapBytes, layout, tags); !withoutMeta.empty()) {
+      o.unknown_ = std::string(withoutMeta.size() == 1 ? "the meta of " : "the metas of ") + BspTagsNamed(tags, withoutMeta) +
+                   ", which no structure BSP block in the map holds, may lie there";
     }
   } catch (const MapError&) {
     o.unknown_ = "the scenario's structure BSP blocks, which may lie there, cannot be read";
@@ -115,17 +115,33 @@ OwnedBytes OwnedBytes::Of(const ByteImage& mapBytes, const MapLayout& layout, co
           c.offset);
     }
   }
-  // The other classes' raw data, which no picture may be written over either. A sound's size is
-  // not known: it owns nothing here.
-  const RawClassSet others = MovableClasses().reset(static_cast<std::size_t>(RawClass::Bitmap));
+  // The other classes' raw data, which no picture may be written over either.
+  const RawClassSet others = RawClassSet().set().reset(static_cast<std::size_t>(RawClass::Bitmap));
+  std::vector<std::pair<FileOffset, std::string>> unsized;  // a sound's start, and what it is
   try {
     for (const RawReference& r : ReadRawReferences(mapBytes, layout, tags, others)) {
-      if (!r.rawOffset.internal() || !r.size) continue;
-      own(r.rawOffset.position(), *r.size,
-          std::string("the raw data of ") + NameOf(r.rawClass()) + " " + tags.NameOf(r.entry) + ", " + r.Field());
+      if (!r.rawOffset.internal()) continue;
+      std::string what = std::string("the raw data of ") + NameOf(r.rawClass()) + " " + tags.NameOf(r.entry) + ", " + r.Field();
+      if (r.size) {
+        own(r.rawOffset.position(), *r.size, std::move(what));
+      } else {
+        unsized.emplace_back(r.rawOffset.position(), std::move(what));
+      }
     }
   } catch (const MapError&) {
     o.unknown_ = "the raw references of the map's other classes, whose data may lie there, cannot be followed";
+  }
+  // A sound's bytes are unknown in length, not absent: they run from its offset to the next thing
+  // known to begin behind it (another sound's start among them), and take at least their first byte.
+  std::vector<FileOffset> starts;
+  starts.reserve(all.size() + unsized.size());
+  for (const Owner& owner : all) starts.push_back(owner.begin);
+  for (const auto& sound : unsized) starts.push_back(sound.first);
+  std::sort(starts.begin(), starts.end());
+  for (auto& [begin, what] : unsized) {
+    const auto next = std::upper_bound(starts.begin(), starts.end(), begin);
+    const FileOffset end = std::max(next == starts.end() ? o.length_ : *next, begin + 1);
+    own(begin, end - begin, std::move(what) + ", whose length is not known");
   }
   o.owners_.Finish();
   return o;

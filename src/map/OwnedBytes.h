@@ -1,9 +1,9 @@
 // Who owns each byte of a map: its own structure (the header, the tag index and every meta, the
 // bitmaps' chunk tables, every table it names by offset (MapTables: the names, the string ids, the
 // low-detail bitmap data, the localized string tables, ...), the structure BSP blocks), the raw data
-// each bitmap chunk entry points at and that of every other class whose size is known
-// (RawReferences); so that new data is written over old only where its chunk alone points, inside
-// the raw data in front of the index.
+// each bitmap chunk entry points at and that of every other class (RawReferences; a sound's, whose
+// length is not known, from its offset to the next thing known); so that new data is written over
+// old only where its chunk alone points, inside the raw data in front of the index.
 #pragma once
 
 #include <cstdint>

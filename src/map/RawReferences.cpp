@@ -32,7 +32,9 @@ constexpr RawPath Geometry(const char* tagClass, RawClass rawClass, std::array<B
           at + GeometryBlock::kRawOffset + 4, oneSource, scenarioOnly, kinds};
 }
 
-// A decorator's cache blocks: 0x2C bytes an element on the Xbox, 0x34 on the PC.
+// A decorator's cache blocks: 0x2C bytes an element on the Xbox, 0x34 on the PC. The PC's rows
+// follow the public Vista layouts, which give no count of the sources that agree on each; a row of
+// one source on the Xbox stays so on the PC.
 constexpr std::int64_t kXboxCacheBlock = 0x2C, kPcCacheBlock = 0x34;
 
 constexpr RawPath kPaths[] = {

@@ -60,8 +60,9 @@ std::vector<StructureBsp> ReadBspList(const ByteImage& mapBytes, const MapLayout
     const std::string where = "the scenario's structure BSP block " + std::to_string(block.number);
     const bool inFile = block.offset != 0;
     if (inFile && (block.offset < MapHeader::kSize || block.offset + block.size > bound)) {
-      throw MapDamaged(name + "'s structure BSP block " + std::to_string(block.number) + " (" + std::to_string(block.size) + " bytes at " + HexOffset(block.offset) +
-                       ") does not lie inside the map's " + std::to_string(bound) + " bytes past its header");
+      throw MapDamaged(name + "'s structure BSP block " + std::to_string(block.number) + " (" + std::to_string(block.size) +
+                       " bytes at " + HexOffset(block.offset) + ") does not lie inside the map's " + std::to_string(bound) +
+                       " bytes past its header");
     }
     for (const Slot& slot : kSlots) {
       const std::uint32_t datum = Load4Value(mapBytes, element + slot.field);
@@ -108,20 +109,20 @@ std::vector<StructureBsp> ReadStructureBsps(const ByteImage& mapBytes, const Map
   return blocks;
 }
 
-std::vector<std::size_t> UnnamedBspEntries(const ByteImage& mapBytes, const MapLayout& layout, const TagTable& tags) {
-  std::vector<std::size_t> unnamed;
-  if (!ScenarioEntry(mapBytes, layout, tags)) return unnamed;
-  std::vector<bool> named(static_cast<std::size_t>(layout.tagCount), false);
+std::vector<std::size_t> BspEntriesWithoutMeta(const ByteImage& mapBytes, const MapLayout& layout, const TagTable& tags) {
+  std::vector<std::size_t> withoutMeta;
+  if (!ScenarioEntry(mapBytes, layout, tags)) return withoutMeta;
+  std::vector<bool> held(static_cast<std::size_t>(layout.tagCount), false);
   const auto bound = std::min<std::int64_t>(layout.fileSize, static_cast<std::int64_t>(mapBytes.size()));
-  for (const StructureBsp& block : ReadBspList(mapBytes, layout, tags, bound)) {
+  for (const StructureBsp& block : ReadStructureBsps(mapBytes, layout, tags, bound)) {
     for (const std::uint32_t datum : {block.bspDatum, block.lightmapDatum}) {
-      if (datum != 0xFFFFFFFF) named[datum & 0xFFFF] = true;
+      if (datum != 0xFFFFFFFF) held[datum & 0xFFFF] = true;
     }
   }
-  for (std::size_t k = 0; k < named.size(); ++k) {
-    if (!named[k] && !tags.tagHasMeta[k] && IsBspClass(tags.tagClasses[k])) unnamed.push_back(k);
+  for (std::size_t k = 0; k < held.size(); ++k) {
+    if (!held[k] && !tags.tagHasMeta[k] && IsBspClass(tags.tagClasses[k])) withoutMeta.push_back(k);
   }
-  return unnamed;
+  return withoutMeta;
 }
 
 std::string BspTagsNamed(const TagTable& tags, const std::vector<std::size_t>& entries) {

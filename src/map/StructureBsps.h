@@ -66,10 +66,11 @@ struct StructureBsp {
 // hold theirs: then where their metas lie is not known.
 [[nodiscard]] bool BspMetasUnknown(const ByteImage& mapBytes, const MapLayout& layout, const TagTable& tags);
 
-// The sbsp and ltmp entries without a meta of their own that no slot of the scenario's list names
-// (the map has a scenario; BspMetasUnknown says the rest): where their metas, and so their raw
-// references, lie is not known. MapDamaged as ReadStructureBsps.
-[[nodiscard]] std::vector<std::size_t> UnnamedBspEntries(const ByteImage& mapBytes, const MapLayout& layout,
+// The sbsp and ltmp entries without a meta of their own whose meta no structure BSP block in the
+// map holds: no slot of the scenario's list names them, or only one of a block that is not in the
+// file (the map has a scenario; BspMetasUnknown says the rest). Where their metas, and so their
+// raw references, lie is not known. MapDamaged as ReadStructureBsps.
+[[nodiscard]] std::vector<std::size_t> BspEntriesWithoutMeta(const ByteImage& mapBytes, const MapLayout& layout,
                                                          const TagTable& tags);
 
 // "the sbsp tag scenarios\a\a and the ltmp tag scenarios\a\a_lightmap", in messages.

@@ -235,7 +235,8 @@ std::int64_t DdsTexels::LevelBytes(int width, int height, int depth) const {
 std::optional<DdsTexels> ReadableTexels(const dds::PixelFormat& pixels, std::optional<std::uint32_t> dxgi) {
   using Kind = DdsTexels::Kind;
   if (dxgi) {
-    const std::string name = NameOf(kDxgiNames, *dxgi) != nullptr ? NameOf(kDxgiNames, *dxgi) : "";
+    const char* known = NameOf(kDxgiNames, *dxgi);
+    const std::string name = known != nullptr ? known : "";
     switch (*dxgi) {
       case dds::kDxgiR8G8B8A8Unorm:
       case dds::kDxgiR8G8B8A8UnormSrgb: {

@@ -264,7 +264,8 @@ void PreviewWindow::LayOut() {
   }
   SCROLLINFO scroll{};
   scroll.cbSize = sizeof scroll;
-  scroll.fMask = SIF_RANGE | SIF_PAGE | SIF_POS | SIF_DISABLENOSCROLL;
+  // Where the chunks fit, the bar goes (a disabled one only takes room).
+  scroll.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
   scroll.nMin = 0;
   scroll.nMax = std::max(0, contentHeight_ - 1);
   scroll.nPage = static_cast<UINT>(std::max(0, page));

@@ -18,6 +18,24 @@ namespace {
 
 QString Text(const std::string& utf8) { return QString::fromUtf8(utf8); }
 
+// A caption as its label wraps it: a break allowed after each separator that ends a folder's name
+// (a zero-width space), none after the separator a path begins with nor after a hyphen in a name
+// (a word joiner), so that a long path breaks at its folders, never as a lone "(/" at a line's end
+// nor inside a folder's name.
+QString BreakableAtSeparators(const QString& caption) {
+  QString breakable;
+  QChar before;
+  for (const QChar c : caption) {
+    breakable += c;
+    const bool separator = c == u'/' || c == u'\\';
+    const bool endsAName = separator && (before.isLetterOrNumber() || before == u'.' || before == u'_' || before == u'-');
+    if (endsAName) breakable += QChar(0x200B);
+    if ((separator && !endsAName) || c == u'-') breakable += QChar(0x2060);
+    before = c;
+  }
+  return breakable;
+}
+
 QPixmap Rendered(const DecodedPicture& scaled) {
   const DecodedPicture painted = PaintedPicture(scaled, BitmapPreview::kLargest);
   const QImage image(painted.rgba.data(), painted.width, painted.height, painted.width * 4, QImage::Format_RGBA8888);
@@ -96,8 +114,8 @@ void PreviewWindow::Build() {
 void PreviewWindow::Paint(std::size_t index) {
   const PreviewPanel& shown = model_.Panels()[index];
   Panel& panel = panels_[index];
-  panel.caption->setText(Text(shown.caption));
-  panel.caption->setToolTip(panel.caption->text());
+  panel.caption->setText(BreakableAtSeparators(Text(shown.caption)));
+  panel.caption->setToolTip(Text(shown.caption));
   panel.choose->setText(Text(shown.chooseSharedMap));
   panel.choose->setVisible(!shown.chooseSharedMap.empty());
   panel.replace->setEnabled(shown.replaceable);

@@ -284,6 +284,38 @@ TEST(Win32Window, EveryCaptionFitsWhereNoOtherControlCoversIt) {
 }
 
 // A move to a monitor of another DPI: every place and the font scaled, every caption still fits.
+// Disabled, as at start, the option buttons' captions are drawn etched: as drawn, each ends inside
+// the part of its button no other control covers, with a letter's room to spare.
+TEST(Win32Window, TheDisabledOptionsCaptionsAsDrawnEndInsideTheirRoom) {
+  Fixture f;
+  for (const CaptionRoom& c : Form1CaptionRooms()) {
+    if (!c.besideIndicator) continue;
+    const HWND option = c.control == Form1Control::Option1 ? f.form.option1 : f.form.option2;
+    ASSERT_FALSE(IsWindowEnabled(option)) << c.text;
+    RECT client{};
+    GetClientRect(option, &client);
+    BITMAPINFO info{};
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), client.right, -client.bottom, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    void* bits = nullptr;
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP drawn = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    const HGDIOBJ old = SelectObject(dc, drawn);
+    SendMessageW(option, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT | PRF_ERASEBKGND);
+    const COLORREF face = GetPixel(dc, client.right - 1, client.bottom / 2);
+    int rightmost = -1;
+    for (int y = 0; y < client.bottom; ++y) {
+      for (int x = 0; x < client.right; ++x) {
+        if (GetPixel(dc, x, y) != face) rightmost = std::max(rightmost, x);
+      }
+    }
+    SelectObject(dc, old);
+    DeleteObject(drawn);
+    DeleteDC(dc);
+    EXPECT_GT(rightmost, 13) << c.text;  // something drawn past the indicator: the caption
+    EXPECT_LT(rightmost + 4, c.room) << c.text;
+  }
+}
+
 TEST(Win32Window, OnAMonitorOf120Or144DpiEveryControlScalesAndEveryCaptionStillFits) {
   for (const int dpi : {120, 144}) {
     Fixture f;
@@ -488,7 +520,7 @@ TEST(Win32Window, APreviewSaysWhatItCannotShowAndOffersTheSharedMapItNeeds) {
   f.Open();
   PreviewWindow* preview = f.Preview("ui\\main_menu\\background");
   ASSERT_NE(preview, nullptr);
-  ASSERT_EQ(preview->Panels().size(), 2u);
+  ASSERT_EQ(preview->Panels().size(), 3u);  // the sample's main menu picture has three chunks
   for (const PreviewWindow::Panel& panel : preview->Panels()) {
     EXPECT_EQ(panel.picture, nullptr);
     EXPECT_TRUE(Shown(panel.reason));
@@ -539,6 +571,28 @@ TEST(Win32Window, ThePreviewScalesItsPicturesForTheMonitorsDpi) {
   RECT frame{};
   AdjustWindowRectExForDpi(&frame, static_cast<DWORD>(GetWindowLongPtrW(preview->Handle(), GWL_STYLE)), FALSE, 0, 144);
   EXPECT_GE((least.right - least.left) - (frame.right - frame.left) - GetSystemMetricsForDpi(SM_CXVSCROLL, 144), 384);
+}
+
+TEST(Win32Window, ThePreviewShowsItsScrollBarOnlyWhileItsChunksDoNotFit) {
+  Fixture f;
+  f.Open();
+  PreviewWindow* preview = f.Preview(kSparks);  // one chunk: it fits
+  ASSERT_NE(preview, nullptr);
+  const HWND window = preview->Handle();
+  const auto barShown = [&] {
+    SCROLLBARINFO bar{};
+    bar.cbSize = sizeof bar;
+    GetScrollBarInfo(window, OBJID_VSCROLL, &bar);
+    return (bar.rgstate[0] & STATE_SYSTEM_INVISIBLE) == 0;
+  };
+  EXPECT_FALSE(barShown());
+  RECT frame{};
+  GetWindowRect(window, &frame);
+  const int width = frame.right - frame.left, height = frame.bottom - frame.top;
+  SetWindowPos(window, nullptr, 0, 0, width, 160, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  EXPECT_TRUE(barShown());
+  SetWindowPos(window, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  EXPECT_FALSE(barShown());
 }
 
 TEST(Win32Window, ReplaceInThePreviewAsksThenImportsSignsAndShowsTheNewPicture) {

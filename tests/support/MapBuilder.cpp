@@ -432,6 +432,7 @@ BuiltMap BuildSharedFor(const MapSpec& spec, RawHome home, std::vector<BuiltChun
     const BuiltChunk& there = built.Chunk(placed[k].first, placed[k].second);
     BuiltChunk& chunk = chunks[chunkOf[k]];
     chunk.position = there.position;
+    chunk.sharedChunk = there.offset;
     chunk.rawOffset = (static_cast<std::uint32_t>(home) << 30) | static_cast<std::uint32_t>(there.position);
   }
   for (std::size_t k = 0; k < blockOf.size(); ++k) {
@@ -442,6 +443,25 @@ BuiltMap BuildSharedFor(const MapSpec& spec, RawHome home, std::vector<BuiltChun
   return built;
 }
 
+// The damage written over a map laid out whole.
+void Damage(BuiltMap& built, const MapDamage& damage, const HeaderPlaces& places, std::int64_t namesSize) {
+  ByteImage& map = built.map;
+  const std::int64_t io = built.indexOffset;
+  if (damage.tagCount) Write32(map, io + 24, *damage.tagCount);
+  if (damage.classCountStored) Write32(map, io + 4, *damage.classCountStored);
+  if (damage.indexOffset) Write32(map, 16, *damage.indexOffset);
+  if (damage.namesOffset) Write32(map, places.namesOffset, *damage.namesOffset);
+  if (damage.fileSize) Write32(map, 8, *damage.fileSize);
+  if (damage.unterminatedNames) {
+    for (std::int64_t i = 0; i < namesSize; ++i) {
+      auto& byte = map[static_cast<std::size_t>(built.namesOffset + i)];
+      if (byte == 0) byte = 'x';
+    }
+  }
+  if (damage.truncateAt) map.resize(std::min(*damage.truncateAt, map.size()));
+}
+
+// The map laid out as a retail map is, its shared maps beside it, then damaged as asked.
 BuiltMap BuildOne(const MapSpec& spec, bool makeSharedMaps) {
   Noise noise(spec.seed);
   BuiltMap built;
@@ -798,6 +818,11 @@ BuiltMap BuildOne(const MapSpec& spec, bool makeSharedMaps) {
     for (std::size_t n = 0; n < tag.chunks.size(); ++n) {
       BuiltChunk& chunk = built.chunks[chunkIndex++];
       chunk.offset = chunks + kChunkSize * static_cast<std::int64_t>(n);
+      // A copy of its shared map's chunk, as every map that reads one holds it.
+      if (chunk.sharedChunk >= 0) {
+        const ByteImage& shared = built.SharedImage(chunk.home);
+        std::copy(shared.begin() + chunk.sharedChunk, shared.begin() + chunk.sharedChunk + kChunkSize, map.begin() + chunk.offset);
+      }
       Write32(map, chunk.offset + 28, chunk.rawOffset);
       if (const auto& picture = tag.chunks[n].picture) {
         Write16(map, chunk.offset + 4, picture->width);
@@ -867,19 +892,7 @@ BuiltMap BuildOne(const MapSpec& spec, bool makeSharedMaps) {
     Write32(map, places.signature, signature);
   }
 
-  // Damage.
-  if (spec.tagCount) Write32(map, io + 24, *spec.tagCount);
-  if (spec.classCountStored) Write32(map, io + 4, *spec.classCountStored);
-  if (spec.indexOffset) Write32(map, 16, *spec.indexOffset);
-  if (spec.namesOffset) Write32(map, places.namesOffset, *spec.namesOffset);
-  if (spec.fileSize) Write32(map, 8, *spec.fileSize);
-  if (spec.unterminatedNames) {
-    for (std::int64_t i = 0; i < namesSize; ++i) {
-      auto& byte = map[static_cast<std::size_t>(built.namesOffset + i)];
-      if (byte == 0) byte = 'x';
-    }
-  }
-  if (spec.truncateAt) map.resize(std::min(*spec.truncateAt, map.size()));
+  Damage(built, spec.damage, places, namesSize);
   return built;
 }
 

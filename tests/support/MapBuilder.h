@@ -2,8 +2,9 @@
 // raw data (bitmap chunks in the map, the structure BSP blocks), name table, index, tag entries,
 // metas (bitmap metas with chunks whose raw data lies in the map or in one of the three shared
 // maps; the scenario listing the BSP blocks, whose sbsp and ltmp tags' entries hold meta address 0
-// and size 0), with knobs for every kind of damage. The offsets are written out here on their
-// own, not taken from the core, so that a test checks the core against the format.
+// and size 0, or on a PC map metas of their own), with knobs for every kind of damage. The offsets
+// are written out here on their own, not taken from the core, so that a test checks the core
+// against the format.
 #pragma once
 
 #include <array>
@@ -61,6 +62,18 @@ struct TagSpec {
   std::optional<std::uint32_t> chunkAddress;  // stored instead of the chunks' address
 };
 
+// Damage, written over the map once it is laid out as a retail map is: the fields stored instead
+// of what the layout gives, and the file cut short.
+struct MapDamage {
+  std::optional<std::uint32_t> tagCount;
+  std::optional<std::uint32_t> classCountStored;
+  std::optional<std::uint32_t> indexOffset;
+  std::optional<std::uint32_t> namesOffset;
+  std::optional<std::uint32_t> fileSize;
+  bool unterminatedNames = false;  // every zero byte of the name table made non-zero
+  std::optional<std::size_t> truncateAt;
+};
+
 struct MapSpec {
   std::string mapName = "testmap";
   std::uint32_t mapType = 1;        // at 320: 0 campaign, 1 multiplayer, 2 main menu, 3 shared, 4 single-player shared
@@ -104,15 +117,9 @@ struct MapSpec {
   // The string ids, the low-detail bitmap data and the globals' localized string tables (a matg
   // tag's, or a PC map's without one in its locale globals) behind the metas, not in front.
   bool tablesBehindIndex = false;
-  // Damage, written over the finished map.
-  std::optional<std::uint32_t> tagCount;
-  std::optional<std::uint32_t> classCountStored;
-  std::optional<std::uint32_t> indexOffset;
-  std::optional<std::uint32_t> namesOffset;
-  std::optional<std::uint32_t> fileSize;
-  bool namesLast = false;          // the name table at the very end of the file, not before the index
-  bool unterminatedNames = false;  // every zero byte of the name table made non-zero
-  std::optional<std::size_t> truncateAt;
+  bool namesLast = false;  // the name table at the very end of the file, not before the index
+
+  MapDamage damage;
 };
 
 struct BuiltChunk {
@@ -124,6 +131,7 @@ struct BuiltChunk {
   std::uint32_t rawSize = 0;
   std::optional<std::uint32_t> storedSize;
   RawHome home = RawHome::Shared;
+  std::int64_t sharedChunk = -1;     // the chunk of its shared map whose bytes it reads (its fields copied), if one
   std::vector<std::uint8_t> raw;     // the raw data, wherever it lies
   std::vector<std::uint8_t> stored;  // as the map or shared map stores it: `raw`, or on a PC map its zlib stream
 };

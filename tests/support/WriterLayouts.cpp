@@ -177,6 +177,20 @@ std::vector<std::uint8_t> DdsFile(const DdsFileSpec& spec, std::span<const std::
   return file;
 }
 
+DdsFileSpec MaskDdsSpec(const MaskLayout& layout, int width, int height) {
+  DdsFileSpec spec;
+  spec.width = width;
+  spec.height = height;
+  spec.pixelFlags = layout.flags;
+  spec.bits = static_cast<std::uint32_t>(layout.bits);
+  spec.masks = layout.masks;
+  return spec;
+}
+
+std::vector<std::uint8_t> MaskDds(const KnownPicture& picture, const MaskLayout& layout) {
+  return DdsFile(MaskDdsSpec(layout, picture.width, picture.height), PackMasks(picture, layout));
+}
+
 std::array<std::uint8_t, 8> Bc4Block(std::uint8_t red0, std::uint8_t red1, const std::array<int, 16>& indices) {
   std::array<std::uint8_t, 8> block{red0, red1};
   std::uint64_t bits = 0;

@@ -58,6 +58,12 @@ struct DdsFileSpec {
 };
 [[nodiscard]] std::vector<std::uint8_t> DdsFile(const DdsFileSpec& spec, std::span<const std::uint8_t> data);
 
+// The spec of a 2D DDS of one level of width x height in `layout`.
+[[nodiscard]] DdsFileSpec MaskDdsSpec(const MaskLayout& layout, int width, int height);
+
+// `picture` as a 2D DDS of one level in `layout`.
+[[nodiscard]] std::vector<std::uint8_t> MaskDds(const KnownPicture& picture, const MaskLayout& layout);
+
 // A BC4 block (as BC5 holds two, red then green): its two endpoints and each texel's 3-bit index,
 // texel by texel, row by row.
 [[nodiscard]] std::array<std::uint8_t, 8> Bc4Block(std::uint8_t red0, std::uint8_t red1, const std::array<int, 16>& indices);

@@ -9,7 +9,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QRegularExpression>
 #include <QStyle>
+#include <QTextLayout>
 #include <QtTest/QtTest>
 
 #include <sys/resource.h>
@@ -25,6 +27,7 @@
 #include "form/List1Order.h"
 #include "form/WindowEvents.h"
 #include "window/PreviewWindow.h"
+#include "GameFolder.h"
 #include "MapBuilder.h"
 #include "PictureMaker.h"
 #include "TempFolder.h"
@@ -35,6 +38,24 @@
 using namespace sablewren;
 
 namespace {
+
+// A preview caption's text as read, and the lines its label wraps it into at its width.
+QString Shown(QString text) { return text.remove(QChar(0x200B)).remove(QChar(0x2060)); }
+QString Caption(const PreviewWindow::Panel& panel) { return Shown(panel.caption->text()); }
+QStringList WrappedLines(const QLabel& label, int width) {
+  QTextLayout layout(label.text(), label.font());
+  QTextOption option;
+  option.setWrapMode(QTextOption::WordWrap);
+  layout.setTextOption(option);
+  QStringList lines;
+  layout.beginLayout();
+  for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+    line.setLineWidth(width);
+    lines << Shown(label.text().mid(line.textStart(), line.textLength())).trimmed();
+  }
+  layout.endLayout();
+  return lines;
+}
 
 struct FakePrompter : Prompter {
   std::deque<QString> files;  // empty text: cancel
@@ -327,7 +348,7 @@ class Form1Test : public QObject {
       QCOMPARE(panel.image->pixmap().size(), QSize(256, 256));
       QVERIFY(!panel.choose->isVisibleTo(preview));
     }
-    QVERIFY(preview->Panels()[1].caption->text().startsWith(
+    QVERIFY(Caption(preview->Panels()[1]).startsWith(
         QStringLiteral("Reflexive number 2: 128x128 DXT5 0 mips, 16384 bytes in shared.map (")));
     // The main window is as a right-click leaves it: the entry chosen and its numbers offered.
     QCOMPARE(f.form.height(), 334);
@@ -338,6 +359,23 @@ class Form1Test : public QObject {
     // No preview when the menu is dismissed.
     QApplication::sendEvent(f.form.list1->viewport(), &menu);
     QCOMPARE(f.form.findChildren<PreviewWindow*>().size(), 1);
+  }
+
+  void TheMainMenusSharedMapOpensAsAMapAndItsPreviewShowsItsOwnPictures() {
+    Fixture f;
+    BuildGameFolder().WriteTo(f.folder.path());
+    f.Open(f.Path("mainmenu.map"));
+    QCOMPARE(f.form.windowTitle(), QStringLiteral("Sablewren - mainmenu - Kestrune"));
+    QCOMPARE(f.List1Items(), (QStringList{"ui\\level_previews\\ascension", "ui\\main_menu\\background"}));
+    PreviewWindow* preview = f.Preview("ui\\level_previews\\ascension");
+    QVERIFY(preview != nullptr);
+    QCOMPARE(preview->Panels().size(), std::size_t{1});
+    const auto& panel = preview->Panels()[0];
+    // Its chunk's location bits name mainmenu.map itself: its own bytes, no shared map to ask for.
+    QCOMPARE(Caption(panel), QStringLiteral("Reflexive number 1: 64x64 A8R8G8B8 0 mips, 16384 bytes in the map"));
+    QVERIFY(!panel.choose->isVisibleTo(preview));
+    QVERIFY(!panel.image->pixmap().isNull());
+    QVERIFY(f.prompter->messages.isEmpty());
   }
 
   void APreviewAsksForASharedMapThatIsNotInTheMapsFolder() {
@@ -426,13 +464,25 @@ class Form1Test : public QObject {
     PreviewWindow* preview = f.Preview("objects\\weapons\\rifle\\bitmaps\\rifle");
     QVERIFY(preview != nullptr);
     for (const auto& panel : preview->Panels()) {
-      QVERIFY2(panel.caption->text().endsWith(QStringLiteral(" bytes in shared.map (not found)")), qPrintable(panel.caption->text()));
+      QVERIFY2(Caption(panel).endsWith(QStringLiteral(" bytes in shared.map (not found)")), qPrintable(Caption(panel)));
     }
     f.prompter->files.push_back(f.Path("elsewhere/shared.map"));
     QTest::mouseClick(preview->Panels()[0].choose, Qt::LeftButton);
     for (const auto& panel : preview->Panels()) {
-      QVERIFY2(panel.caption->text().endsWith(" bytes in shared.map (" + f.Path("elsewhere/shared.map") + ")"),
-               qPrintable(panel.caption->text()));
+      QVERIFY2(Caption(panel).endsWith(" bytes in shared.map (" + f.Path("elsewhere/shared.map") + ")"),
+               qPrintable(Caption(panel)));
+      // The path breaks at its separators only, never after its first "/" alone, however wide the
+      // label (its fonts differ from one display to another).
+      QVERIFY(WrappedLines(*panel.caption, panel.caption->contentsRect().width()).size() > 2);
+      for (int width = 120; width <= 400; width += 4) {
+        const QStringList lines = WrappedLines(*panel.caption, width);
+        const qsizetype path = lines.indexOf(QRegularExpression(QStringLiteral(".*\\(.*")));
+        for (qsizetype i = std::max<qsizetype>(path, 0); i + 1 < lines.size(); ++i) {
+          const QString& line = lines[i];
+          if (line.contains(u'(') && !line.contains(u'/')) continue;  // the path starts on the next line
+          QVERIFY2(line.endsWith(u'/') && !line.endsWith(QStringLiteral("(/")), qPrintable(lines.join('|')));
+        }
+      }
     }
     const qsizetype asked = f.prompter->filters.size();
     preview->close();
@@ -452,7 +502,7 @@ class Form1Test : public QObject {
     QVERIFY(preview != nullptr);
     QVERIFY(preview->Panels()[0].image->pixmap().isNull());
     QVERIFY(preview->Panels()[0].choose->isVisibleTo(preview));
-    QVERIFY(preview->Panels()[0].caption->text().endsWith(QStringLiteral("in shared.map (not found)")));
+    QVERIFY(Caption(preview->Panels()[0]).endsWith(QStringLiteral("in shared.map (not found)")));
   }
 
   void ReplaceOffersTheResizeTheChunkNeedsAndSaysWhereTheOldDataStays() {
