@@ -20,40 +20,34 @@ TEST(SyncWay, UnwrittenBytesAreTheDirtyAndWritebackFigures) {
   }
 }
 
-TEST(SyncWay, BeforeAnySyncTheFileSystemIsSyncedUnlessOthersLeftMuchUnwritten) {
-  struct Case {
-    std::optional<std::int64_t> unwritten;
-    SyncWay way;
-  } const cases[] = {
-      {4 * kMiB, SyncWay::FileSystem},    // little more than the batch's own
-      {100 * kMiB, SyncWay::FileSystem},  // a disk writes it in a blink
-      {600 * kMiB, SyncWay::EachFile},    // another program's big write
-      {std::nullopt, SyncWay::EachFile},  // unknown: the way that never waits for others
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(WayThatWaitsLess({200, 4 * kMiB, c.unwritten}, {}), c.way) << c.unwritten.value_or(-1);
-  }
-}
-
-TEST(SyncWay, TheRunLearnsWhatEachWayCostAndTakesTheOneThatWaitsLess) {
+TEST(SyncWay, TheRunStartsWithTheFileSystemsSyncAndTriesTheFilesOwnOnceThatWaitsLong) {
   const SyncBatch quiet{200, 4 * kMiB, 4 * kMiB};
   const SyncBatch busy{200, 4 * kMiB, 400 * kMiB};
+  for (const SyncBatch& batch : {quiet, busy, SyncBatch{200, 4 * kMiB, std::nullopt}}) {
+    EXPECT_EQ(WayThatWaitsLess(batch, {}), SyncWay::FileSystem);
+  }
+  // 2 ms for 5 MiB: quick, and at that rate 400 MiB of other programs' bytes are 0.16 s.
   SyncCosts costs;
-  // A file system's sync that was quick is taken again; a slow one has the files' own tried.
   Learn(costs, SyncWay::FileSystem, quiet, 0.002);
   EXPECT_EQ(WayThatWaitsLess(quiet, costs), SyncWay::FileSystem);
-  EXPECT_EQ(WayThatWaitsLess(busy, costs), SyncWay::EachFile);  // a hundred times the bytes to wait for
-  // Once both are known, the cheaper for the batch at hand: files' own syncs at 5 ms a round of
-  // them (13 rounds for 200 files) against the file system's at 0.2 s for 400 MiB.
-  Learn(costs, SyncWay::EachFile, busy, 0.065);
+  EXPECT_EQ(WayThatWaitsLess(busy, costs), SyncWay::EachFile);
+}
+
+TEST(SyncWay, OnceBothWereTakenTheOneExpectedToWaitLessIsTaken) {
+  const SyncBatch quiet{200, 4 * kMiB, 4 * kMiB};
+  const SyncBatch busy{200, 4 * kMiB, 400 * kMiB};
+  // Files' own syncs at 5 ms a round of them (13 rounds for 200 files) against the file
+  // system's at 0.2 s for 400 MiB.
+  SyncCosts costs;
   Learn(costs, SyncWay::FileSystem, busy, 0.2);
+  Learn(costs, SyncWay::EachFile, busy, 0.065);
   EXPECT_EQ(WayThatWaitsLess(busy, costs), SyncWay::EachFile);
   EXPECT_EQ(WayThatWaitsLess(quiet, costs), SyncWay::FileSystem);
   EXPECT_EQ(WayThatWaitsLess({5000, 4 * kMiB, 400 * kMiB}, costs), SyncWay::FileSystem);  // 313 rounds
-  // Files' own syncs that were slow have the file system's tried.
-  SyncCosts slowFiles;
-  Learn(slowFiles, SyncWay::EachFile, quiet, 0.5);
-  EXPECT_EQ(WayThatWaitsLess(quiet, slowFiles), SyncWay::FileSystem);
+  // Files' own syncs that were slow where the file system's was quick (a disk that flushes
+  // slowly, a file system without a journal): the file system's, even with much unwritten.
+  Learn(costs, SyncWay::EachFile, busy, 1.0);
+  EXPECT_EQ(WayThatWaitsLess(busy, costs), SyncWay::FileSystem);
 }
 
 }  // namespace

@@ -118,7 +118,7 @@ struct ChunkToWrite {
   std::string refused;  // why it is not written, if it is not
 };
 
-// What a batch writes and says of its chunks, in their order, a tenth of a second's at a time: the
+// What a batch writes and says of its chunks, in their order, a quarter of a second's at a time: the
 // pictures staged meanwhile made durable together (one sync of their file system or each file's
 // own, whichever waits less; what a replaced file carries given to its picture first), then given
 // their names in order, each folder synced once for all the names placed in it, and only then
@@ -149,7 +149,14 @@ class BatchWriter {
   void Add(ChunkToWrite chunk) {
     held_ += chunk.png.BytesHeld();
     waiting_.push_back(std::move(chunk));
-    const bool full = waiting_.size() >= kMostAtOnce || held_ >= kBytesHeldAtOnce;
+    std::size_t writing = 0, writingHeld = 0;
+    {
+      const std::lock_guard lock(mutex_);
+      writing = writingCount_;
+      writingHeld = writingHeld_;
+    }
+    // The batch being written counts with the one gathered.
+    const bool full = waiting_.size() + writing >= kMostAtOnce || held_ + writingHeld >= kBytesHeldAtOnce;
     if (full || Clock::now() - handed_ >= kLinesEvery) Hand(full);
   }
 
@@ -169,11 +176,11 @@ class BatchWriter {
 
  private:
   using Clock = std::chrono::steady_clock;
-  static constexpr auto kLinesEvery = std::chrono::milliseconds(100);
-  // One batch is written while the next is gathered: each holds two descriptors a picture until
-  // it is placed, and (on Windows) its pictures in memory.
-  static constexpr std::size_t kMostAtOnce = 128;
-  static constexpr std::size_t kBytesHeldAtOnce = std::size_t{32} << 20;
+  static constexpr auto kLinesEvery = std::chrono::milliseconds(250);
+  // What the batch written and the one gathered hold at most together: two descriptors a picture
+  // until it is placed, and (on Windows) the pictures in memory.
+  static constexpr std::size_t kMostAtOnce = 256;
+  static constexpr std::size_t kBytesHeldAtOnce = std::size_t{64} << 20;
 
   // The chunks gathered handed to the writer: when it is idle, or, with `mustWait`, once it is.
   void Hand(bool mustWait) {
@@ -184,6 +191,8 @@ class BatchWriter {
       std::unique_lock lock(mutex_);
       if (busy_ && !mustWait) return;
       idle_.wait(lock, [&] { return !busy_; });
+      writingCount_ = waiting_.size();
+      writingHeld_ = held_;
       handedChunks_ = std::move(waiting_);
       busy_ = true;
       lock.unlock();
@@ -213,6 +222,7 @@ class BatchWriter {
       {
         const std::lock_guard lock(mutex_);
         busy_ = false;
+        writingCount_ = writingHeld_ = 0;
       }
       idle_.notify_all();
     }
@@ -245,6 +255,7 @@ class BatchWriter {
   std::condition_variable work_, idle_;
   std::vector<ChunkToWrite> handedChunks_;
   bool busy_ = false;  // a batch handed and not yet written
+  std::size_t writingCount_ = 0, writingHeld_ = 0;  // its chunks, and the bytes they hold
   bool stop_ = false;
   std::exception_ptr failure_;  // the writer's, read once it has stopped
   std::thread writer_;

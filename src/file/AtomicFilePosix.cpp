@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <optional>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -731,8 +732,11 @@ void NewFileFolders::SyncStaged() {
   std::int64_t bytes = 0;
   for (const Unsynced& file : files) bytes += file.bytes;
   const SyncBatch batch = BatchNow(static_cast<std::int64_t>(files.size()), bytes);
-  const SyncWay way = systems.empty() ? SyncWay::EachFile : SyncWayFor(batch, costs_);
-  const auto began = std::chrono::steady_clock::now();
+  using Clock = std::chrono::steady_clock;
+  auto seconds = [](Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); };
+  SyncWay way = SyncWay::EachFile;
+  if (!systems.empty()) way = SetSyncWay().value_or(WayThatWaitsLess(batch, costs_));
+  const auto began = Clock::now();
   // A failed sync has reported its error once and for all: the files it stood for are lost,
   // whatever a later sync says.
   std::string why;
@@ -752,7 +756,7 @@ void NewFileFolders::SyncStaged() {
     lost_.push_back({write - 1, write, "it could not be synced (" + FileReason(error) + ")"});
   }
   for (const Unsynced& file : files) ::close(static_cast<int>(file.file));
-  if (!systems.empty()) Learn(costs_, way, batch, std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count());
+  if (!systems.empty()) Learn(costs_, way, batch, seconds(began));
   synced_ = upTo;
 }
 

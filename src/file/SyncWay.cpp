@@ -14,11 +14,8 @@ namespace {
 
 // What a file system's sync costs whatever it writes, counted as bytes written.
 constexpr std::int64_t kSyncAsBytes = std::int64_t{1} << 20;
-// Other programs' unwritten bytes a file system's sync is first risked with: a fraction of a
-// second of a disk's writing.
-constexpr std::int64_t kOthersRisked = std::int64_t{128} << 20;
-// A wait short enough that the other way is not worth trying.
-constexpr double kWaitNotWorthTrying = 0.020;
+// A file system's sync expected to wait this long has the files' own tried on the next batch.
+constexpr double kWaitWorthTrying = 0.1;
 
 std::int64_t Rounds(const SyncBatch& batch) { return (batch.files + kSyncsAtOnce - 1) / kSyncsAtOnce; }
 
@@ -52,19 +49,10 @@ std::optional<std::int64_t> UnwrittenBytesIn(std::string_view meminfo) {
 }
 
 SyncWay WayThatWaitsLess(const SyncBatch& batch, const SyncCosts& costs) {
-  if (costs.perRound && costs.perByte) {
-    const double eachFile = *costs.perRound * static_cast<double>(Rounds(batch));
-    const double fileSystem = *costs.perByte * static_cast<double>(Waited(batch));
-    return eachFile < fileSystem ? SyncWay::EachFile : SyncWay::FileSystem;
-  }
-  if (costs.perByte) {
-    return *costs.perByte * static_cast<double>(Waited(batch)) > kWaitNotWorthTrying ? SyncWay::EachFile : SyncWay::FileSystem;
-  }
-  if (costs.perRound) {
-    return *costs.perRound * static_cast<double>(Rounds(batch)) > kWaitNotWorthTrying ? SyncWay::FileSystem : SyncWay::EachFile;
-  }
-  if (!batch.unwritten) return SyncWay::EachFile;
-  return *batch.unwritten - batch.bytes > kOthersRisked ? SyncWay::EachFile : SyncWay::FileSystem;
+  if (!costs.perByte) return SyncWay::FileSystem;
+  const double fileSystem = *costs.perByte * static_cast<double>(Waited(batch));
+  if (!costs.perRound) return fileSystem > kWaitWorthTrying ? SyncWay::EachFile : SyncWay::FileSystem;
+  return *costs.perRound * static_cast<double>(Rounds(batch)) < fileSystem ? SyncWay::EachFile : SyncWay::FileSystem;
 }
 
 void Learn(SyncCosts& costs, SyncWay way, const SyncBatch& batch, double seconds) {
@@ -84,13 +72,13 @@ SyncBatch BatchNow(std::int64_t files, std::int64_t bytes) {
   return batch;
 }
 
-SyncWay SyncWayFor(const SyncBatch& batch, const SyncCosts& costs) {
-  if (const char* way = std::getenv("SABLEWREN_SYNC")) {
-    const std::string text = way;
-    if (text == "files") return SyncWay::EachFile;
-    if (text == "system") return SyncWay::FileSystem;
-  }
-  return WayThatWaitsLess(batch, costs);
+std::optional<SyncWay> SetSyncWay() {
+  const char* way = std::getenv("SABLEWREN_SYNC");
+  if (way == nullptr) return std::nullopt;
+  const std::string text = way;
+  if (text == "files") return SyncWay::EachFile;
+  if (text == "system") return SyncWay::FileSystem;
+  return std::nullopt;
 }
 
 }  // namespace sablewren

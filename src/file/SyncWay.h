@@ -1,6 +1,6 @@
 // How a batch of new files is made durable: each file synced on its own, or one sync of the file
 // system they lie on, whichever waits less, chosen at each sync from what the system holds
-// unwritten and what the run's earlier syncs cost.
+// unwritten and what the run's syncs cost.
 #pragma once
 
 #include <cstdint>
@@ -36,9 +36,9 @@ struct SyncCosts {
 // /proc/meminfo ("Dirty:" and "Writeback:", in kB); none when it does not say.
 [[nodiscard]] std::optional<std::int64_t> UnwrittenBytesIn(std::string_view meminfo);
 
-// The way that waits less for `batch`, by what each way cost so far: a way not yet taken is
-// tried once the other is slow, and before either, the file system's sync unless other programs'
-// unwritten bytes are more than a disk writes in a blink.
+// The way expected to wait less for `batch`, from what each way cost when the run last took it:
+// at first the file system's sync; the files' own once it is expected to wait long (for other
+// programs' bytes), and from then on whichever is expected to wait less.
 [[nodiscard]] SyncWay WayThatWaitsLess(const SyncBatch& batch, const SyncCosts& costs);
 
 // `costs` told that `way` made `batch` durable in `seconds`.
@@ -47,8 +47,8 @@ void Learn(SyncCosts& costs, SyncWay way, const SyncBatch& batch, double seconds
 // The batch of `files` files of `bytes` bytes with the system's figure of its unwritten bytes.
 [[nodiscard]] SyncBatch BatchNow(std::int64_t files, std::int64_t bytes);
 
-// The way for `batch` now: WayThatWaitsLess, unless SABLEWREN_SYNC (for the tests and the
-// benchmark) sets it: "files" each file on its own, "system" the file system's sync.
-[[nodiscard]] SyncWay SyncWayFor(const SyncBatch& batch, const SyncCosts& costs);
+// The way SABLEWREN_SYNC sets, for the tests and the benchmark: "files" each file on its own,
+// "system" the file system's sync; none otherwise.
+[[nodiscard]] std::optional<SyncWay> SetSyncWay();
 
 }  // namespace sablewren
