@@ -88,10 +88,20 @@ class ByteImage {
   void Pieces(std::size_t offset, std::size_t count, Piece&& piece) const;
   void ReadFromSource(std::size_t offset, std::uint8_t* into, std::size_t count) const;
   void EnsurePages(std::size_t offset, std::size_t count) const;
+  // The block the bytes live in, as each platform keeps it (ByteImagePosix.cpp,
+  // ByteImageWindows.cpp): made for `size` zero bytes (`ofFile`: an image of a file, which may
+  // grow, read a page here and there), given memory for bytes about to be read into or written
+  // where the platform gives it only when asked (std::bad_alloc when it cannot), resized keeping
+  // its bytes (new ones zero; std::bad_alloc and the image kept when memory runs out), let go.
+  void MakeBlock(std::size_t size, bool ofFile);
+  void Commit(std::size_t offset, std::size_t count) const;
+  void ResizeBlock(std::size_t size);
+  void FreeBlock() noexcept;
 
   std::uint8_t* data_ = nullptr;
   std::size_t size_ = 0;
   std::size_t lead_ = 0;  // bytes between the allocated block and data_, which keep data_ aligned
+  std::size_t room_ = 0;  // where the platform reserves the block's room to grow in place: its size
   // An image of a file: the bytes below `backed_` come from it, a page when first asked for.
   std::shared_ptr<const FileSource> source_;
   std::size_t backed_ = 0;
