@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <iterator>
@@ -123,6 +124,80 @@ TEST(CliInternalize, AllInternalizesEveryChunkInASharedMapAndSavesOnce) {
     EXPECT_EQ(again.status, 0);
     EXPECT_EQ(again.out, "Every bitmap of sample is already internal: there is nothing to internalize.\n");
   }
+}
+
+// --quiet tells a batch by one line that sums up what its lines would have said, and its
+// closing lines; the map is saved byte for byte as without it, and a dry run sums up what it
+// would do.
+TEST(CliInternalize, QuietSumsTheBatchUpInOneLineAndChangesNothingElse) {
+  struct Case {
+    const char* what;
+    MapSpec spec;
+    std::vector<std::string> batch;
+    const char* sum;
+  };
+  const Case cases[] = {
+      {"the bitmaps, non-proper", SampleSpec(), {"--all"},
+       "Internalized 8 chunks into sample using the non-proper method: 0x%X bytes added, the map grew from %lld to %lld bytes."},
+      {"the bitmaps, proper", SampleSpec(), {"--all", "--method", "proper", "--yes"},
+       "Internalized 8 chunks into sample using the proper method: 0x%X bytes added, the map grew from %lld to %lld bytes."},
+      {"every class", RawSampleSpec(), {"--class", "all", "--all"},
+       "Internalized %zu raw blocks into rawsample using the non-proper method: 0x%X bytes added, the map grew from %lld to %lld bytes."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder told, summed;
+    const std::string toldMap = BuildMap(c.spec).WriteTo(told.path()).string();
+    const std::string summedMap = BuildMap(c.spec).WriteTo(summed.path()).string();
+    const auto before = static_cast<long long>(std::filesystem::file_size(toldMap));
+    std::vector<std::string> args{"internalize", summedMap};
+    args.insert(args.end(), c.batch.begin(), c.batch.end());
+    args.push_back("--quiet");
+    args.push_back("--dry-run");
+    const ProgramResult dry = Cli(args);
+    args.pop_back();
+    const ProgramResult quiet = Cli(args);
+    args[1] = toldMap;
+    args.pop_back();
+    const ProgramResult full = Cli(args);
+    ASSERT_EQ(full.status, 0) << full.err;
+    ASSERT_EQ(quiet.status, 0) << quiet.err;
+    EXPECT_EQ(ReadWholeFile(summedMap), ReadWholeFile(toldMap));
+    // What the lines a block said add up to; the closing lines (what stays, whether the map
+    // stands alone) come after the sum as after the lines.
+    std::istringstream lines(full.out);
+    std::size_t blocks = 0;
+    unsigned long bytes = 0;
+    std::string closing;
+    for (std::string line; std::getline(lines, line);) {
+      if (line.starts_with("Done 0x")) {
+        ++blocks;
+        bytes += std::stoul(line.substr(7), nullptr, 16);
+      } else {
+        closing += line + "\n";
+      }
+    }
+    const auto after = static_cast<long long>(std::filesystem::file_size(toldMap));
+    char sum[512];
+    if (std::string(c.sum).find("%zu") != std::string::npos) {
+      std::snprintf(sum, sizeof sum, c.sum, blocks, static_cast<unsigned>(bytes), before, after);
+    } else {
+      EXPECT_EQ(blocks, 8u);
+      std::snprintf(sum, sizeof sum, c.sum, static_cast<unsigned>(bytes), before, after);
+    }
+    EXPECT_EQ(quiet.out, std::string(sum) + "\n" + closing);
+    std::string would = std::string(sum).replace(0, std::string("Internalized").size(), "Would internalize");
+    would.replace(would.find(" bytes added, the map grew"), std::string(" bytes added, the map grew").size(),
+                  " bytes would be added, the map would grow");
+    EXPECT_EQ(dry.status, 0) << dry.err;
+    EXPECT_TRUE(dry.out.starts_with(would + "\n")) << dry.out;
+  }
+  // A lone chunk has nothing to sum up.
+  Sample s;
+  const ProgramResult one = Cli({"internalize", s.map, "--bitmap", "ui\\hud\\crosshair", "--chunk", "1", "--quiet"});
+  EXPECT_EQ(one.status, 2);
+  EXPECT_NE(one.err.find("give --quiet with --all or --class"), std::string::npos) << one.err;
+  EXPECT_EQ(s.Now(), s.before);
 }
 
 TEST(CliInternalize, AllRefusesEverythingWhenOneChunkCannotBeDone) {

@@ -80,6 +80,16 @@ void ConsoleHost::Tell(const std::string& text) {
   PrintLine(stdout, text);
 }
 
+void ConsoleHost::TellBatch(std::size_t count, const std::function<std::string(std::size_t)>& line,
+                            const std::vector<std::string>& closing, const std::function<std::string()>& sum) {
+  if (!sumUp_) {
+    CommandHost::TellBatch(count, line, closing, sum);
+    return;
+  }
+  Tell(sum());
+  for (const std::string& text : closing) Tell(text);
+}
+
 CommandAnswer ConsoleHost::Ask(const std::string& question) {
   bar_.End();  // the question may be asked on the terminal
   return answerYesNo ? answerYesNo(question) : CommandAnswer::No;

@@ -53,16 +53,22 @@ class ConsoleHost : public CommandHost {
   // From now on each message is printed on stdout as it is told, none kept: for a command whose
   // every message is an OK one (a batch's lines, told once its map is saved).
   void PrintAsTold() { printAsTold_ = true; }
+  // From now on a batch is told by the line that sums it up and its closing lines, not a line a
+  // chunk (--quiet).
+  void SumUpBatches() { sumUp_ = true; }
   [[nodiscard]] const TerminalBar& bar() const { return bar_; }
 
   void Tell(const std::string& text) override;
   [[nodiscard]] CommandAnswer Ask(const std::string& question) override;
   [[nodiscard]] std::unique_ptr<PlacementProgress> NewProgress() override;
   void Reached(CommandStage) override {}
+  void TellBatch(std::size_t count, const std::function<std::string(std::size_t)>& line,
+                 const std::vector<std::string>& closing, const std::function<std::string()>& sum) override;
 
  private:
   std::vector<std::string> messages_;
   bool printAsTold_ = false;
+  bool sumUp_ = false;
   TerminalBar bar_;
 };
 

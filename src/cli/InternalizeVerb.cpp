@@ -50,6 +50,7 @@ void InternalizeVerb::Define(CLI::App& command) {
   command.add_flag("--yes", yes_, "Answer Yes to the proper method's question");
   command.add_flag("--resign", resign_, "Sign the map in the same save (the window does not)");
   command.add_flag("--dry-run", dryRun_, "Do every check and print what would be done; write nothing");
+  quietOption_ = command.add_flag("--quiet", quiet_, "With --all or --class: one line that sums the batch up, not a line a chunk");
   command.add_option("--backup", backup_, "Copy the untouched map to this new file before saving")
       ->type_name("FILE")
       ->check(NonEmptyPath());
@@ -89,6 +90,9 @@ RawChoice ClassesArgument(const std::string& text) {
 }  // namespace
 
 void InternalizeVerb::Validate() {
+  if (quiet_ && !all_ && classOption_->count() == 0) {
+    throw CLI::ValidationError("--quiet", "give --quiet with --all or --class: it sums a batch up");
+  }
   if (!all_ && maps_.size() > 1) {
     throw CLI::ValidationError("MAP", "--bitmap, --chunk and --tag name a chunk or a tag of one map: give one MAP, or --all for several");
   }
@@ -132,6 +136,7 @@ int InternalizeVerb::RunOne() {
   // A batch's lines (one a chunk or block, tens of thousands in a large map) go out as they are
   // told, after its save, rather than all kept to its end.
   if (all_ || classOption_->count() != 0) host.PrintAsTold();
+  if (quiet_) host.SumUpBatches();
 
   const CommandOutcome outcome =
       classOption_->count() != 0 ? InternalizeClasses(state, host, SharedMapFolder(map_, sharedDir_), method, choice_, steps)

@@ -44,6 +44,7 @@ class InternalizeVerb : public Verb {
   bool yes_ = false;
   bool resign_ = false;
   bool dryRun_ = false;
+  bool quiet_ = false;
   std::string backup_;
   double lockWait_ = kDefaultLockSeconds;
   CLI::Option* bitmapOption_ = nullptr;
@@ -52,6 +53,7 @@ class InternalizeVerb : public Verb {
   std::string classText_;
   std::string tag_;
   CLI::Option* classOption_ = nullptr;
+  CLI::Option* quietOption_ = nullptr;
   CLI::Option* tagOption_ = nullptr;
   RawChoice choice_;
 };

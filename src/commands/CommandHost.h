@@ -4,9 +4,11 @@
 // nothing to turn them into.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "commands/CommandOutcome.h"
 #include "internalize/PlacementProgress.h"
@@ -35,6 +37,11 @@ class CommandHost {
   // The progress of one placement.
   [[nodiscard]] virtual std::unique_ptr<PlacementProgress> NewProgress() = 0;
   virtual void Reached(CommandStage stage) = 0;
+  // A batch's lines: `count` of them made by `line`, one a chunk or block placed, then the lines
+  // that close it; `sum` makes the line that sums the placed ones up. Each is told by default; a
+  // host may tell the sum and the closing lines instead.
+  virtual void TellBatch(std::size_t count, const std::function<std::string(std::size_t)>& line,
+                         const std::vector<std::string>& closing, const std::function<std::string()>& sum);
 };
 
 // The one place a command's failure becomes a message: `command` run, and any failure told to

@@ -166,13 +166,21 @@ CommandOutcome InternalizeClasses(MapState& state, CommandHost& host, const std:
   if (!steps.dryRun) {
     if (const auto line = standing()) after.push_back(*line);
   }
-  change.Save(said.size() + after.size(), [&](std::size_t i) {
-    if (i >= said.size()) return after[i - said.size()];
-    const Said& s = said[i];
-    const std::string more = AndMore(s.references);
-    return steps.dryRun ? DryRunMessageOf(s.plan, DryRunOf(state, todo[s.first]) + more)
-                        : CompletionMessageOf(s.plan, state.layout.mapName, RawOf(state, todo[s.first]) + more);
-  });
+  change.SaveBatch(
+      said.size(),
+      [&](std::size_t i) {
+        const Said& s = said[i];
+        const std::string more = AndMore(s.references);
+        return steps.dryRun ? DryRunMessageOf(s.plan, DryRunOf(state, todo[s.first]) + more)
+                            : CompletionMessageOf(s.plan, state.layout.mapName, RawOf(state, todo[s.first]) + more);
+      },
+      after,
+      [&] {
+        std::int64_t bytes = 0;
+        for (const Said& s : said) bytes += s.plan.paddedSize;
+        return BatchSumMessage(said.size(), bytes, said.front().plan, said.back().plan, bitmapsAlone ? "chunk" : "raw block",
+                               state.layout.mapName, steps.dryRun);
+      });
   return CommandOutcome::Done;
 }
 

@@ -49,13 +49,24 @@ void MapChange::Save(const std::vector<std::string>& lines) {
 }
 
 void MapChange::Save(std::size_t count, const std::function<std::string(std::size_t)>& line) {
+  SaveMap();
+  for (std::size_t i = 0; i < count; ++i) host_.Tell(line(i));
+  End(steps_.dryRun ? ChangeEnd::DryRun : ChangeEnd::Saved);
+}
+
+void MapChange::SaveBatch(std::size_t count, const std::function<std::string(std::size_t)>& line,
+                          const std::vector<std::string>& closing, const std::function<std::string()>& sum) {
+  SaveMap();
+  host_.TellBatch(count, line, closing, sum);
+  End(steps_.dryRun ? ChangeEnd::DryRun : ChangeEnd::Saved);
+}
+
+void MapChange::SaveMap() {
   Begin();
   if (!steps_.dryRun) {
     state_.map.Save(edit_, {layout_.fileSize, steps_.resign ? std::optional<std::int64_t>(layout_.fileSize) : std::nullopt,
                             state_.layout.fields().signature, steps_.backup});
   }
-  for (std::size_t i = 0; i < count; ++i) host_.Tell(line(i));
-  End(steps_.dryRun ? ChangeEnd::DryRun : ChangeEnd::Saved);
 }
 
 void MapChange::End(ChangeEnd end) {

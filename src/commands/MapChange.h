@@ -67,8 +67,13 @@ class MapChange {
   // The same with `count` lines made one at a time as they are told (`line(i)`), so that a batch
   // of many keeps what its lines say, not their texts.
   void Save(std::size_t count, const std::function<std::string(std::size_t)>& line);
+  // The same for a batch: its lines told through CommandHost::TellBatch, which may tell the line
+  // `sum` makes and the closing ones instead of a line a placement.
+  void SaveBatch(std::size_t count, const std::function<std::string(std::size_t)>& line,
+                 const std::vector<std::string>& closing, const std::function<std::string()>& sum);
 
  private:
+  void SaveMap();
   void End(ChangeEnd end);
 
   MapState& state_;

@@ -398,6 +398,16 @@ std::string DryRunMessage(const ChunkPlan& plan, const std::string& bitmapName, 
   return DryRunMessageOf(plan, bitmapName + " reflexive number " + chunkNumber);
 }
 
+std::string BatchSumMessage(std::size_t count, std::int64_t bytes, const ChunkPlan& first, const ChunkPlan& last,
+                            const std::string& what, const std::string& mapName, bool dryRun) {
+  const std::string counted = std::to_string(count) + " " + what + (count == 1 ? "" : "s");
+  const std::string method = first.method == PlacementMethod::Proper ? "proper" : "non-proper";
+  return (dryRun ? "Would internalize " : "Internalized ") + counted + " into " + mapName + " using the " + method +
+         " method: 0x" + DecToHex(static_cast<double>(bytes)) +
+         (dryRun ? " bytes would be added, the map would grow from " : " bytes added, the map grew from ") +
+         std::to_string(first.fileSize) + " to " + std::to_string(last.newFileSize) + " bytes.";
+}
+
 std::string DryRunMessageOf(const ChunkPlan& plan, const std::string& rawOf) {
   return "Would add 0x" + DecToHex(static_cast<double>(plan.paddedSize)) + " bytes at " + HexOffset(plan.at) +
          " for the raw data of " + rawOf + " (" + SharedMapName(plan.rawOffset.location()) + " bytes " + HexOffset(plan.source) +

@@ -135,4 +135,11 @@ void PlaceProperTogether(ImageEdit& edit, const std::vector<ChunkPlan>& plans,
                                         const std::string& chunkNumber);
 [[nodiscard]] std::string DryRunMessageOf(const ChunkPlan& plan, const std::string& rawOf);
 
+// The line that sums up a batch of `count` placements, each of `what` ("chunk", "raw block"),
+// from `first` to `last`, adding `bytes`: "Internalized 3 chunks into testmap using the
+// non-proper method: 0x1600 bytes added, the map grew from 11264 to 16896 bytes." (or what a dry
+// run would do).
+[[nodiscard]] std::string BatchSumMessage(std::size_t count, std::int64_t bytes, const ChunkPlan& first, const ChunkPlan& last,
+                                          const std::string& what, const std::string& mapName, bool dryRun);
+
 }  // namespace sablewren
