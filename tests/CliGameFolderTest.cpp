@@ -171,6 +171,16 @@ TEST(GameFolder, ASharedMapsChunkIsWrittenOnlyOverItsOwnDataAndItsReadersAreLook
   EXPECT_NE(r.err.find("it may be written nowhere else: shared.map is a shared map, and level2.map (bitmap shared\\bitmaps\\rock"),
             std::string::npos) << r.err;
   EXPECT_EQ(ReadWholeFile(f.folder / "shared.map"), shared);
+  // The same refusal in a batch names the chunk once.
+  fs::create_directories(f.folder / "pictures" / "shared" / "bitmaps");
+  fs::copy_file(png, f.folder / "pictures" / "shared" / "bitmaps" / "rock_1.png");
+  const ProgramResult batch =
+      Cli({"import", f.Map("shared.map"), "--all", "--input-dir", (f.folder / "pictures").string(), "--yes", "--method", "proper"});
+  EXPECT_EQ(batch.status, 1);
+  EXPECT_EQ(batch.err.rfind("Bitmap shared\\bitmaps\\rock reflexive number 1: its new data cannot go over its old data", 0), 0u)
+      << batch.err;
+  EXPECT_EQ(batch.err.find("Bitmap", 1), std::string::npos) << batch.err;
+  EXPECT_EQ(ReadWholeFile(f.folder / "shared.map"), shared);
   // Alone in a folder of its own, its readers are those of --maps-dir.
   TempFolder alone;
   fs::copy_file(f.folder / "mainmenu.map", alone / "mainmenu.map");

@@ -6,6 +6,7 @@
 #include <functional>
 #include <filesystem>
 #include <set>
+#include <string_view>
 #include <system_error>
 
 #include "commands/OrderedWork.h"
@@ -324,13 +325,13 @@ std::vector<Target> FindTargets(const MapState& state, const std::vector<ImportI
 }
 
 // `step` run; in a batch, a refusal names the chunk it came from (the picture's own refusals name
-// the file), keeping its note on what stays.
+// the file; one that names the chunk already is left as it is), keeping its note on what stays.
 template <class Step>
 void NamingTheChunk(const Target& t, bool batch, Step step) {
   try {
     step();
   } catch (const MapError& e) {
-    if (!batch) throw;
+    if (!batch || std::string_view(e.what()).starts_with(ChunkName(t.report) + ":")) throw;
     throw MapError("Bitmap " + t.report.bitmap + ", reflexive number " + std::to_string(t.report.number) + ": " + e.what(),
                    e.saysWhatStays());
   }
