@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <stb/stb_image.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -191,6 +192,45 @@ TEST(GameFolder, ASharedMapsChunkIsWrittenOnlyOverItsOwnDataAndItsReadersAreLook
   std::vector<std::string> withReaders = args;
   withReaders.insert(withReaders.end(), {"--maps-dir", f.folder.path().string()});
   EXPECT_NE(Cli(withReaders).err.find("level1.map (bitmap"), std::string::npos);
+}
+
+TEST(GameFolder, AnImportIntoASharedMapsChunkLeavesTheBytesPastItsNewDataAsTheyWere) {
+  // shared.map's crosshair (1x1 A8, its data 128 bytes) made to claim 4096 bytes, over the raw data
+  // of the level's other classes that follows it there: the new picture's 128 bytes go over its
+  // old ones, and what the level reads behind them stays.
+  TempFolder folder;
+  const BuiltMap built = BuildMap(RawSampleSpec());
+  (void)built.WriteTo(folder.path(), "rawsample.map");
+  const auto crosshair = std::find_if(built.chunks.begin(), built.chunks.end(), [&](const BuiltChunk& c) {
+    return c.home == RawHome::Shared && c.rawSize == 128;
+  });
+  ASSERT_NE(crosshair, built.chunks.end());
+  std::string shared = ReadWholeFile(folder / "shared.map");
+  constexpr std::uint32_t kClaimed = 4096;
+  for (int i = 0; i < 4; ++i) shared[static_cast<std::size_t>(crosshair->sharedChunk + 52 + i)] = static_cast<char>(kClaimed >> (8 * i));
+  WriteWholeFile(folder / "shared.map", shared);
+  std::vector<BuiltRawBlock> behind;
+  for (const BuiltRawBlock& block : built.rawBlocks) {
+    if (block.home == RawHome::Shared && block.position > crosshair->position && block.position < crosshair->position + kClaimed) {
+      behind.push_back(block);
+    }
+  }
+  ASSERT_FALSE(behind.empty());
+  // A texel whose alpha (all that A8 keeps) is not the one the chunk holds.
+  const fs::path png = folder / "dot.png";
+  const std::uint8_t held = PictureOf(MakePicture(0, 1, 1), 0, 0).rgba[3];
+  const std::vector<std::uint8_t> texel = {0, 0, 0, static_cast<std::uint8_t>(held ^ 0xFF)};
+  const std::vector<std::uint8_t> dot = EncodePng(texel, 1, 1);
+  WriteWholeFile(png, std::string(dot.begin(), dot.end()));
+  const ProgramResult r = Cli({"import", (folder / "shared.map").string(), "--bitmap", "ui\\hud\\crosshair", png.string()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("in place of its old data"), std::string::npos) << r.out;
+  const std::string after = ReadWholeFile(folder / "shared.map");
+  for (const BuiltRawBlock& block : behind) {
+    EXPECT_EQ(after.substr(static_cast<std::size_t>(block.position), block.bytes.size()),
+              std::string(block.bytes.begin(), block.bytes.end()))
+        << "raw block at " << block.position;
+  }
 }
 
 TEST(GameFolder, TheProperMethodNeverMovesASharedMapsRawDataThatLiesBehindItsIndex) {
