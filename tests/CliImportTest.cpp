@@ -131,6 +131,35 @@ TEST(CliImport, APictureOfAnotherSizeAndFormatSetsEveryFieldOfTheChunk) {
   EXPECT_EQ(Le32(ReadWholeFile(other.map), 720), Le32(other.before, 720));
 }
 
+TEST(CliImport, AnUnchangedDdsOrPngIsAlreadyHeldWhateverTheChunksFlagsSayOfItsFormat) {
+  // Flags that disagree with the format (which lays the data out): a DXT chunk without 0x2 or
+  // with 0x8, an uncompressed one with 0x2.
+  const struct {
+    const char* bitmap;
+    std::size_t tag;
+    std::uint32_t number;
+    std::uint16_t flags;
+  } chunks[] = {{kSparks, 3, 1, 0x1}, {kRifle, 2, 2, 0xB}, {"scenarios\\bitmaps\\sky", 4, 2, 0xB}};
+  for (const auto& c : chunks) {
+    for (const char* ending : {".dds", ".png"}) {
+      SCOPED_TRACE(std::string(c.bitmap) + ending);
+      Sample s;
+      std::string map = s.before;
+      map[static_cast<std::size_t>(s.Chunk(c.tag, c.number) + 14)] = static_cast<char>(c.flags);
+      WriteWholeFile(s.map, map);
+      const fs::path file = s.folder / (std::string("picture") + ending);
+      const std::string number = std::to_string(c.number);
+      ASSERT_EQ(Cli({"extract", s.map.string(), "--bitmap", c.bitmap, "--chunk", number, "--output", file.string()}).status, 0);
+
+      const ProgramResult r = Cli({"import", s.map.string(), "--bitmap", c.bitmap, "--chunk", number, file.string()});
+
+      ASSERT_EQ(r.status, 0) << r.err;
+      EXPECT_NE(r.out.find("already holds the picture of"), std::string::npos) << r.out;
+      EXPECT_TRUE(ReadWholeFile(s.map) == map);
+    }
+  }
+}
+
 TEST(CliImport, NewDataGoesInPlaceWhereItFitsElseAppendedOrInserted) {
   {  // A smaller picture over the sparks' own 2048 bytes: in place, the rest zeroed, nothing moves.
     Sample s;

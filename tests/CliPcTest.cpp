@@ -308,12 +308,19 @@ TEST(ResignTo, ABlockASoundPointsIntoIsTheSoundsAndANewOneIsAppended) {
   EXPECT_EQ(Cli({"check", map.string(), "--signature", "0x12345678"}).status, 0);
 }
 
-TEST(ResignTo, AValueThatIsNoneIsAUsageError) {
+TEST(ResignTo, AValueThatIsNoneIsAUsageErrorAndLeadingZerosAreNoneOfIt) {
   TempFolder folder;
   const fs::path map = BuildMap(SampleSpec()).WriteTo(folder.path());
-  for (const char* value : {"0x123456789", "0xZZ", "-1", "4294967296", ""}) {
+  for (const char* value : {"0x123456789", "0x000123456789", "0xZZ", "0x00ZZ", "-1", "4294967296", ""}) {
     SCOPED_TRACE(value);
     EXPECT_EQ(Cli({"resign", map.string(), "--to", value}).status, 2);
     EXPECT_EQ(Cli({"check", map.string(), "--signature", value}).status, 2);
+  }
+  // Leading zeros say nothing of the value, in hex as in decimal.
+  for (const char* value : {"0x00000000012", "0x0000000000000012", "000000018"}) {
+    SCOPED_TRACE(value);
+    const ProgramResult r = Cli({"resign", map.string(), "--to", value});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Cli({"check", map.string(), "--signature", "0x12"}).status, 0);
   }
 }

@@ -15,8 +15,10 @@
 #include <sstream>
 
 #include "MapBuilder.h"
+#include "PictureMaker.h"
 #include "RunProgram.h"
 #include "TempFolder.h"
+#include "pictures/PictureFiles.h"
 
 using namespace sablewren;
 
@@ -266,6 +268,19 @@ TEST(WindowsCli, UnderWineEveryCaseGivesWhatTheLinuxBuildGives) {
          while (deep.string().size() < 300) deep /= std::string(40, 'd');
          return std::vector<std::string>{"internalize", Sample(deep).string(), "--all", "--method", "proper", "--yes"};
        }, 0, true},
+      {"import --all from a folder whose path is longer than 260 characters, given in Windows' form", [](const fs::path& f) {
+         fs::path deep = f;
+         while (deep.string().size() < 300) deep /= std::string(40, 'd');
+         const fs::path map = Sample(deep);
+         const fs::path pictures = deep / "bilder";
+         (void)RunProgram(SABLEWREN_CLI, {"extract", map.string(), "--all", "--output-dir", pictures.string()});
+         const KnownPicture edit = TestPicture(64, 32, 5);
+         const std::vector<std::uint8_t> png = EncodePng(edit.rgba, 64, 32);
+         WriteWholeFile(pictures / "effects" / "bitmaps" / "sparks_1.png", std::string(png.begin(), png.end()));
+         // What a killed save left there: swept by this one's save, as in any folder.
+         WriteWholeFile(deep / ".sample.map.sablewren-4294967292-0.tmp", "left by a killed run");
+         return std::vector<std::string>{"import", map.string(), "--all", "--input-dir", pictures.string()};
+       }, 0, true, true},
       {"a missing map in a folder with accents, given in Windows' form", [](const fs::path& f) {
          (void)Sample(f / "Zo\xC3\xAB Mods");
          return std::vector<std::string>{"internalize", (f / "Zo\xC3\xAB Mods" / "none.map").string(), "--all"};

@@ -58,10 +58,14 @@ std::int64_t DecimalArgument(const char* option, const std::string& text, const 
 std::uint32_t ValueArgument(const char* option, const std::string& text) {
   if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
     const std::string digits = text.substr(2);
-    if (digits.size() <= 8 && digits.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos) {
-      return static_cast<std::uint32_t>(std::stoul(digits, nullptr, 16));
+    // Leading zeros say nothing of the value: 0x00000000012 is 0x12.
+    const std::size_t first = digits.find_first_not_of('0');
+    const std::string significant = first == std::string::npos ? "0" : digits.substr(first);
+    if (significant.size() <= 8 && digits.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos) {
+      return static_cast<std::uint32_t>(std::stoul(significant, nullptr, 16));
     }
-    throw CLI::ValidationError(option, "\"" + text + "\" is not a 32-bit value: give 0x and up to 8 hex digits");
+    throw CLI::ValidationError(option,
+                               "\"" + text + "\" is not a 32-bit value: give 0x and up to 8 hex digits (leading zeros aside)");
   }
   return static_cast<std::uint32_t>(DecimalArgument(option, text, "32-bit value", 0xFFFFFFFF));
 }

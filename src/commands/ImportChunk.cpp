@@ -30,9 +30,16 @@ namespace sablewren {
 
 namespace {
 
+// Whether two chunks' fields lay out the same picture. The compressed flag (0x2) and a DXT
+// chunk's swizzled flag lay out nothing (the format does), and an import sets them as the format
+// says: a chunk whose flags disagree with its format still holds the picture its data shows.
 bool SamePicture(const ChunkPicture& a, const ChunkPicture& b) {
+  constexpr std::uint16_t kSetByTheFormat = 0x2 | 0x8;
+  const FormatInfo* format = FindFormat(a.format);
+  const bool blocks = format != nullptr && format->blocks;  // never swizzled, whatever the flag
   return a.width == b.width && a.height == b.height && a.depth == b.depth && a.type == b.type && a.format == b.format &&
-         a.flags == b.flags && a.mipmaps == b.mipmaps;
+         (a.flags & ~kSetByTheFormat) == (b.flags & ~kSetByTheFormat) && (blocks || a.swizzled() == b.swizzled()) &&
+         a.mipmaps == b.mipmaps;
 }
 
 std::string ChunkName(const ChunkImported& c) { return "Bitmap " + c.bitmap + " reflexive number " + std::to_string(c.number); }

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "file/FileReason.h"
+#include "file/FolderListing.h"
 #include "file/MapError.h"
 
 namespace sablewren {
@@ -22,14 +23,12 @@ bool IsMapName(const std::filesystem::path& file) {
 }  // namespace
 
 std::vector<std::string> MapFilesIn(const std::string& folder) {
-  std::error_code ec;
+  const FolderListing listing = ListFolder(PathFromUtf8(folder));
+  if (!listing.failure.empty()) throw MapError("The folder " + Quoted(folder) + " could not be read (" + listing.failure + ").");
   std::vector<std::string> maps;
-  std::filesystem::directory_iterator it(PathFromUtf8(folder), ec);
-  for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
-    std::error_code kind;
-    if (IsMapName(it->path()) && it->is_regular_file(kind)) maps.push_back(PathToUtf8(it->path()));
+  for (const FolderEntry& entry : listing.entries) {
+    if (IsMapName(entry.path) && entry.file) maps.push_back(PathToUtf8(entry.path));
   }
-  if (ec) throw MapError("The folder " + Quoted(folder) + " could not be read (" + FileReason(ec.value()) + ").");
   std::sort(maps.begin(), maps.end());
   return maps;
 }

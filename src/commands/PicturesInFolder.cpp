@@ -9,6 +9,7 @@
 
 #include "commands/ChunkFileNames.h"
 #include "file/FileReason.h"
+#include "file/FolderListing.h"
 #include "file/MapError.h"
 
 namespace sablewren {
@@ -44,26 +45,30 @@ class PictureFolder {
     return found;
   }
 
-  // Every picture file in the folder and the folders inside it that no chunk named, in name order.
-  [[nodiscard]] std::vector<fs::path> Unclaimed() const {
+  // Every picture file in the folder and the folders inside it (not through links) that no chunk
+  // named, in name order.
+  [[nodiscard]] std::vector<fs::path> Unclaimed() {
     std::vector<fs::path> unclaimed;
-    std::error_code ec;
-    for (auto it = fs::recursive_directory_iterator(root_, ec); !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-      std::error_code typeEc;
-      if (!PictureStem(it->path()).empty() && !it->is_directory(typeEc) && claimed_.count(it->path()) == 0) {
-        unclaimed.push_back(it->path());
+    for (std::vector<fs::path> walk{root_}; !walk.empty();) {
+      const fs::path folder = std::move(walk.back());
+      walk.pop_back();
+      const Listing& listing = Listed(folder);
+      walk.insert(walk.end(), listing.inside.begin(), listing.inside.end());
+      for (const auto& [stem, file] : listing.pictures) {
+        if (!listing.isFolder.count(file) && claimed_.count(file) == 0) unclaimed.push_back(file);
       }
     }
-    if (ec) throw CannotRead(root_, ec);
     std::sort(unclaimed.begin(), unclaimed.end());
     return unclaimed;
   }
 
  private:
   // A folder's entries by their folded names: the folders by their whole names, the pictures by
-  // their names without the ending.
+  // their names without the ending; and the folders in it that are no links, to walk.
   struct Listing {
     std::multimap<std::string, fs::path> folders, pictures;
+    std::set<fs::path> isFolder;    // of the entries of a picture's name
+    std::vector<fs::path> inside;
   };
 
   // A picture's name without its ending (.png, .dds or .tga, in either case), folded; empty for
@@ -76,22 +81,29 @@ class PictureFolder {
     return ending == ".PNG" || ending == ".DDS" || ending == ".TGA" ? name.substr(0, dot) : "";
   }
 
-  static MapError CannotRead(const fs::path& folder, const std::error_code& ec) {
-    return MapError("The folder " + Quoted(PathToUtf8(folder)) + " could not be read (" + FileReason(ec.value()) + ").");
+  static MapError CannotRead(const fs::path& folder, const std::string& why) {
+    return MapError("The folder " + Quoted(PathToUtf8(folder)) + " could not be read (" + why + ").");
   }
 
   const Listing& Listed(const fs::path& folder) {
     const auto [at, added] = listed_.try_emplace(folder);
     if (!added) return at->second;
-    std::error_code ec;
-    for (auto it = fs::directory_iterator(folder, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
-      std::error_code typeEc;
-      if (fs::is_directory(it->path(), typeEc)) at->second.folders.emplace(FoldedName(PathToUtf8(it->path().filename())), it->path());
-      // Any entry of a picture's name: one that is no file is refused when it is read, naming it.
-      if (const std::string stem = PictureStem(it->path()); !stem.empty()) at->second.pictures.emplace(stem, it->path());
+    FolderListing listing = ListFolder(folder);
+    if (!listing.failure.empty()) {
+      listed_.erase(at);
+      throw CannotRead(folder, listing.failure);
     }
-    if (ec) throw CannotRead(folder, ec);
-    return at->second;
+    Listing& into = at->second;
+    for (const FolderEntry& entry : listing.entries) {
+      if (entry.folder) into.folders.emplace(FoldedName(PathToUtf8(entry.path.filename())), entry.path);
+      if (entry.folder && !entry.link) into.inside.push_back(entry.path);
+      // Any entry of a picture's name: one that is no file is refused when it is read, naming it.
+      if (const std::string stem = PictureStem(entry.path); !stem.empty()) {
+        into.pictures.emplace(stem, entry.path);
+        if (entry.folder) into.isFolder.insert(entry.path);
+      }
+    }
+    return into;
   }
 
   fs::path root_;

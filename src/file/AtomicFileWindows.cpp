@@ -14,6 +14,7 @@
 
 #include "file/AtomicFileParts.h"
 #include "file/FileReason.h"
+#include "file/FolderListing.h"
 #include "file/MapError.h"
 #include "file/WindowsFileIo.h"
 
@@ -65,16 +66,15 @@ HANDLE MakeTemp(const fs::path& folder, const std::string& prefix, DWORD access,
 // ended: a live process's file is open without sharing, so removing it fails while it is
 // written, and its process still runs between that and its rename.
 void atomic_file::RemoveStaleTemps(const fs::path& folder) {
-  std::error_code ec;
-  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    const auto pid = TempFilePid(PathToUtf8(it->path().filename()));
+  for (const FolderEntry& entry : ListFolder(folder).entries) {
+    const auto pid = TempFilePid(PathToUtf8(entry.path.filename()));
     if (!pid) continue;
     HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(*pid));
     // A process of another user that cannot be opened still runs.
     const bool running = process != nullptr ? WaitForSingleObject(process, 0) == WAIT_TIMEOUT
                                             : GetLastError() == ERROR_ACCESS_DENIED;
     if (process != nullptr) CloseHandle(process);
-    if (!running) DeleteFileW(it->path().c_str());
+    if (!running) DeleteFileW(entry.path.c_str());
   }
 }
 
@@ -85,15 +85,14 @@ namespace {
 // ".tmp".
 std::vector<fs::path> ReplaceTemps(const fs::path& folder) {
   std::vector<fs::path> found;
-  std::error_code ec;
-  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    const std::wstring name = it->path().filename().wstring();
+  for (const FolderEntry& entry : ListFolder(folder).entries) {
+    const std::wstring name = entry.path.filename().wstring();
     if (name.size() < 8 || name.size() > 14 || name.compare(0, 2, L"rf") != 0 ||
         name.compare(name.size() - 4, 4, L".tmp") != 0) {
       continue;
     }
     const std::wstring digits = name.substr(2, name.size() - 6);
-    if (digits.find_first_not_of(L"0123456789abcdefABCDEF") == std::wstring::npos) found.push_back(it->path());
+    if (digits.find_first_not_of(L"0123456789abcdefABCDEF") == std::wstring::npos) found.push_back(entry.path);
   }
   return found;
 }

@@ -20,6 +20,7 @@
 #include "file/FileStamp.h"
 #include "file/MapError.h"
 #include "file/FileLock.h"
+#include "file/FolderListing.h"
 #include "file/WindowsFileIo.h"
 
 using namespace sablewren;
@@ -124,6 +125,40 @@ TEST(WindowsPaths, APathLongerThanMaxPathIsReadAndSaved) {
   EXPECT_EQ(Text(ByteImage::OfFile(FileSource::Open(PathToUtf8(file)), 9)), "old bytes");
   (void)WriteFileAtomically(file, Over(file, "new"), ExistingTarget::Replace, PathToUtf8(file));
   EXPECT_EQ(Read(file), "new bytes");
+}
+
+TEST(WindowsPaths, AFolderLongerThanMaxPathIsListedAndItsLeftoversAreSwept) {
+  Folder folder;
+  fs::path deep = folder.path();
+  while (deep.native().size() < 300) deep /= std::wstring(40, L'd');
+  fs::create_directories(deep / L"inside");
+  ASSERT_GT(deep.native().size(), static_cast<std::size_t>(MAX_PATH));
+  Write(deep / L"a.map", "old bytes");
+  const fs::path leftover = deep / L".a.map.sablewren-4294967292-0.tmp";  // of a process that ended
+  Write(leftover, "left");
+
+  const FolderListing listing = ListFolder(deep);
+
+  EXPECT_EQ(listing.failure, "");
+  std::vector<std::string> listed;
+  for (const FolderEntry& entry : listing.entries) {
+    listed.push_back(PathToUtf8(entry.path.filename()) + (entry.folder ? " folder" : entry.file ? " file" : " other"));
+    EXPECT_EQ(entry.path.parent_path(), deep);
+  }
+  std::sort(listed.begin(), listed.end());
+  EXPECT_EQ(listed, (std::vector<std::string>{".a.map.sablewren-4294967292-0.tmp file", "a.map file", "inside folder"}));
+  EXPECT_EQ(ListFolder(deep / L"none").failure, "it does not exist");
+  // A save there sweeps it, as in any folder; so does an import's file of new data made there.
+  (void)WriteFileAtomically(deep / L"a.map", Over(deep / L"a.map", "new"), ExistingTarget::Replace, "a.map");
+  EXPECT_EQ(GetFileAttributesW(leftover.c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(Read(deep / L"a.map"), "new bytes");
+  Write(leftover, "left again");
+  {
+    const ScratchFile scratch = ScratchFile::Make(deep / L"a.map", "a.map");
+    EXPECT_EQ(GetFileAttributesW(leftover.c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(ListFolder(deep).entries.size(), 3u);  // the map, the folder inside, the scratch file
+  }
+  EXPECT_EQ(ListFolder(deep).entries.size(), 2u);
 }
 
 TEST(WindowsAttributes, TheReadOnlyAttributeMakesTheMapReadOnly) {
