@@ -1,18 +1,22 @@
-// extract-limits MAP --decode-only | --deflate | --write FOLDER: the limits extract --all is
-// measured against, on one thread, printed in seconds: every chunk's full picture read and
-// decoded (--decode-only); that and its rows Up-filtered and deflated by libdeflate at the level
-// the product's PNGs use, with their CRCs (--deflate); or that written as the PNG files extract
-// --all writes, under the same names in FOLDER, plainly (no temporary file, no rename) and made
-// durable by one syncfs of FOLDER's file system at the end (--write).
+// extract-limits MAP --decode-only | --deflate [THREADS] | --write FOLDER: the limits extract
+// --all is measured against, printed in seconds: every chunk's full picture read and decoded
+// (--decode-only); that and its rows Up-filtered and deflated by libdeflate at the level the
+// product's PNGs use, with their CRCs (--deflate), on one thread or shared among THREADS (the
+// machine's own scaling of that work, which has nothing to wait for); or that written as the PNG
+// files extract --all writes, under the same names in FOLDER, plainly (no temporary file, no
+// rename) and made durable by one syncfs of FOLDER's file system at the end (--write).
 #include <fcntl.h>
 #include <libdeflate.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <exception>
 #include <stdexcept>
 #include <filesystem>
+#include <mutex>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -77,37 +81,62 @@ int main(int argc, char** argv) {
   const std::string mode = argc >= 3 ? argv[2] : "";
   const bool write = mode == "--write" && argc == 4;
   const bool deflate = mode == "--deflate" || write;
-  if (!(argc == 3 && (mode == "--decode-only" || mode == "--deflate")) && !write) {
-    std::fprintf(stderr, "usage: extract-limits MAP --decode-only|--deflate|--write FOLDER\n");
+  const unsigned threads = mode == "--deflate" && argc == 4 ? static_cast<unsigned>(std::atoi(argv[3])) : 1;
+  if (!(argc == 3 && (mode == "--decode-only" || mode == "--deflate")) && !write && !(mode == "--deflate" && threads >= 1)) {
+    std::fprintf(stderr, "usage: extract-limits MAP --decode-only|--deflate [THREADS]|--write FOLDER\n");
     return 2;
   }
   try {
     const auto start = std::chrono::steady_clock::now();
     const OpenedMap map = ReadMapFile(argv[1]);
     const std::string folder = SharedMapFolder(argv[1]);
-    libdeflate_compressor* compressor = libdeflate_alloc_compressor(kPngDeflateLevel);
-    std::size_t bytes = 0;
+    // The map's image is read on this thread, as extract --all reads it; the rest on the threads.
+    struct Chunk {
+      ChunkPicture picture;
+      ChunkFields needed;
+      std::filesystem::path file;
+    };
+    std::vector<Chunk> chunks;
     for (const ChunkFile& file : ChunkFilesOf(map.file.image(), map.view.layout, map.view.tags)) {
-      const auto chunks = ReadChunkTable(map.file.image(), map.view.tags.tagMetaOffsets[file.entry], map.view.layout.metaMagic);
-      const ChunkFields& fields = chunks[static_cast<std::size_t>(file.number - 1)];
+      const auto table = ReadChunkTable(map.file.image(), map.view.tags.tagMetaOffsets[file.entry], map.view.layout.metaMagic);
+      const ChunkFields& fields = table[static_cast<std::size_t>(file.number - 1)];
       const ChunkPicture picture = ReadChunkPicture(map.file.image(), fields.offset);
-      const ChunkFields needed = PictureDataOf(picture, fields, 0);
-      const ByteImage raw = ReadChunkRawFromFiles(map.file.image(), map.file.stamp(), needed,
-                                                  SharedMapPath(folder, SharedMapName(needed.rawOffset.location())));
-      const DecodedPicture decoded = DecodeChunkPicture(picture, raw.bytes(), 0);
-      if (!deflate) continue;
-      const std::vector<std::uint8_t> png = Png(compressor, decoded);
-      bytes += png.size();
-      if (write) Write(WithEnding(std::filesystem::path(argv[3]) / file.name.stem, ".png"), png);
+      chunks.push_back({picture, PictureDataOf(picture, fields, 0), WithEnding(std::filesystem::path(write ? argv[3] : "") / file.name.stem, ".png")});
     }
-    libdeflate_free_compressor(compressor);
+    std::atomic<std::size_t> bytes{0};
+    std::exception_ptr failure;
+    std::mutex failing;
+    auto share = [&](unsigned first) {
+      try {
+        libdeflate_compressor* compressor = libdeflate_alloc_compressor(kPngDeflateLevel);
+        for (std::size_t i = first; i < chunks.size(); i += threads) {
+          const Chunk& chunk = chunks[i];
+          const ByteImage raw = ReadChunkRawFromFiles(map.file.image(), map.file.stamp(), chunk.needed,
+                                                      SharedMapPath(folder, SharedMapName(chunk.needed.rawOffset.location())));
+          const DecodedPicture decoded = DecodeChunkPicture(chunk.picture, raw.bytes(), 0);
+          if (!deflate) continue;
+          const std::vector<std::uint8_t> png = Png(compressor, decoded);
+          bytes += png.size();
+          if (write) Write(chunk.file, png);
+        }
+        libdeflate_free_compressor(compressor);
+      } catch (...) {
+        const std::lock_guard<std::mutex> hold(failing);
+        failure = std::current_exception();
+      }
+    };
+    std::vector<std::thread> pool;
+    for (unsigned t = 1; t < threads; ++t) pool.emplace_back(share, t);
+    share(0);
+    for (std::thread& t : pool) t.join();
+    if (failure) std::rethrow_exception(failure);
     if (write) {
       const int fd = ::open(argv[3], O_RDONLY | O_DIRECTORY | O_CLOEXEC);
       if (fd < 0 || ::syncfs(fd) != 0) throw std::runtime_error("could not sync the file system of " + std::string(argv[3]));
       ::close(fd);
     }
     std::printf("%.3f\n", std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    std::fprintf(stderr, "%zu bytes of PNG\n", bytes);
+    std::fprintf(stderr, "%zu bytes of PNG\n", bytes.load());
   } catch (const std::exception& e) {
     std::fprintf(stderr, "extract-limits: %s\n", e.what());
     return 1;

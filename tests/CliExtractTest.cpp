@@ -172,11 +172,12 @@ void ExpectOnTheDiskBeforeItsLine(const std::vector<Call>& calls, const Call& li
   })) << "its folder was not synced between its naming and its line";
 }
 
-// Checks that the run synced its file system's pictures together: no picture file on its own, at
-// least one sync of the file system, and in each batch (the syncs before a run of its lines) at
-// most one sync of the file system and one of each folder.
-void ExpectEachBatchSyncedOnce(const std::vector<Call>& calls) {
-  std::map<std::string, int> inBatch;  // "syncfs", or a folder as strace names its descriptor
+// Checks that the run synced its pictures once each, batch by batch (the syncs before a run of its
+// lines): with `bySystem`, no picture file on its own but one sync of their file system in each
+// batch, else each picture by its own sync and no sync of the file system; either way each
+// folder once in each batch.
+void ExpectEachBatchSyncedOnce(const std::vector<Call>& calls, bool bySystem) {
+  std::map<std::string, int> inBatch;  // "syncfs", or a file as strace names its descriptor
   bool synced = false;
   for (const Call& c : calls) {
     if (c.name == "write" && c.args.starts_with("1<")) {
@@ -184,15 +185,19 @@ void ExpectEachBatchSyncedOnce(const std::vector<Call>& calls) {
       continue;
     }
     if (c.name == "fsync" || c.name == "fdatasync") {
-      const std::string file = c.args.substr(0, c.args.find('>') + 1);
-      EXPECT_EQ(file.find(".sablewren-"), std::string::npos) << "a picture synced on its own: " << c.name << "(" << c.args;
-      EXPECT_EQ(++inBatch[file], 1) << "a folder synced twice in one batch: " << c.name << "(" << c.args;
+      const std::size_t path = c.args.find('<');  // the file's path, whatever its descriptor
+      const std::string file = c.args.substr(path, c.args.find('>') + 1 - path);
+      const bool picture = file.find(".sablewren-") != std::string::npos;
+      EXPECT_TRUE(!picture || !bySystem) << "a picture synced on its own: " << c.name << "(" << c.args;
+      synced = synced || picture;
+      EXPECT_EQ(++inBatch[file], 1) << "synced twice in one batch: " << c.name << "(" << c.args;
     } else if (c.name == "syncfs") {
+      EXPECT_TRUE(bySystem) << "the file system synced where each picture is";
       synced = true;
       EXPECT_EQ(++inBatch["syncfs"], 1) << "the file system synced twice in one batch";
     }
   }
-  EXPECT_TRUE(synced) << "the pictures' file system was never synced";
+  EXPECT_TRUE(synced) << "the pictures were never synced";
 }
 
 }  // namespace
@@ -493,13 +498,12 @@ TEST(CliExtract, APictureLargerThanCanBeDecodedSafelyIsRefusedBeforeItsDataIsRea
 }
 
 // Each "Wrote" line is said once its picture and its name are on the disk, and a batch pays for
-// that once, afresh or replacing the files of an earlier run with --force: no picture synced on its
-// own, but one sync of the pictures' file system for all their bytes (what a replaced file carries
-// with them), and one of each folder for all the names placed in it, before the batch's lines.
-// How many batches a run takes (the pictures of a quarter of a second each) depends on the
-// machine's load, and is not counted. Where each file is synced on its own instead
-// (SABLEWREN_SYNC=files, as on a system whose file system's sync hides a failed write), the lines
-// keep their promise all the same.
+// that once, afresh or replacing the files of an earlier run with --force: one sync of the
+// pictures' file system for all their bytes (what a replaced file carries with them), or each
+// picture's own sync, the batch's side by side, whichever waits less (here each way is set), and
+// one sync of each folder for all the names placed in it, before the batch's lines. How many
+// batches a run takes (the pictures of a quarter of a second each) depends on the machine's load,
+// and is not counted.
 TEST(CliExtract, AllMakesItsPicturesDurableOnceForTheBatchBeforeItSaysSo) {
   if (!fs::exists(kStrace) || RunProgram(kStrace, {"-qq", "-o", "/dev/null", "/bin/true"}).status != 0) {
     GTEST_SKIP() << "strace cannot trace here";
@@ -512,7 +516,7 @@ TEST(CliExtract, AllMakesItsPicturesDurableOnceForTheBatchBeforeItSaysSo) {
   }
   const fs::path map = BuildMap(spec).WriteTo(folder.path());
   const std::size_t pictures = 8;
-  for (const std::string sync : {"", "files"}) {
+  for (const std::string sync : {"system", "files"}) {
     const fs::path out = folder / ("out" + sync);
     for (const bool force : {false, true}) {
       SCOPED_TRACE(sync + (force ? " --force over an earlier output" : " afresh"));
@@ -524,7 +528,7 @@ TEST(CliExtract, AllMakesItsPicturesDurableOnceForTheBatchBeforeItSaysSo) {
       const auto lines = WroteLines(calls);
       EXPECT_EQ(lines.size(), pictures) << run.out << run.err << ReadWholeFile(folder / "trace").substr(0, 4000);
       for (const auto& [line, file] : lines) ExpectOnTheDiskBeforeItsLine(calls, *line, file);
-      if (sync.empty()) ExpectEachBatchSyncedOnce(calls);
+      ExpectEachBatchSyncedOnce(calls, sync == "system");
       fs::remove(folder / "trace");
     }
   }

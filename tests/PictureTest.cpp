@@ -15,6 +15,7 @@
 #include <tuple>
 
 #include "pictures/DdsHeader.h"
+#include "pictures/DxtRefine.h"
 #include "pictures/PictureData.h"
 #include "file/MapError.h"
 #include "MapErrorOf.h"
@@ -417,15 +418,16 @@ TEST(PictureEncode, DxtBlockByBlockOnAnyNumberOfThreadsIsTheLibrarysOwnImageLoop
     const int kind = format == kDXT1 ? squish::kDxt1 : format == kDXT3 ? squish::kDxt3 : squish::kDxt5;
     std::vector<std::uint8_t> library(static_cast<std::size_t>(squish::GetStorageRequirements(37, 23, kind)));
     squish::CompressImage(picture.rgba.data(), 37, 23, library.data(),
-                          kind | squish::kColourClusterFit | squish::kWeightColourByAlpha);
+                          kind | squish::kColourRangeFit | squish::kWeightColourByAlpha);
     for (const unsigned workers : {1u, 2u, 5u, 64u}) {
-      EXPECT_EQ(EncodeLevel(format, picture.rgba, 37, 23, 1, EncodeQuality::Normal, workers), library) << workers;
+      EXPECT_EQ(EncodeLevel(format, picture.rgba, 37, 23, 1, EncodeQuality::Fast, workers), library) << workers;
     }
     std::vector<std::uint8_t> decoded(picture.rgba.size());
     squish::DecompressImage(decoded.data(), 37, 23, library.data(), kind);
     EXPECT_EQ(DecodeLevel(format, library, 37, 23, 1), decoded);
   }
 }
+
 
 TEST(PictureEncode, DxtIsCloseToThePictureAndKeepsTransparentTexels) {
   using namespace PictureFormatCode;
@@ -527,6 +529,87 @@ TEST(PictureEncode, DxtIsWhatDebiansOwnLibsquishEncodes) {
         for (std::size_t c = 0; c < 4; ++c) EXPECT_GE(mine[c], debians[c] - 0.01) << "channel " << c;
       }
     }
+  }
+}
+
+namespace {
+
+// Each channel's squared error of the blocks decoded, against the picture.
+std::array<double, 4> SquaredErrors(std::uint16_t format, const std::vector<std::uint8_t>& blocks, const KnownPicture& picture) {
+  const std::vector<std::uint8_t> back = DecodeLevel(format, blocks, picture.width, picture.height, 1);
+  std::array<double, 4> squared{};
+  for (std::size_t i = 0; i < back.size(); ++i) squared[i % 4] += std::pow(static_cast<double>(back[i]) - picture.rgba[i], 2);
+  return squared;
+}
+
+// The picture's blue constant in each 4x4 block, between the 5-bit steps, its red and green
+// near-constant gradients: colours that the fit gives endpoints at the nearest steps and that the
+// interpolated colours reach.
+KnownPicture BetweenTheSteps(int width, int height) {
+  KnownPicture picture{width, height, std::vector<std::uint8_t>(static_cast<std::size_t>(width) * height * 4)};
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      std::uint8_t* t = &picture.rgba[4 * (static_cast<std::size_t>(y) * width + x)];
+      t[0] = static_cast<std::uint8_t>(100 + x * 255 / 1023);  // a texel of the benchmark's 1024 wide gradient
+      t[1] = static_cast<std::uint8_t>(40 + y * 255 / 1023);
+      t[2] = static_cast<std::uint8_t>(201 + ((x / 4) ^ (y / 4)) * 24);
+      t[3] = static_cast<std::uint8_t>(255 - (x + y) / 4);
+    }
+  }
+  return picture;
+}
+
+}  // namespace
+
+// Past the fast fit, the library's fit is refined: colours between the endpoints' 5:6:5 steps are
+// reached through the interpolated ones, and no channel of the picture is ever further from it
+// than the library's fit leaves it. The same blocks on any number of threads.
+TEST(PictureEncode, DxtRefinedPastTheLibrarysFitIsNeverFurtherInAnyChannel) {
+  using namespace PictureFormatCode;
+  for (const KnownPicture& picture : {BetweenTheSteps(64, 48), TestPicture(37, 23, 4), TestPicture(64, 48, 6), Noise(32, 32)}) {
+    for (const std::uint16_t format : {kDXT1, kDXT3, kDXT5}) {
+      for (const auto& [quality, fit] : {std::pair{EncodeQuality::Normal, squish::kColourClusterFit},
+                                         std::pair{EncodeQuality::Best, squish::kColourIterativeClusterFit}}) {
+        SCOPED_TRACE(FormatName(format) + " at fit " + std::to_string(fit) + ", " + std::to_string(picture.width) + " wide");
+        const int kind = format == kDXT1 ? squish::kDxt1 : format == kDXT3 ? squish::kDxt3 : squish::kDxt5;
+        std::vector<std::uint8_t> library(
+            static_cast<std::size_t>(squish::GetStorageRequirements(picture.width, picture.height, kind)));
+        squish::CompressImage(picture.rgba.data(), picture.width, picture.height, library.data(),
+                              kind | fit | squish::kWeightColourByAlpha);
+        const std::vector<std::uint8_t> ours = EncodeLevel(format, picture.rgba, picture.width, picture.height, 1, quality);
+        for (const unsigned workers : {2u, 5u}) {
+          EXPECT_EQ(EncodeLevel(format, picture.rgba, picture.width, picture.height, 1, quality, workers), ours) << workers;
+        }
+        const auto mine = SquaredErrors(format, ours, picture), fitted = SquaredErrors(format, library, picture);
+        for (std::size_t c = 0; c < 4; ++c) EXPECT_LE(mine[c], fitted[c]) << "channel " << c;
+        if (picture.width == 64 && picture.height == 48 && picture.rgba[2] == 201) {  // between the steps
+          EXPECT_LT(mine[2], fitted[2] / 4) << "blue, which lies between the steps";
+        }
+      }
+    }
+  }
+}
+
+TEST(DxtRefine, ARowKeepsWhatGainsInEveryChannelAndTradesOnlyWhatTheOthersPayFor) {
+  const struct Case {
+    const char* what;
+    std::vector<ChannelErrors> changes;
+    std::vector<bool> kept;
+  } cases[] = {
+      {"closer in every channel", {{-5, -1, 0}, {0, 0, -9}}, {true, true}},
+      {"a trade with nothing to pay for it", {{4, -1, -20}}, {false}},
+      {"a trade the others pay for", {{-3, -3, -3}, {2, -1, -20}}, {true, true}},
+      // The largest gain first: the first trade takes the red the row has to give.
+      {"two trades, one paid for", {{-3, 0, 0}, {3, -1, -5}, {3, -1, -20}}, {true, false, true}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<Refinement> row;
+    for (const ChannelErrors& change : c.changes) row.push_back({nullptr, {{}, change}, false});
+    KeepWhereNoChannelLoses(row);
+    std::vector<bool> kept;
+    for (const Refinement& r : row) kept.push_back(r.kept);
+    EXPECT_EQ(kept, c.kept);
   }
 }
 

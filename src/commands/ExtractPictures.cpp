@@ -2,8 +2,13 @@
 #include "commands/ExtractPictures.h"
 
 #include <chrono>
+#include <condition_variable>
+#include <exception>
 #include <filesystem>
 #include <map>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -113,63 +118,137 @@ struct ChunkToWrite {
   std::string refused;  // why it is not written, if it is not
 };
 
-// What a batch writes and says of its chunks, in their order, those of a quarter of a second at a
-// time: the pictures staged meanwhile made durable together (one sync of their file system, what
-// a replaced file carries given to its picture first), then given their names in order, each
-// folder synced once for all the names placed in it, and only then their lines said: a picture
-// said to be written is on the disk, and so is its name. The syncs cost a share of the time that
-// does not grow with the threads, and the lines still come as the pictures do.
+// What a batch writes and says of its chunks, in their order, a tenth of a second's at a time: the
+// pictures staged meanwhile made durable together (one sync of their file system or each file's
+// own, whichever waits less; what a replaced file carries given to its picture first), then given
+// their names in order, each folder synced once for all the names placed in it, and only then
+// their lines said: a picture said to be written is on the disk, and so is its name. That is
+// done on a thread of its own while the next pictures are made, so that the syncs and the names
+// wait beside the work rather than after it; only the last batch's are left at the end.
 class BatchWriter {
  public:
   using Place = std::function<ExtractedChunk(ChunkToWrite&)>;
-  BatchWriter(NewFileFolders& folders, bool replacing, Place place, const std::function<void(const ExtractedChunk&)>& told)
-      : folders_(folders), replacing_(replacing), place_(std::move(place)), told_(told) {}
+  using Told = std::function<void(const ExtractedChunk&)>;
+  BatchWriter(NewFileFolders& folders, bool replacing, Place place, const Told& told, const ThreadStart& threads)
+      : folders_(folders), replacing_(replacing), place_(std::move(place)), told_(told) {
+    try {
+      auto work = [this] { WriteHanded(); };
+      writer_ = threads.start ? threads.start(work) : std::thread(work);
+    } catch (const std::system_error&) {  // no thread to be had: each batch is written as it is handed
+    }
+  }
   BatchWriter(const BatchWriter&) = delete;
   BatchWriter& operator=(const BatchWriter&) = delete;
   ~BatchWriter() {  // also when the batch stops on an error of its own
     try {
-      Flush();
+      Finish();
     } catch (...) {  // the error that stopped it is the one to tell
     }
   }
 
   void Add(ChunkToWrite chunk) {
     held_ += chunk.png.BytesHeld();
-    chunks_.push_back(std::move(chunk));
-    if (chunks_.size() >= kMostAtOnce || held_ >= kBytesHeldAtOnce || Clock::now() - since_ >= kLinesEvery) Flush();
+    waiting_.push_back(std::move(chunk));
+    const bool full = waiting_.size() >= kMostAtOnce || held_ >= kBytesHeldAtOnce;
+    if (full || Clock::now() - handed_ >= kLinesEvery) Hand(full);
   }
 
-  void Flush() {
+  // Writes every chunk added, and reports the first failure of the writing's own.
+  void Finish() {
+    Hand(true);
+    if (writer_.joinable()) {
+      {
+        const std::lock_guard lock(mutex_);
+        stop_ = true;
+      }
+      work_.notify_one();
+      writer_.join();
+    }
+    if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
+  }
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  static constexpr auto kLinesEvery = std::chrono::milliseconds(100);
+  // One batch is written while the next is gathered: each holds two descriptors a picture until
+  // it is placed, and (on Windows) its pictures in memory.
+  static constexpr std::size_t kMostAtOnce = 128;
+  static constexpr std::size_t kBytesHeldAtOnce = std::size_t{32} << 20;
+
+  // The chunks gathered handed to the writer: when it is idle, or, with `mustWait`, once it is.
+  void Hand(bool mustWait) {
+    if (waiting_.empty()) return;
+    if (!writer_.joinable()) {
+      Write(waiting_);
+    } else {
+      std::unique_lock lock(mutex_);
+      if (busy_ && !mustWait) return;
+      idle_.wait(lock, [&] { return !busy_; });
+      handedChunks_ = std::move(waiting_);
+      busy_ = true;
+      lock.unlock();
+      work_.notify_one();
+    }
+    waiting_.clear();
+    held_ = 0;
+    handed_ = Clock::now();
+  }
+
+  // The writer's thread: each batch handed written in turn, until told to stop.
+  void WriteHanded() {
+    for (;;) {
+      std::vector<ChunkToWrite> batch;
+      {
+        std::unique_lock lock(mutex_);
+        work_.wait(lock, [&] { return stop_ || busy_; });
+        if (!busy_) return;
+        batch = std::move(handedChunks_);
+      }
+      try {
+        if (!failure_) Write(batch);
+      } catch (...) {  // told by Finish; the pictures not placed are removed with their chunks
+        failure_ = std::current_exception();
+      }
+      batch.clear();
+      {
+        const std::lock_guard lock(mutex_);
+        busy_ = false;
+      }
+      idle_.notify_all();
+    }
+  }
+
+  void Write(std::vector<ChunkToWrite>& chunks) {
     if (replacing_) {
-      for (ChunkToWrite& chunk : chunks_) {
+      for (ChunkToWrite& chunk : chunks) {
         if (chunk.refused.empty()) PrepareToReplace(folders_, chunk.png, chunk.file);
       }
     }
     folders_.SyncStaged();
     std::vector<ExtractedChunk> lines;
-    lines.reserve(chunks_.size());
-    for (ChunkToWrite& chunk : chunks_) lines.push_back(place_(chunk));
-    chunks_.clear();
-    held_ = 0;
+    lines.reserve(chunks.size());
+    for (ChunkToWrite& chunk : chunks) lines.push_back(place_(chunk));
     folders_.SyncPlacedNames();
     for (const ExtractedChunk& line : lines) told_(line);
-    since_ = Clock::now();
   }
 
- private:
-  using Clock = std::chrono::steady_clock;
-  static constexpr auto kLinesEvery = std::chrono::milliseconds(250);
-  static constexpr std::size_t kMostAtOnce = 256;  // each holds a descriptor until it is placed
-  static constexpr std::size_t kBytesHeldAtOnce = std::size_t{64} << 20;  // where pictures wait in memory (Windows)
   NewFileFolders& folders_;
   bool replacing_;
   Place place_;
-  const std::function<void(const ExtractedChunk&)>& told_;
-  std::vector<ChunkToWrite> chunks_;
+  const Told& told_;
+  // The calling thread's.
+  std::vector<ChunkToWrite> waiting_;
   std::size_t held_ = 0;
-  Clock::time_point since_ = Clock::now();
+  Clock::time_point handed_ = Clock::now();
+  // Shared with the writer, under `mutex_`.
+  std::mutex mutex_;
+  std::condition_variable work_, idle_;
+  std::vector<ChunkToWrite> handedChunks_;
+  bool busy_ = false;  // a batch handed and not yet written
+  bool stop_ = false;
+  std::exception_ptr failure_;  // the writer's, read once it has stopped
+  std::thread writer_;
 };
-
 
 }  // namespace
 
@@ -212,7 +291,7 @@ ExtractCount ExtractAll(const OpenedMap& map, const std::string& mapPath, const 
           return {false, c.chunk + " was not written: " + e.what()};
         }
       },
-      told);
+      told, settings.threads);
   RunInOrder<ChunkToWrite, ChunkToWrite>(
       chunks.size(), WorkersFor(settings.workers),
       [&](std::size_t i) {
@@ -248,7 +327,7 @@ ExtractCount ExtractAll(const OpenedMap& map, const std::string& mapPath, const 
         return c;
       },
       [&](std::size_t, ChunkToWrite& c) { batch.Add(std::move(c)); }, settings.threads);
-  batch.Flush();
+  batch.Finish();
   return count;
 }
 

@@ -105,10 +105,17 @@ StagedFile& StagedFile::operator=(StagedFile&& other) noexcept {
 
 StagedFile::~StagedFile() { Drop(); }
 
-std::uint64_t NewFileFolders::Wrote(std::intptr_t system) {
+std::uint64_t NewFileFolders::Wrote(std::intptr_t file, std::intptr_t system, std::int64_t bytes) {
   const std::lock_guard<std::mutex> hold(guard_);
+  ++writes_;
   if (system >= 0) unsyncedSystems_.insert(system);
-  return ++writes_;
+  if (file >= 0) unsyncedFiles_.push_back({writes_, file, system, bytes});
+  return writes_;
+}
+
+bool NewFileFolders::AwaitsSync(std::uint64_t write) {
+  const std::lock_guard<std::mutex> hold(guard_);
+  return std::any_of(unsyncedFiles_.begin(), unsyncedFiles_.end(), [&](const Unsynced& u) { return u.write == write; });
 }
 
 std::string NewFileFolders::MakeDurable(const StagedFile& staged) {

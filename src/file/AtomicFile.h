@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "file/FileStamp.h"
+#include "file/SyncWay.h"
 
 namespace sablewren {
 
@@ -82,6 +83,7 @@ class StagedFile {
 // before its first file is staged, not before every file (which grows with the folder); the files
 // staged are made durable together by SyncStaged, and the names placed by SyncPlacedNames, one
 // sync of each folder for many names. Stage from any thread; prepare, sync and place from one.
+// Each staged file keeps a descriptor of its own until the next SyncStaged.
 class NewFileFolders {
  public:
   NewFileFolders() = default;
@@ -89,10 +91,11 @@ class NewFileFolders {
   NewFileFolders& operator=(const NewFileFolders&) = delete;
   ~NewFileFolders();  // syncs the names placed and not yet synced
 
-  // Makes every file staged or prepared so far durable, with what it was given: where the system
+  // Makes every file staged or prepared so far durable, with what it was given, whichever way
+  // waits less (SyncWay): each file synced on its own, many side by side, or, where the system
   // reports a failed write to a file system's sync (Linux's syncfs, since 5.8), one sync of each
-  // file system they lie on, else each file synced as it is staged. When a sync fails, none of
-  // the files written since the last one is ever placed: PlaceStaged refuses each, saying why.
+  // file system they lie on, which waits for other programs' unwritten bytes too. When a sync
+  // fails, the files it stood for are never placed: PlaceStaged refuses each, saying why.
   void SyncStaged();
 
   // Syncs every folder a name was placed in since the last call.
@@ -112,9 +115,14 @@ class NewFileFolders {
   // Sweeps `folder` the first time it is entered. The descriptor of a file system is opened
   // before the first file is written there, so that its sync reports a failed write of any.
   Entered Enter(const std::filesystem::path& folder);
-  // Counts a write done to a staged file (its bytes, or what it was given) on `system` (-1: one
-  // synced already) and returns the count.
-  std::uint64_t Wrote(std::intptr_t system);
+  // Counts a write done to a staged file (its bytes, or what it was given) and returns the count:
+  // `file`, a descriptor of the file that is the folders' own from here on, to sync it through
+  // (-1: it is synced already, or is to be through the descriptor of an earlier write),
+  // `system` the file system's descriptor whose sync may stand for it (-1: none), `bytes` what
+  // it wrote.
+  std::uint64_t Wrote(std::intptr_t file, std::intptr_t system, std::int64_t bytes);
+  // Whether the file of `write` is still to be synced through a descriptor of the folders'.
+  bool AwaitsSync(std::uint64_t write);
   // Syncs what `staged` was given, if no SyncStaged has; the reason it never can be, or empty.
   std::string MakeDurable(const StagedFile& staged);
 
@@ -122,6 +130,14 @@ class NewFileFolders {
   std::map<std::filesystem::path, Entered> entered_;
   std::map<std::uint64_t, std::intptr_t> systems_;  // each file system's descriptor, by device
   std::set<std::intptr_t> unsyncedSystems_;
+  struct Unsynced {  // a write not yet made durable
+    std::uint64_t write = 0;
+    std::intptr_t file = -1;
+    std::intptr_t system = -1;
+    std::int64_t bytes = 0;
+  };
+  std::vector<Unsynced> unsyncedFiles_;
+  SyncCosts costs_;  // what this run's syncs cost, to choose the next one's way
   std::uint64_t writes_ = 0;
   std::uint64_t synced_ = 0;  // every write counted up to this one is durable, but for `lost_`
   struct Lost {

@@ -3,6 +3,10 @@
 #include "file/AtomicFile.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <cerrno>
 #include <cstdint>
@@ -29,6 +33,7 @@
 #include "file/AtomicFileParts.h"
 #include "file/FileReason.h"
 #include "file/PosixFileIo.h"
+#include "file/SyncWay.h"
 #include "file/MapError.h"
 
 namespace fs = std::filesystem;
@@ -558,7 +563,11 @@ bool FillWithChanges(int out, const FileChanges& changes, std::string& why) {
       const auto k = static_cast<std::size_t>(piece.other);
       if (others[k].get() < 0) {
         others[k] = Descriptor(::open(changes.others[k].path.c_str(), O_RDONLY | O_CLOEXEC));
-        if (others[k].get() < 0) return false;
+        // Its reason is the other file's, not the map's.
+        if (others[k].get() < 0) {
+          why = "\"" + changes.others[k].shown + "\" could not be opened while the map was being saved (" + FileReason(errno) + ")";
+          return false;
+        }
         if (!stillTheSame(k)) return false;
       }
       const off_t size = changes.others[k].stamp.size;
@@ -632,12 +641,9 @@ OtherFile ScratchFile::AsOtherFile() const { return {path_, StampOfDescriptor(st
 namespace {
 
 // Whether a file system's sync reports a write of it that failed, so that one sync may stand for
-// many files' own: Linux's syncfs does since 5.8. SABLEWREN_SYNC=files, for the tests and the
-// benchmark, has each file synced on its own all the same.
+// many files' own: Linux's syncfs does since 5.8.
 bool SyncsFileSystems() {
 #if defined(__linux__)
-  const char* way = std::getenv("SABLEWREN_SYNC");
-  if (way != nullptr && std::string(way) == "files") return false;
   utsname name{};
   int major = 0, minor = 0;
   return ::uname(&name) == 0 && std::sscanf(name.release, "%d.%d", &major, &minor) == 2 &&
@@ -668,6 +674,32 @@ bool ReadBack(const fs::path& temp, std::vector<std::uint8_t>& bytes) {
   return true;
 }
 
+// Syncs each of the files (its write's number and a descriptor), up to kSyncsAtOnce side by side
+// so that their waits for the disk overlap (on the calling thread alone where no thread can be
+// started); the writes whose sync failed, each with its error.
+std::vector<std::pair<std::uint64_t, int>> SyncSideBySide(const std::vector<std::pair<std::uint64_t, int>>& files) {
+  std::vector<std::pair<std::uint64_t, int>> failed;
+  std::mutex failures;
+  std::atomic<std::size_t> next{0};
+  auto work = [&] {
+    for (std::size_t i = next++; i < files.size(); i = next++) {
+      if (::fsync(files[i].second) == 0) continue;
+      const int error = errno;
+      const std::lock_guard<std::mutex> hold(failures);
+      failed.emplace_back(files[i].first, error);
+    }
+  };
+  std::vector<std::thread> helpers;
+  const std::size_t wanted = files.empty() ? 0 : std::min<std::size_t>(files.size(), kSyncsAtOnce) - 1;
+  try {
+    while (helpers.size() < wanted) helpers.emplace_back(work);
+  } catch (const std::system_error&) {  // fewer helpers: the ones started, and this thread, do it
+  }
+  work();
+  for (std::thread& helper : helpers) helper.join();
+  return failed;
+}
+
 }  // namespace
 
 NewFileFolders::Entered NewFileFolders::Enter(const fs::path& folder) {
@@ -692,23 +724,39 @@ NewFileFolders::Entered NewFileFolders::Enter(const fs::path& folder) {
 
 void NewFileFolders::SyncStaged() {
   std::set<std::intptr_t> systems;
+  std::vector<Unsynced> files;
   std::uint64_t upTo = 0;
   {
     const std::lock_guard<std::mutex> hold(guard_);
     systems.swap(unsyncedSystems_);
+    files.swap(unsyncedFiles_);
     upTo = writes_;
   }
+  std::int64_t bytes = 0;
+  for (const Unsynced& file : files) bytes += file.bytes;
+  const SyncBatch batch = BatchNow(static_cast<std::int64_t>(files.size()), bytes);
+  const SyncWay way = systems.empty() ? SyncWay::EachFile : SyncWayFor(batch, costs_);
+  const auto began = std::chrono::steady_clock::now();
+  // A failed sync has reported its error once and for all: the files it stood for are lost,
+  // whatever a later sync says.
   std::string why;
-  for (const std::intptr_t system : systems) {
+  for (const std::intptr_t system : way == SyncWay::FileSystem ? systems : std::set<std::intptr_t>{}) {
 #if defined(__linux__)
     if (::syncfs(static_cast<int>(system)) != 0 && why.empty()) {
       why = "its file system could not be synced (" + FileReason(errno) + ")";
     }
 #endif
   }
-  // A failed sync has reported its error once and for all: the files it stood for are lost,
-  // whatever a later sync says.
   if (!why.empty()) lost_.push_back({synced_, upTo, why});
+  std::vector<std::pair<std::uint64_t, int>> own;
+  for (const Unsynced& file : files) {
+    if (way == SyncWay::EachFile || file.system < 0) own.emplace_back(file.write, static_cast<int>(file.file));
+  }
+  for (const auto& [write, error] : SyncSideBySide(own)) {
+    lost_.push_back({write - 1, write, "it could not be synced (" + FileReason(error) + ")"});
+  }
+  for (const Unsynced& file : files) ::close(static_cast<int>(file.file));
+  if (!systems.empty()) Learn(costs_, way, batch, std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count());
   synced_ = upTo;
 }
 
@@ -719,8 +767,21 @@ void NewFileFolders::SyncPlacedNames() {
 
 NewFileFolders::~NewFileFolders() {
   SyncPlacedNames();
+  for (const Unsynced& file : unsyncedFiles_) ::close(static_cast<int>(file.file));
   for (const auto& [device, system] : systems_) ::close(static_cast<int>(system));
 }
+
+namespace {
+
+// A descriptor of the file `fd` names, for its sync at the batch's; -1 when none can be had
+// (too many open files), and the file is then synced now, on the thread that wrote it.
+// False when that sync fails.
+bool KeepToSync(int fd, std::intptr_t& kept) {
+  kept = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  return kept >= 0 || ::fsync(fd) == 0;
+}
+
+}  // namespace
 
 StagedFile StageNewFile(NewFileFolders& folders, const fs::path& folder, std::vector<std::uint8_t> bytes,
                         const std::string& shown) {
@@ -735,17 +796,18 @@ StagedFile StageNewFile(NewFileFolders& folders, const fs::path& folder, std::ve
   staged.lock_ = lock;
   if (!WriteAllAt(out.get(), bytes.data(), bytes.size(), 0)) Fail(shown, FileReason(errno));
   staged.made_ = StampOfDescriptor(out.get());
-  // A file its folder's file system's sync does not stand for is synced here, on the thread
-  // that wrote it, beside the others.
-  const bool covered = entered.system >= 0 && staged.made_.device == entered.device;
-  if (!covered && ::fsync(out.get()) != 0) Fail(shown, FileReason(errno));
+  std::intptr_t kept = -1;
+  if (!KeepToSync(out.get(), kept)) Fail(shown, FileReason(errno));
 #if defined(__linux__)
-  // Its write-back started now, beside the others' work, leaves the batch's one sync less to wait
+  // Its write-back started now, beside the others' work, leaves the batch's sync less to wait
   // for; only that sync says whether it reached the disk.
-  if (covered) (void)::sync_file_range(out.get(), 0, 0, SYNC_FILE_RANGE_WRITE);
+  if (kept >= 0) (void)::sync_file_range(out.get(), 0, 0, SYNC_FILE_RANGE_WRITE);
 #endif
   if (out.Close() != 0) Fail(shown, FileReason(errno));
-  staged.firstWrite_ = staged.lastWrite_ = folders.Wrote(covered ? entered.system : -1);
+  // The file system's sync stands for it only where it lies on the file system of its folder.
+  const bool covered = entered.system >= 0 && staged.made_.device == entered.device;
+  staged.firstWrite_ = staged.lastWrite_ =
+      folders.Wrote(kept, kept >= 0 && covered ? entered.system : -1, static_cast<std::int64_t>(bytes.size()));
   return staged;
 }
 
@@ -760,8 +822,13 @@ void PrepareToReplace(NewFileFolders& folders, StagedFile& staged, const fs::pat
   if (!KeepMetadata(static_cast<int>(staged.lock_), old, target).empty()) return;
   staged.carries_ = VersionOf(old);
   const NewFileFolders::Entered entered = folders.Enter(staged.folder_);
-  staged.lastWrite_ = folders.Wrote(entered.system);
-  if (entered.system < 0 && ::fsync(static_cast<int>(staged.lock_)) != 0) staged.carries_.reset();
+  // The sync its bytes still wait for takes what it was given with them.
+  std::intptr_t kept = -1;
+  if (!folders.AwaitsSync(staged.firstWrite_) && !KeepToSync(static_cast<int>(staged.lock_), kept)) {
+    staged.carries_.reset();
+    return;
+  }
+  staged.lastWrite_ = folders.Wrote(kept, staged.made_.device == entered.device ? entered.system : -1, 0);
 }
 
 FileStamp PlaceStaged(NewFileFolders& folders, StagedFile& staged, const fs::path& targetPath, bool replace,
@@ -783,9 +850,9 @@ FileStamp PlaceStaged(NewFileFolders& folders, StagedFile& staged, const fs::pat
     if (staged.carries_ != VersionOf(old)) {  // not given what this file carries, or not since it changed
       const std::string lost = KeepMetadata(static_cast<int>(staged.lock_), old, target);
       if (!lost.empty()) dropAndFail(lost);
-      const NewFileFolders::Entered entered = folders.Enter(staged.folder_);
-      if (entered.system < 0 && ::fsync(static_cast<int>(staged.lock_)) != 0) dropAndFail(FileReason(errno));
-      staged.lastWrite_ = folders.Wrote(entered.system);
+      // Late, and for this one file: synced now, on its own.
+      if (::fsync(static_cast<int>(staged.lock_)) != 0) dropAndFail(FileReason(errno));
+      staged.lastWrite_ = folders.Wrote(-1, -1, 0);
     }
   }
   if (here) {

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "file/MapError.h"
+#include "pictures/DxtRefine.h"
 #include "pictures/PictureFormat.h"
 
 namespace sablewren {
@@ -65,10 +66,12 @@ int SquishFlags(std::uint16_t format, EncodeQuality quality) {
 // thread alone (that loop starts a team of threads for every call, which fights the callers'
 // own workers) or on `workers` threads, each its band of block rows.
 void CompressBlocks(const std::uint8_t* rgba, int width, int height, std::uint8_t* blocks, int blockBytes, int flags,
-                    unsigned workers) {
+                    EncodeQuality quality, unsigned workers) {
   const int rows = (height + 3) / 4, columns = (width + 3) / 4;
   auto band = [&](int from, int to) {
+    std::vector<Refinement> refined;
     for (int by = from; by < to; ++by) {
+      refined.clear();
       for (int bx = 0; bx < columns; ++bx) {
         std::uint8_t texels[16 * 4] = {};
         int mask = 0;
@@ -80,7 +83,17 @@ void CompressBlocks(const std::uint8_t* rgba, int width, int height, std::uint8_
             mask |= 1 << (4 * py + px);
           }
         }
-        squish::CompressMasked(texels, mask, blocks + (static_cast<std::size_t>(by) * columns + bx) * blockBytes, flags);
+        std::uint8_t* block = blocks + (static_cast<std::size_t>(by) * columns + bx) * blockBytes;
+        squish::CompressMasked(texels, mask, block, flags);
+        if (quality == EncodeQuality::Fast) continue;
+        std::uint8_t* colour = blockBytes == 8 ? block : block + 8;
+        if (auto better = RefineColourBlock(texels, mask, colour, blockBytes == 8, quality == EncodeQuality::Best)) {
+          refined.push_back({colour, *better, false});
+        }
+      }
+      KeepWhereNoChannelLoses(refined);
+      for (const Refinement& r : refined) {
+        if (r.kept) std::memcpy(r.block, r.refined.block.data(), r.refined.block.size());
       }
     }
   };
@@ -117,7 +130,7 @@ std::vector<std::uint8_t> EncodeLevel(std::uint16_t format, std::span<const std:
     std::vector<std::uint8_t> blocks(slice * static_cast<std::size_t>(depth));
     for (int z = 0; z < depth; ++z) {
       CompressBlocks(rgba.data() + texels * 4 * z, width, height, blocks.data() + slice * z, info.texelBytes,
-                     SquishFlags(format, quality), workers);
+                     SquishFlags(format, quality), quality, workers);
     }
     return blocks;
   }
