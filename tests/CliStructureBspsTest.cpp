@@ -65,11 +65,13 @@ TEST(StructureBspList, ASlotNamingATagOfAnotherClassOrATagNamedTwiceIsReportedAn
        "the scenario's structure BSP block 1 names tag " + std::to_string(ltmp1) + " (scenarios\\multi\\rawsample\\rawsample_lightmap) "
        "as its sbsp, but it is of class ltmp"},
       {"two elements naming one tag", {{second + kSbspSlot, DatumOf(sbsp1)}},
-       "the scenario's structure BSP blocks 1 and 2 both name tag " + std::to_string(sbsp1)},
+       "the scenario's structure BSP blocks 1 and 2 both name tag " + std::to_string(sbsp1) +
+           " (scenarios\\multi\\rawsample\\rawsample): each tag's meta belongs to one block"},
       {"the same block listed twice",
        {{second + 0, static_cast<std::uint32_t>(built.bsps[0].offset)}, {second + 4, built.bsps[0].size},
         {second + kSbspSlot, DatumOf(sbsp1)}, {second + kLtmpSlot, DatumOf(ltmp1)}},
-       "the scenario's structure BSP blocks 1 and 2 both name tag " + std::to_string(sbsp1)},
+       "the scenario's structure BSP blocks 1 and 2 both name tag " + std::to_string(sbsp1) +
+           " (scenarios\\multi\\rawsample\\rawsample): each tag's meta belongs to one block"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -89,7 +91,8 @@ TEST(StructureBspList, ASlotNamingATagOfAnotherClassOrATagNamedTwiceIsReportedAn
           std::vector<std::string>{"resign", map.string(), "--to", "0x12345678"}}) {
       const ProgramResult r = Cli(save);
       EXPECT_EQ(r.status, 1) << save[0] << " " << save[2] << "\n" << r.out;
-      EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+      EXPECT_NE(r.err.find(c.says + ". The map was not changed."), std::string::npos) << r.err;
+      EXPECT_EQ(r.err.find("Halo 2 map: The map is damaged"), std::string::npos) << r.err;  // said once
     }
     EXPECT_TRUE(ReadWholeFile(map) == bytes);
   }
