@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "CliRun.h"
 #include "GameFolder.h"
 #include "PictureMaker.h"
 #include "RunProgram.h"
@@ -20,8 +21,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-ProgramResult Cli(const std::vector<std::string>& args) { return RunProgram(SABLEWREN_CLI, args); }
-
 constexpr const char* kPreview = "ui\\level_previews\\ascension";
 constexpr const char* kDecal = "levels\\shared\\decal";
 
@@ -33,33 +32,13 @@ struct Folder {
   GameFolder built;
 };
 
-// The RGBA texels of a PNG file; empty when it is none.
-std::vector<std::uint8_t> PngTexels(const fs::path& file) {
-  const std::string bytes = ReadWholeFile(file);
-  int width = 0, height = 0, channels = 0;
-  unsigned char* pixels = stbi_load_from_memory(reinterpret_cast<const unsigned char*>(bytes.data()),
-                                                static_cast<int>(bytes.size()), &width, &height, &channels, 4);
-  std::vector<std::uint8_t> rgba;
-  if (pixels != nullptr) rgba.assign(pixels, pixels + static_cast<std::size_t>(width) * height * 4);
-  stbi_image_free(pixels);
-  return rgba;
-}
-
 // The picture `bitmap` (chunk 1) of `map` extracted as a PNG and decoded.
 std::vector<std::uint8_t> Extracted(const Folder& f, const char* map, const char* bitmap) {
   const fs::path png = f.folder / (std::string(map) + ".png");
   fs::remove(png);
   const ProgramResult r = Cli({"extract", f.Map(map), "--bitmap", bitmap, "--output", png.string()});
   EXPECT_EQ(r.status, 0) << map << ": " << r.err;
-  return PngTexels(png);
-}
-
-// A PNG of TestPicture(width, height, seed) at `file`; its texels.
-std::vector<std::uint8_t> WritePng(const fs::path& file, int width, int height, int seed) {
-  const KnownPicture picture = TestPicture(width, height, seed);
-  const std::vector<std::uint8_t> png = EncodePng(picture.rgba, width, height);
-  WriteWholeFile(file, std::string(png.begin(), png.end()));
-  return picture.rgba;
+  return ReadPngPicture(png).rgba;
 }
 
 ProgramResult Import(const Folder& f, const char* map, const char* bitmap, const fs::path& png,

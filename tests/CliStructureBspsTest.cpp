@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "CliRun.h"
 #include "MapBuilder.h"
 #include "RunProgram.h"
 #include "TempFolder.h"
@@ -18,12 +19,6 @@ using namespace sablewren;
 namespace fs = std::filesystem;
 
 namespace {
-
-ProgramResult Cli(const std::vector<std::string>& args) { return RunProgram(SABLEWREN_CLI, args); }
-
-void Set32(std::string& bytes, std::int64_t at, std::uint32_t value) {
-  for (int i = 0; i < 4; ++i) bytes[static_cast<std::size_t>(at + i)] = static_cast<char>(value >> (8 * i));
-}
 
 // The signature at 720 made right again, so that only the craft is wrong with the map.
 void Sign(std::string& bytes, std::int64_t fileSize) {
