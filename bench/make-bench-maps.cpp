@@ -19,6 +19,7 @@
 // as extract --all names them, and FOLDER/edited1024.png a 1024 x 1024 picture.
 // make-bench-maps --large-pictures FOLDER: writes large.map with 40 bitmaps of a 2048 x 2048
 // A8R8G8B8 picture with its whole chain in shared.map, and FOLDER/edited/ another picture for each.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -80,6 +81,15 @@ MapSpec ManyTags(int count) {
   return spec;
 }
 
+constexpr std::int64_t kChunkBytes = 116;
+
+// The signature, once bytes were written over a built map: the XOR of the words from 2048 to its end.
+void Sign(BuiltMap& built) {
+  std::uint32_t words = 0;
+  for (std::int64_t at = 2048; at + 4 <= built.fileSize; at += 4) words ^= Read32(built.map, at);
+  Write32(built.map, built.signatureAt, words);
+}
+
 // The game's folder of `count` maps of 10,000 tags each into `folder`.
 void WriteFolder(int count, const std::filesystem::path& folder) {
   constexpr int kTags = 10000;
@@ -102,7 +112,14 @@ void WriteFolder(int count, const std::filesystem::path& folder) {
       c.rawOffset = chunk.rawOffset;
       c.bytesOfAnother = true;
     }
-    BuildMap(spec).WriteTo(folder, spec.mapName + ".map");
+    BuiltMap map = BuildMap(spec);
+    // Each chunk a copy of the first level's, which holds its shared map's, as every map that reads
+    // one holds it (check of the folder finds them all alike).
+    for (std::size_t c = 0; c < built.chunks.size(); ++c) {
+      std::copy_n(built.map.begin() + built.chunks[c].offset, kChunkBytes, map.map.begin() + map.chunks[c].offset);
+    }
+    Sign(map);
+    map.WriteTo(folder, spec.mapName + ".map");
   }
 }
 

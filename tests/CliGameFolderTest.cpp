@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 #include <stb/stb_image.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "CliRun.h"
 #include "GameFolder.h"
 #include "PictureMaker.h"
 #include "RunProgram.h"
@@ -19,8 +21,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-ProgramResult Cli(const std::vector<std::string>& args) { return RunProgram(SABLEWREN_CLI, args); }
-
 constexpr const char* kPreview = "ui\\level_previews\\ascension";
 constexpr const char* kDecal = "levels\\shared\\decal";
 
@@ -32,33 +32,13 @@ struct Folder {
   GameFolder built;
 };
 
-// The RGBA texels of a PNG file; empty when it is none.
-std::vector<std::uint8_t> PngTexels(const fs::path& file) {
-  const std::string bytes = ReadWholeFile(file);
-  int width = 0, height = 0, channels = 0;
-  unsigned char* pixels = stbi_load_from_memory(reinterpret_cast<const unsigned char*>(bytes.data()),
-                                                static_cast<int>(bytes.size()), &width, &height, &channels, 4);
-  std::vector<std::uint8_t> rgba;
-  if (pixels != nullptr) rgba.assign(pixels, pixels + static_cast<std::size_t>(width) * height * 4);
-  stbi_image_free(pixels);
-  return rgba;
-}
-
 // The picture `bitmap` (chunk 1) of `map` extracted as a PNG and decoded.
 std::vector<std::uint8_t> Extracted(const Folder& f, const char* map, const char* bitmap) {
   const fs::path png = f.folder / (std::string(map) + ".png");
   fs::remove(png);
   const ProgramResult r = Cli({"extract", f.Map(map), "--bitmap", bitmap, "--output", png.string()});
   EXPECT_EQ(r.status, 0) << map << ": " << r.err;
-  return PngTexels(png);
-}
-
-// A PNG of TestPicture(width, height, seed) at `file`; its texels.
-std::vector<std::uint8_t> WritePng(const fs::path& file, int width, int height, int seed) {
-  const KnownPicture picture = TestPicture(width, height, seed);
-  const std::vector<std::uint8_t> png = EncodePng(picture.rgba, width, height);
-  WriteWholeFile(file, std::string(png.begin(), png.end()));
-  return picture.rgba;
+  return ReadPngPicture(png).rgba;
 }
 
 ProgramResult Import(const Folder& f, const char* map, const char* bitmap, const fs::path& png,
@@ -171,6 +151,16 @@ TEST(GameFolder, ASharedMapsChunkIsWrittenOnlyOverItsOwnDataAndItsReadersAreLook
   EXPECT_NE(r.err.find("it may be written nowhere else: shared.map is a shared map, and level2.map (bitmap shared\\bitmaps\\rock"),
             std::string::npos) << r.err;
   EXPECT_EQ(ReadWholeFile(f.folder / "shared.map"), shared);
+  // The same refusal in a batch names the chunk once.
+  fs::create_directories(f.folder / "pictures" / "shared" / "bitmaps");
+  fs::copy_file(png, f.folder / "pictures" / "shared" / "bitmaps" / "rock_1.png");
+  const ProgramResult batch =
+      Cli({"import", f.Map("shared.map"), "--all", "--input-dir", (f.folder / "pictures").string(), "--yes", "--method", "proper"});
+  EXPECT_EQ(batch.status, 1);
+  EXPECT_EQ(batch.err.rfind("Bitmap shared\\bitmaps\\rock reflexive number 1: its new data cannot go over its old data", 0), 0u)
+      << batch.err;
+  EXPECT_EQ(batch.err.find("Bitmap", 1), std::string::npos) << batch.err;
+  EXPECT_EQ(ReadWholeFile(f.folder / "shared.map"), shared);
   // Alone in a folder of its own, its readers are those of --maps-dir.
   TempFolder alone;
   fs::copy_file(f.folder / "mainmenu.map", alone / "mainmenu.map");
@@ -181,6 +171,45 @@ TEST(GameFolder, ASharedMapsChunkIsWrittenOnlyOverItsOwnDataAndItsReadersAreLook
   std::vector<std::string> withReaders = args;
   withReaders.insert(withReaders.end(), {"--maps-dir", f.folder.path().string()});
   EXPECT_NE(Cli(withReaders).err.find("level1.map (bitmap"), std::string::npos);
+}
+
+TEST(GameFolder, AnImportIntoASharedMapsChunkLeavesTheBytesPastItsNewDataAsTheyWere) {
+  // shared.map's crosshair (1x1 A8, its data 128 bytes) made to claim 4096 bytes, over the raw data
+  // of the level's other classes that follows it there: the new picture's 128 bytes go over its
+  // old ones, and what the level reads behind them stays.
+  TempFolder folder;
+  const BuiltMap built = BuildMap(RawSampleSpec());
+  (void)built.WriteTo(folder.path(), "rawsample.map");
+  const auto crosshair = std::find_if(built.chunks.begin(), built.chunks.end(), [&](const BuiltChunk& c) {
+    return c.home == RawHome::Shared && c.rawSize == 128;
+  });
+  ASSERT_NE(crosshair, built.chunks.end());
+  std::string shared = ReadWholeFile(folder / "shared.map");
+  constexpr std::uint32_t kClaimed = 4096;
+  for (int i = 0; i < 4; ++i) shared[static_cast<std::size_t>(crosshair->sharedChunk + 52 + i)] = static_cast<char>(kClaimed >> (8 * i));
+  WriteWholeFile(folder / "shared.map", shared);
+  std::vector<BuiltRawBlock> behind;
+  for (const BuiltRawBlock& block : built.rawBlocks) {
+    if (block.home == RawHome::Shared && block.position > crosshair->position && block.position < crosshair->position + kClaimed) {
+      behind.push_back(block);
+    }
+  }
+  ASSERT_FALSE(behind.empty());
+  // A texel whose alpha (all that A8 keeps) is not the one the chunk holds.
+  const fs::path png = folder / "dot.png";
+  const std::uint8_t held = PictureOf(MakePicture(0, 1, 1), 0, 0).rgba[3];
+  const std::vector<std::uint8_t> texel = {0, 0, 0, static_cast<std::uint8_t>(held ^ 0xFF)};
+  const std::vector<std::uint8_t> dot = EncodePng(texel, 1, 1);
+  WriteWholeFile(png, std::string(dot.begin(), dot.end()));
+  const ProgramResult r = Cli({"import", (folder / "shared.map").string(), "--bitmap", "ui\\hud\\crosshair", png.string()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("in place of its old data"), std::string::npos) << r.out;
+  const std::string after = ReadWholeFile(folder / "shared.map");
+  for (const BuiltRawBlock& block : behind) {
+    EXPECT_EQ(after.substr(static_cast<std::size_t>(block.position), block.bytes.size()),
+              std::string(block.bytes.begin(), block.bytes.end()))
+        << "raw block at " << block.position;
+  }
 }
 
 TEST(GameFolder, TheProperMethodNeverMovesASharedMapsRawDataThatLiesBehindItsIndex) {

@@ -17,6 +17,7 @@
 
 #include <cmath>
 
+#include "CliRun.h"
 #include "MapBuilder.h"
 #include "PictureMaker.h"
 #include "RunProgram.h"
@@ -33,8 +34,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-ProgramResult Cli(const std::vector<std::string>& args) { return RunProgram(SABLEWREN_CLI, args); }
-
 constexpr const char* kRifle = "objects\\weapons\\rifle\\bitmaps\\rifle";
 constexpr const char* kSparks = "effects\\bitmaps\\sparks";
 
@@ -48,18 +47,9 @@ struct Sample {
   [[nodiscard]] std::int64_t Chunk(std::size_t tag, std::uint32_t number) const { return built.Chunk(tag, number).offset; }
 };
 
-std::uint32_t Le32(const std::string& b, std::int64_t at) {
-  std::uint32_t v = 0;
-  for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<std::uint8_t>(b[static_cast<std::size_t>(at + i)]);
-  return v;
-}
 std::uint16_t Le16(const std::string& b, std::int64_t at) {
   return static_cast<std::uint16_t>(static_cast<std::uint8_t>(b[static_cast<std::size_t>(at)]) |
                                     static_cast<std::uint8_t>(b[static_cast<std::size_t>(at + 1)]) << 8);
-}
-
-void Put32(std::string& b, std::int64_t at, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) b[static_cast<std::size_t>(at + i)] = static_cast<char>(v >> (8 * i));
 }
 
 }  // namespace
@@ -113,13 +103,13 @@ TEST(CliImport, APictureOfAnotherSizeAndFormatSetsEveryFieldOfTheChunk) {
   EXPECT_EQ(Le16(after, chunk + 12), 16);                             // DXT5
   EXPECT_EQ(Le16(after, chunk + 14), (flags & ~0x8) | 0x2);           // compressed, no longer swizzled
   EXPECT_EQ(Le16(after, chunk + 20), 5);                              // 32 down to 1: six levels
-  EXPECT_EQ(Le32(after, chunk + 28), static_cast<std::uint32_t>(s.built.fileSize));  // appended, in this map
-  EXPECT_EQ(Le32(after, chunk + 52), 1408u);  // the chain's 1024 + 256 + 64 + 16 + 16 + 16, padded to 128
-  EXPECT_EQ(Le32(after, chunk + 32), 0xFFFFFFFFu);
-  EXPECT_EQ(Le32(after, chunk + 36), 0xFFFFFFFFu);
-  EXPECT_EQ(Le32(after, chunk + 56), 0u);
-  EXPECT_EQ(Le32(after, chunk + 60), 0u);
-  EXPECT_EQ(Le32(after, 8), static_cast<std::uint32_t>(s.built.fileSize + 1536));  // padded to 512
+  EXPECT_EQ(U32(after, chunk + 28), static_cast<std::uint32_t>(s.built.fileSize));  // appended, in this map
+  EXPECT_EQ(U32(after, chunk + 52), 1408u);  // the chain's 1024 + 256 + 64 + 16 + 16 + 16, padded to 128
+  EXPECT_EQ(U32(after, chunk + 32), 0xFFFFFFFFu);
+  EXPECT_EQ(U32(after, chunk + 36), 0xFFFFFFFFu);
+  EXPECT_EQ(U32(after, chunk + 56), 0u);
+  EXPECT_EQ(U32(after, chunk + 60), 0u);
+  EXPECT_EQ(U32(after, 8), static_cast<std::uint32_t>(s.built.fileSize + 1536));  // padded to 512
   EXPECT_NE(Cli({"list", s.map.string()}).out.find("3  raw offset 0000" ), std::string::npos);
   EXPECT_NE(Cli({"list", s.map.string()}).out.find("32x32 DXT5 5 mips"), std::string::npos);
   EXPECT_EQ(Cli({"check", s.map.string()}).status, 0);
@@ -128,7 +118,7 @@ TEST(CliImport, APictureOfAnotherSizeAndFormatSetsEveryFieldOfTheChunk) {
   Sample other;
   ASSERT_EQ(Cli({"import", other.map.string(), "--bitmap", kRifle, "--chunk", "3", png.string(), "--format", "DXT5",
                  "--no-resign"}).status, 0);
-  EXPECT_EQ(Le32(ReadWholeFile(other.map), 720), Le32(other.before, 720));
+  EXPECT_EQ(U32(ReadWholeFile(other.map), 720), U32(other.before, 720));
 }
 
 TEST(CliImport, AnUnchangedDdsOrPngIsAlreadyHeldWhateverTheChunksFlagsSayOfItsFormat) {
@@ -170,7 +160,7 @@ TEST(CliImport, NewDataGoesInPlaceWhereItFitsElseAppendedOrInserted) {
     EXPECT_NE(r.out.find("in place of its old data at 0x00000800"), std::string::npos) << r.out;
     const std::string after = ReadWholeFile(s.map);
     EXPECT_EQ(after.size(), s.before.size());
-    EXPECT_EQ(Le32(after, s.Chunk(3, 1) + 52), 1024u);  // 64x32 DXT1
+    EXPECT_EQ(U32(after, s.Chunk(3, 1) + 52), 1024u);  // 64x32 DXT1
     EXPECT_EQ(after.substr(0x800 + 1024, 1024), std::string(1024, '\0'));
     EXPECT_EQ(Cli({"check", s.map.string()}).status, 0);
   }
@@ -183,7 +173,7 @@ TEST(CliImport, NewDataGoesInPlaceWhereItFitsElseAppendedOrInserted) {
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("inserted at " ), std::string::npos) << r.out;
     const std::string after = ReadWholeFile(s.map);
-    EXPECT_EQ(Le32(after, 16), static_cast<std::uint32_t>(s.built.indexOffset + 65536));
+    EXPECT_EQ(U32(after, 16), static_cast<std::uint32_t>(s.built.indexOffset + 65536));
     EXPECT_EQ(Cli({"check", s.map.string()}).status, 0);
     // Unconfirmed, nothing changes.
     Sample declined;
@@ -221,7 +211,7 @@ TEST(CliImport, BadPicturesAndArgumentsAreRefusedWithTheMapAsItWas) {
   cut.resize(cut.size() - 10);
   WriteWholeFile(s.folder / "cut.dds", cut);
   std::string lie = ReadWholeFile(dds);
-  Put32(lie, 4, 100);
+  Set32(lie, 4, 100);
   WriteWholeFile(s.folder / "lie.dds", lie);
   fs::create_directory(s.folder / "folder.png");
   ::mkfifo((s.folder / "pipe.png").c_str(), 0600);
@@ -276,22 +266,6 @@ TEST(CliImport, BadPicturesAndArgumentsAreRefusedWithTheMapAsItWas) {
   }
 }
 
-namespace {
-
-// The picture a PNG that extract wrote shows, as RGBA.
-KnownPicture PngPicture(const fs::path& file) {
-  const std::string bytes = ReadWholeFile(file);
-  int width = 0, height = 0, channels = 0;
-  unsigned char* pixels = stbi_load_from_memory(reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()),
-                                                &width, &height, &channels, 4);
-  KnownPicture picture{width, height, {}};
-  if (pixels != nullptr) picture.rgba.assign(pixels, pixels + static_cast<std::size_t>(width) * height * 4);
-  stbi_image_free(pixels);
-  return picture;
-}
-
-}  // namespace
-
 // Files as Pillow, ImageMagick, GIMP and the texture tools lay them out, each imported into the
 // rifle's uncompressed chunk (in shared.map, so the data comes into the map) and extracted again:
 // the texels they were made of, and the output saying which were decoded from a format no chunk
@@ -328,7 +302,7 @@ TEST(CliImport, PicturesAsTheirWritersLayThemOutComeBackAsTheirTexels) {
     EXPECT_NE(r.out.find(std::string("16x8 A8R8G8B8 0 mips, 512 bytes ") + c.made + ", appended at "), std::string::npos) << r.out;
     fs::remove(back);
     ASSERT_EQ(Cli({"extract", s.map.string(), "--bitmap", kRifle, "--output", back.string()}).status, 0);
-    const KnownPicture shown = PngPicture(back);
+    const KnownPicture shown = ReadPngPicture(back);
     EXPECT_EQ(shown.width, 16);
     EXPECT_TRUE(shown.rgba == c.shows.rgba);
   }
@@ -362,12 +336,6 @@ void ExtractAll(const Sample& s, const fs::path& folder) {
 }
 
 const fs::path kRifleFiles = fs::path("objects") / "weapons" / "rifle" / "bitmaps";
-
-void WritePng(const fs::path& file, int width, int height, int seed) {
-  const KnownPicture picture = TestPicture(width, height, seed);
-  const std::vector<std::uint8_t> png = EncodePng(picture.rgba, width, height);
-  WriteWholeFile(file, std::string(png.begin(), png.end()));
-}
 
 }  // namespace
 
@@ -430,7 +398,7 @@ TEST(CliImport, AllTakesTheFolderExtractWroteAndChangesOnlyWhatWasEdited) {
   EXPECT_NE(inserted.out.find("reflexive number 2: 64x64 A8Y8 0 mips, 8192 bytes encoded, inserted at " +
                               HexOffset(proper.built.indexOffset)),
             std::string::npos) << inserted.out;
-  EXPECT_EQ(Le32(ReadWholeFile(proper.map), 16), static_cast<std::uint32_t>(proper.built.indexOffset + 8192 + 65536));
+  EXPECT_EQ(U32(ReadWholeFile(proper.map), 16), static_cast<std::uint32_t>(proper.built.indexOffset + 8192 + 65536));
   EXPECT_EQ(Cli({"check", proper.map.string()}).status, 0);
   EXPECT_EQ(Cli({"resign", proper.map.string(), "--check"}).status, 0);
   ASSERT_EQ(Cli({"extract", proper.map.string(), "--bitmap", kRifle, "--output", back.string(), "--force"}).status, 0);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "CliRun.h"
 #include "MapBuilder.h"
 #include "PictureMaker.h"
 #include "RunProgram.h"
@@ -21,26 +22,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-ProgramResult Cli(const std::vector<std::string>& args) { return RunProgram(SABLEWREN_CLI, args); }
-
 constexpr const char* kRifle = "objects\\weapons\\rifle\\bitmaps\\rifle";
 constexpr const char* kSparks = "effects\\bitmaps\\sparks";
-
-std::uint32_t U32(const std::string& bytes, std::int64_t at) {
-  std::uint32_t v = 0;
-  for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<std::uint8_t>(bytes[static_cast<std::size_t>(at + i)]);
-  return v;
-}
-
-void Set32(std::string& bytes, std::int64_t at, std::uint32_t value) {
-  for (int i = 0; i < 4; ++i) bytes[static_cast<std::size_t>(at + i)] = static_cast<char>(value >> (8 * i));
-}
-
-std::string Hex(std::int64_t offset) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%08llX", static_cast<unsigned long long>(offset));
-  return text;
-}
 
 const BuiltTable& TableOf(const BuiltMap& built, const std::string& what) {
   for (const BuiltTable& t : built.tables) {
@@ -61,12 +44,6 @@ void ExpectEveryTableWhereItsOffsetSays(const BuiltMap& built, const std::string
     EXPECT_EQ(after.substr(static_cast<std::size_t>(at), t.bytes.size()), std::string(t.bytes.begin(), t.bytes.end()));
     EXPECT_EQ(at != t.position, t.position >= built.indexOffset) << "at " << Hex(at) << ", built at " << Hex(t.position);
   }
-}
-
-void WritePng(const fs::path& file, int width, int height) {
-  const KnownPicture picture = TestPicture(width, height, 5);
-  const std::vector<std::uint8_t> png = EncodePng(picture.rgba, width, height);
-  WriteWholeFile(file, std::string(png.begin(), png.end()));
 }
 
 }  // namespace
@@ -100,7 +77,7 @@ TEST(MapTables, TheProperMethodMovesEveryTableBehindTheIndexAndSetsItsOffsetOnEv
       const BuiltMap built = BuildMap(spec);
       TempFolder folder;
       const fs::path map = built.WriteTo(folder.path(), "tables.map");
-      WritePng(folder.path() / "picture.png", 128, 128);
+      WritePng(folder.path() / "picture.png", 128, 128, 5);
       std::vector<std::string> args{path.args.front(), map.string()};
       for (std::size_t k = 1; k < path.args.size(); ++k) {
         args.push_back(path.args[k] == "PICTURE" ? (folder.path() / "picture.png").string() : path.args[k]);
@@ -192,7 +169,7 @@ TEST(MapTables, AnImportWritesOverNoLocalizedStringTableThatItsChunksOldDataCove
   bytes.replace(static_cast<std::size_t>(at), table.bytes.size(), std::string(table.bytes.begin(), table.bytes.end()));
   WriteWholeFile(map, bytes);
   ASSERT_EQ(Cli({"resign", map.string()}).status, 0);
-  WritePng(folder.path() / "sparks.png", 64, 32);
+  WritePng(folder.path() / "sparks.png", 64, 32, 5);
   const ProgramResult r = Cli({"import", map.string(), "--bitmap", kSparks, (folder.path() / "sparks.png").string()});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("not over its old data at " + Hex(sparks.position) + ": it overlaps the localized string index of language 1"),

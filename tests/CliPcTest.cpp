@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "CliRun.h"
 #include "MapBuilder.h"
 #include "PictureMaker.h"
 #include "RunProgram.h"
@@ -22,15 +23,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-ProgramResult Cli(const std::vector<std::string>& args) { return RunProgram(SABLEWREN_CLI, args); }
-
 constexpr const char* kRifle = "objects\\weapons\\rifle\\bitmaps\\rifle";
-
-std::uint32_t U32(const std::string& bytes, std::int64_t at) {
-  std::uint32_t v = 0;
-  for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<std::uint8_t>(bytes[static_cast<std::size_t>(at + i)]);
-  return v;
-}
 
 // Every file below `folder`, by its path inside it, with its bytes.
 std::vector<std::pair<std::string, std::string>> FilesIn(const fs::path& folder) {

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "CliRun.h"
 #include "MapBuilder.h"
 #include "PictureMaker.h"
 #include "RunProgram.h"
@@ -26,8 +27,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-ProgramResult Cli(const std::vector<std::string>& args) { return RunProgram(SABLEWREN_CLI, args); }
-
 nlohmann::json RawJson(const fs::path& map) {
   const ProgramResult r = Cli({"list", map.string(), "--raw", "--json"});
   EXPECT_EQ(r.status, 0) << r.err;
@@ -35,12 +34,6 @@ nlohmann::json RawJson(const fs::path& map) {
 }
 
 std::int64_t Align512(std::int64_t n) { return (n + 511) / 512 * 512; }
-
-std::uint32_t U32(const std::string& bytes, std::int64_t at) {
-  std::uint32_t v = 0;
-  for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<std::uint8_t>(bytes[static_cast<std::size_t>(at + i)]);
-  return v;
-}
 
 const char* const kLocations[] = {"internal", "mainmenu.map", "shared.map", "single_player_shared.map"};
 
@@ -81,12 +74,6 @@ std::string Bytes(const std::vector<std::uint8_t>& v) { return std::string(v.beg
 std::string Hex8(std::uint32_t value) {
   char text[16];
   std::snprintf(text, sizeof text, "%08X", value);
-  return text;
-}
-
-std::string Hex(std::int64_t offset) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%08llX", static_cast<unsigned long long>(offset));
   return text;
 }
 

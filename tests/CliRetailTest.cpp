@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "CliRun.h"
 #include "MapBuilder.h"
 #include "PictureMaker.h"
 #include "RunProgram.h"
@@ -23,29 +24,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-ProgramResult Cli(const std::vector<std::string>& args) { return RunProgram(SABLEWREN_CLI, args); }
-
 constexpr const char* kRifle = "objects\\weapons\\rifle\\bitmaps\\rifle";
 constexpr const char* kSparks = "effects\\bitmaps\\sparks";
-
-std::uint32_t U32(const std::string& bytes, std::int64_t at) {
-  std::uint32_t v = 0;
-  for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<std::uint8_t>(bytes[static_cast<std::size_t>(at + i)]);
-  return v;
-}
-
-std::string Hex(std::int64_t offset) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%08llX", static_cast<unsigned long long>(offset));
-  return text;
-}
-
-void WritePng(const fs::path& file, int width, int height, int seed) {
-  const KnownPicture picture = TestPicture(width, height, seed);
-  const std::vector<std::uint8_t> png = EncodePng(picture.rgba, width, height);
-  fs::create_directories(file.parent_path());
-  WriteWholeFile(file, std::string(png.begin(), png.end()));
-}
 
 // The PNG extract writes of the chunk, as bytes; empty when it is refused.
 std::string Extracted(const fs::path& map, const std::string& bitmap, int chunk, const fs::path& into) {

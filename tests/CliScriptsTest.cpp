@@ -116,6 +116,15 @@ TEST(CliOutput, StandardOutputThatCannotBeWrittenIsAFailure) {
               std::string::npos)
         << r.err;
   }
+  // The help and the version are output too.
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"--help"}, {"--version"}, {"list", "--help"}}) {
+    SCOPED_TRACE(args.back());
+    RunOptions options;
+    options.stdoutTo = "/dev/full";
+    const ProgramResult r = RunProgram(SABLEWREN_CLI, args, options);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err.rfind("Could not write the output: ", 0), 0u) << r.err;  // the reason, where the library's flush kept it
+  }
 }
 
 TEST(CliOutput, ListShowsControlCharactersInNamesEscapedAndJsonExact) {

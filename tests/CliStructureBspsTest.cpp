@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "CliRun.h"
 #include "MapBuilder.h"
 #include "RunProgram.h"
 #include "TempFolder.h"
@@ -18,12 +19,6 @@ using namespace sablewren;
 namespace fs = std::filesystem;
 
 namespace {
-
-ProgramResult Cli(const std::vector<std::string>& args) { return RunProgram(SABLEWREN_CLI, args); }
-
-void Set32(std::string& bytes, std::int64_t at, std::uint32_t value) {
-  for (int i = 0; i < 4; ++i) bytes[static_cast<std::size_t>(at + i)] = static_cast<char>(value >> (8 * i));
-}
 
 // The signature at 720 made right again, so that only the craft is wrong with the map.
 void Sign(std::string& bytes, std::int64_t fileSize) {
@@ -65,11 +60,13 @@ TEST(StructureBspList, ASlotNamingATagOfAnotherClassOrATagNamedTwiceIsReportedAn
        "the scenario's structure BSP block 1 names tag " + std::to_string(ltmp1) + " (scenarios\\multi\\rawsample\\rawsample_lightmap) "
        "as its sbsp, but it is of class ltmp"},
       {"two elements naming one tag", {{second + kSbspSlot, DatumOf(sbsp1)}},
-       "the scenario's structure BSP blocks 1 and 2 both name tag " + std::to_string(sbsp1)},
+       "the scenario's structure BSP blocks 1 and 2 both name tag " + std::to_string(sbsp1) +
+           " (scenarios\\multi\\rawsample\\rawsample): each tag's meta belongs to one block"},
       {"the same block listed twice",
        {{second + 0, static_cast<std::uint32_t>(built.bsps[0].offset)}, {second + 4, built.bsps[0].size},
         {second + kSbspSlot, DatumOf(sbsp1)}, {second + kLtmpSlot, DatumOf(ltmp1)}},
-       "the scenario's structure BSP blocks 1 and 2 both name tag " + std::to_string(sbsp1)},
+       "the scenario's structure BSP blocks 1 and 2 both name tag " + std::to_string(sbsp1) +
+           " (scenarios\\multi\\rawsample\\rawsample): each tag's meta belongs to one block"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -89,7 +86,8 @@ TEST(StructureBspList, ASlotNamingATagOfAnotherClassOrATagNamedTwiceIsReportedAn
           std::vector<std::string>{"resign", map.string(), "--to", "0x12345678"}}) {
       const ProgramResult r = Cli(save);
       EXPECT_EQ(r.status, 1) << save[0] << " " << save[2] << "\n" << r.out;
-      EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+      EXPECT_NE(r.err.find(c.says + ". The map was not changed."), std::string::npos) << r.err;
+      EXPECT_EQ(r.err.find("Halo 2 map: The map is damaged"), std::string::npos) << r.err;  // said once
     }
     EXPECT_TRUE(ReadWholeFile(map) == bytes);
   }

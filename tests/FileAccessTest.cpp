@@ -344,6 +344,11 @@ TEST(SaveChanges, PiecesOfAnotherFileAreCopiedByEveryWayAndRefusedOnceThatFileCh
   const std::string error = MapErrorOf([&] { (void)WriteFileAtomically(target, changes, ExistingTarget::MustNotExist, "changed.map"); });
   EXPECT_EQ(error, "Could not save \"changed.map\": \"shared.map\" changed or was replaced while the map was being saved.");
   EXPECT_FALSE(fs::exists(target));
+  // The other file gone: its reason is told as its own, not as the map's.
+  fs::remove(other);
+  const std::string gone = MapErrorOf([&] { (void)WriteFileAtomically(target, changes, ExistingTarget::MustNotExist, "changed.map"); });
+  EXPECT_EQ(gone, "Could not save \"changed.map\": \"shared.map\" could not be opened while the map was being saved (it does not exist).");
+  EXPECT_FALSE(fs::exists(target));
 }
 
 // Thousands of pieces of every kind in one save, as a batch of many small chunks makes them:

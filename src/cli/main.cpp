@@ -50,15 +50,19 @@ bool RefuseUnknownVerb(int argc, char** argv, const std::vector<std::unique_ptr<
 
 // Standard output that could not be written is a failure, as for the standard tools: the lines
 // a script reads are missing. A map that was saved says so, since it did change.
-int CheckOutput(int status, const Verb& verb) {
+// `stays` says what became of the map, if anything.
+int CheckOutput(int status, const std::string& stays) {
   errno = 0;
   const bool flushed = std::fflush(stdout) == 0;
   const int error = errno;
   if (flushed && !std::ferror(stdout)) return status;
   const std::string reason = !flushed && error != 0 ? FileReason(error) : "a write to it failed";
-  const std::string stays = verb.SavedTheMap() ? "The map was changed and saved all the same." : verb.Unchanged();
   PrintLine(stderr, "Could not write the output: " + reason + "." + (stays.empty() ? "" : " " + stays));
   return kExitRefused;
+}
+
+int CheckOutput(int status, const Verb& verb) {
+  return CheckOutput(status, verb.SavedTheMap() ? "The map was changed and saved all the same." : verb.Unchanged());
 }
 
 }  // namespace
@@ -97,7 +101,7 @@ int main(int systemArgc, char** systemArgv) {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
     const int status = app.exit(e);  // prints the help, the version or the error with the usage
-    return status == 0 ? kExitDone : kExitUsage;
+    return status == 0 ? CheckOutput(kExitDone, std::string()) : kExitUsage;
   }
 
   // Every verb runs inside this one envelope: any failure is a message on stderr and exit status 1.

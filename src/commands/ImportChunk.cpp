@@ -6,6 +6,7 @@
 #include <functional>
 #include <filesystem>
 #include <set>
+#include <string_view>
 #include <system_error>
 
 #include "commands/OrderedWork.h"
@@ -216,7 +217,7 @@ class Batch {
 
   // A shared map's own chunk: its new data, which keeps the chunk's layout, over its old data
   // alone, its raw size as the maps that read it hold it (the new data's zero padding past it
-  // dropped, the rest of the old data zeroed).
+  // dropped).
   void TakeKept(Target& target, ImportedPicture& imported) {
     ChunkImported& c = target.report;
     const FileOffset chunkOffset = target.located.offset;
@@ -239,7 +240,11 @@ class Batch {
     Confirm(c);
     change_.Begin();
     WriteChunkPicture(edit_, chunkOffset, c.before, c.after);
-    placer_.KeepInPlace(chunkOffset, position, c.newSize, c.oldSize, FromScratch(Keep(imported)));
+    // On the Xbox the kept layout fixes the picture's bytes, and bytes the chunk claims past them
+    // may be what another map reads there (a level's model data): they stay. A PC stream is
+    // padded with zeros to the raw size every reader holds.
+    const std::int64_t cleared = state_.layout.kind == MapKind::Pc ? c.oldSize : c.newSize;
+    placer_.KeepInPlace(chunkOffset, position, c.newSize, cleared, FromScratch(Keep(imported)));
   }
 
   // The new data placed; false when nothing changed. A dry run places nothing: it wrote nothing
@@ -324,13 +329,13 @@ std::vector<Target> FindTargets(const MapState& state, const std::vector<ImportI
 }
 
 // `step` run; in a batch, a refusal names the chunk it came from (the picture's own refusals name
-// the file), keeping its note on what stays.
+// the file; one that names the chunk already is left as it is), keeping its note on what stays.
 template <class Step>
 void NamingTheChunk(const Target& t, bool batch, Step step) {
   try {
     step();
   } catch (const MapError& e) {
-    if (!batch) throw;
+    if (!batch || std::string_view(e.what()).starts_with(ChunkName(t.report) + ":")) throw;
     throw MapError("Bitmap " + t.report.bitmap + ", reflexive number " + std::to_string(t.report.number) + ": " + e.what(),
                    e.saysWhatStays());
   }

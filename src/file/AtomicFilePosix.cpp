@@ -564,7 +564,11 @@ bool FillWithChanges(int out, const FileChanges& changes, std::string& why) {
       const auto k = static_cast<std::size_t>(piece.other);
       if (others[k].get() < 0) {
         others[k] = Descriptor(::open(changes.others[k].path.c_str(), O_RDONLY | O_CLOEXEC));
-        if (others[k].get() < 0) return false;
+        // Its reason is the other file's, not the map's.
+        if (others[k].get() < 0) {
+          why = "\"" + changes.others[k].shown + "\" could not be opened while the map was being saved (" + FileReason(errno) + ")";
+          return false;
+        }
         if (!stillTheSame(k)) return false;
       }
       const off_t size = changes.others[k].stamp.size;

@@ -318,6 +318,11 @@ FileStamp WriteFileAtomically(const fs::path& targetPath, const FileChanges& cha
         const auto k = static_cast<std::size_t>(piece.other);
         if (others[k] == INVALID_HANDLE_VALUE) {
           others[k] = OpenToRead(changes.others[k].path);
+          // Its reason is the other file's, not the map's.
+          if (others[k] == INVALID_HANDLE_VALUE) {
+            why = "\"" + changes.others[k].shown + "\" could not be opened while the map was being saved (" +
+                  WindowsFileReason(GetLastError()) + ")";
+          }
           done = others[k] != INVALID_HANDLE_VALUE && stillTheSame(k);
         }
         done = done && CopyRange(out, piece.to, others[k], piece.from, piece.count);

@@ -6,7 +6,10 @@
 namespace sablewren {
 
 MapError MapDamaged(const std::string& what) {
-  return MapError("The map is damaged or is not a Halo 2 map: " + what + ".");
+  static const std::string kDamaged = "The map is damaged or is not a Halo 2 map: ";
+  // A refusal passed on as it was said (a finding of the check) is not said twice.
+  if (what.starts_with(kDamaged)) return MapError(what);
+  return MapError(kDamaged + what + ".");
 }
 
 std::string CutShort(std::int64_t length, std::int64_t fileSize) {

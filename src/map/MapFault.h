@@ -9,7 +9,8 @@
 
 namespace sablewren {
 
-// "The map is damaged or is not a Halo 2 map: <what>."
+// "The map is damaged or is not a Halo 2 map: <what>."; a `what` that already says so (a refusal
+// passed on) as it stands.
 [[nodiscard]] MapError MapDamaged(const std::string& what);
 
 // What a map shorter than its header's file size is: "it is <length> bytes long, but its header

@@ -201,13 +201,16 @@ void BlocksToA8R8G8B8(DdsTexels::Kind kind, const std::uint8_t* blocks, std::uin
   const auto blockBytes = static_cast<std::size_t>(BlockBytes(kind));
   for (int by = 0; by < rows; ++by) {
     for (int bx = 0; bx < columns; ++bx) {
-      const std::uint8_t* block = blocks + (static_cast<std::size_t>(by) * columns + bx) * blockBytes;
+      // bcdec reads a block as 64-bit words: it gets a copy on their boundary, since a DDS's data
+      // begins 148 bytes into the file behind a DX10 header.
+      alignas(8) std::array<std::uint8_t, 16> block{};
+      std::memcpy(block.data(), blocks + (static_cast<std::size_t>(by) * columns + bx) * blockBytes, blockBytes);
       std::array<std::uint8_t, 16 * 4> decoded{};  // 4 x 4 texels of up to 4 bytes
       const int texelBytes = kind == DdsTexels::Kind::Bc4 ? 1 : kind == DdsTexels::Kind::Bc5 ? 2 : 4;
       switch (kind) {
-        case DdsTexels::Kind::Bc4: bcdec_bc4(block, decoded.data(), kBlockSide); break;
-        case DdsTexels::Kind::Bc5: bcdec_bc5(block, decoded.data(), kBlockSide * 2); break;
-        default: bcdec_bc7(block, decoded.data(), kBlockSide * 4); break;
+        case DdsTexels::Kind::Bc4: bcdec_bc4(block.data(), decoded.data(), kBlockSide); break;
+        case DdsTexels::Kind::Bc5: bcdec_bc5(block.data(), decoded.data(), kBlockSide * 2); break;
+        default: bcdec_bc7(block.data(), decoded.data(), kBlockSide * 4); break;
       }
       for (int py = 0; py < kBlockSide && by * kBlockSide + py < height; ++py) {
         for (int px = 0; px < kBlockSide && bx * kBlockSide + px < width; ++px) {

@@ -250,8 +250,10 @@ DecodedPicture ChunkPreview(const ChunkPicture& picture, std::span<const std::ui
     for (int y = 0; y < whole.height; ++y) scaled.Add(y, whole.rgba.data() + static_cast<std::size_t>(y) * whole.width * 4);
     return scaled.Finish();
   }
-  std::vector<std::uint8_t> buffer;
-  const std::span<const std::uint8_t> texels = LinearLevel(picture, top, raw, buffer);
+  // Rows at a pitch are packed a band at a time, not the whole level at once.
+  const bool pitched = top.pitch != top.rowBytes;
+  std::vector<std::uint8_t> buffer, packedBand;
+  const std::span<const std::uint8_t> texels = pitched ? raw : LinearLevel(picture, top, raw, buffer);
   const FormatInfo& info = *FindFormat(picture.format);
   // Four rows at a time: one row of blocks, or four rows of texels.
   const auto bandBytes = info.blocks ? static_cast<std::size_t>((top.width + 3) / 4) * info.texelBytes
@@ -260,7 +262,18 @@ DecodedPicture ChunkPreview(const ChunkPicture& picture, std::span<const std::ui
     const int rows = std::min(4, top.height - y);
     const std::size_t at = static_cast<std::size_t>(y / 4) * bandBytes;
     const std::size_t count = info.blocks ? bandBytes : static_cast<std::size_t>(top.width) * info.texelBytes * rows;
-    const std::vector<std::uint8_t> band = DecodeLevel(picture.format, texels.subspan(at, count), top.width, rows, 1);
+    std::span<const std::uint8_t> bandTexels;
+    if (pitched) {
+      PictureLevel band = top;
+      band.offset = top.offset + std::int64_t{y} * top.pitch;
+      band.rows = rows;
+      packedBand.resize(count);
+      PackLevel(band, raw, packedBand.data());
+      bandTexels = packedBand;
+    } else {
+      bandTexels = texels.subspan(at, count);
+    }
+    const std::vector<std::uint8_t> band = DecodeLevel(picture.format, bandTexels, top.width, rows, 1);
     for (int r = 0; r < rows; ++r) scaled.Add(y + r, band.data() + static_cast<std::size_t>(r) * top.width * 4);
   }
   return scaled.Finish();

@@ -233,6 +233,11 @@ TEST(WindowsChanges, PiecesOfASharedMapAreCopiedUnlessItChangedSinceItWasChecked
   const std::string error = ErrorOf([&] { (void)WriteFileAtomically(file, changes, ExistingTarget::Replace, "a.map"); });
   EXPECT_EQ(error, "Could not save \"a.map\": \"shared.map\" changed or was replaced while the map was being saved.");
   EXPECT_EQ(Read(file), "map:then the chunk's raw data");
+  // The other file gone: its reason is told as its own, not as the map's.
+  fs::remove(shared);
+  const std::string gone = ErrorOf([&] { (void)WriteFileAtomically(file, changes, ExistingTarget::Replace, "a.map"); });
+  EXPECT_EQ(gone, "Could not save \"a.map\": \"shared.map\" could not be opened while the map was being saved (it does not exist).");
+  EXPECT_EQ(Read(file), "map:then the chunk's raw data");
 }
 
 TEST(WindowsChanges, AMapCutShortWhileOpenIsRefusedAsItIsRead) {
